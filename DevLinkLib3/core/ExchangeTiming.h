@@ -1,0 +1,14 @@
+#pragma once
+
+#include <chrono>
+
+// The tries, pauses and waits of the exchanges with a receiver. The defaults are the
+// protocol's; tests shorten them so the suite stays fast.
+struct ExchangeTiming {
+    int tries = 4;                                      // attempts per exchange
+    std::chrono::milliseconds pause{30};                // after each send
+    std::chrono::milliseconds replyWait{1000};          // for the answer to a command
+    std::chrono::milliseconds statusWindow{2000};       // listening for a status broadcast
+    std::chrono::microseconds statusPollStep{600};      // one wait while listening
+    std::chrono::milliseconds statusRequestWait{2000};  // asking for a report in PollStatus
+};

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/ExchangeTiming.h"
+#include "core/ParamValue.h"
+#include "core/ReceiverParam.h"
+#include "platform/net/UdpSocket.h"
+
+class TiXmlDocument;
+
+constexpr int kStatusBufferSize = 1500;
+
+// The abstract receiver: one receiver's parameter model (attribute words, a current and a
+// pending value per parameter, dirty marks), its status buffer and its sockets, and the
+// virtual operations through which the console does everything it asks of a receiver.
+//
+// Threads: the status poll thread decodes reports while the user-interface thread stages,
+// reads and applies. Value objects are guarded by the values lock (every store operation
+// takes it; a caller that reads a value object it was handed holds LockValues() meanwhile).
+// Sockets are guarded by the sockets lock: every exchange holds it from send to answer, so
+// two threads never take each other's replies, and opening or closing waits for it.
+// Lock order: sockets before values.
+class ReceiverDevice {
+public:
+    ReceiverDevice();
+    virtual ~ReceiverDevice();
+    ReceiverDevice(const ReceiverDevice&) = delete;
+    ReceiverDevice& operator=(const ReceiverDevice&) = delete;
+
+    // --- virtual operations, in slot order ---------------------------------------------
+    virtual bool CheckConnection(int timeoutMs) = 0;                                   // 1
+    virtual bool Login(const std::string& password);                                   // 2
+    virtual bool IsParamReadable(int id) const;                                        // 3
+    virtual bool IsParamWritable(int id) const;                                        // 4
+    virtual bool IsTableParam(int id) const;                                           // 5
+    virtual bool IsKeyParam(int id) const;                                             // 6
+    virtual bool IsDefinitionParam(int id) const;                                      // 7
+    virtual bool IsStatusParam(int id) const;                                          // 8
+    virtual bool IsConfigurationParam(int id) const;                                   // 9
+    virtual bool IsEnumeratedParam(int id) const;                                      // 10
+    virtual bool SetParam(int id, const std::string& value);                           // 11
+    virtual bool SetTableValue(int id, int row, const std::string& value) = 0;         // 12
+    virtual const ParamValue* GetParam(int id, bool pending);                          // 13
+    virtual const ParamValue* GetTableValue(int id, int row, bool pending) = 0;        // 14
+    virtual const ParamValue* GetSubTableValue(int id, int row, int column, bool pending);   // 15
+    virtual bool SetSubTableValue(int id, int row, int column, const std::string& value);  // 16
+    virtual bool ApplyConfig(int id) = 0;                                              // 17
+    virtual void DiscardChanges();                                                     // 18
+    virtual bool RevertParam(int id);                                                  // 19
+    virtual void ResetToDefaults(bool withNetwork) = 0;                                // 20
+    virtual bool Reboot() = 0;                                                         // 21
+    virtual bool FactoryReset();                                                       // 22
+    virtual std::string FormatParamValue(int id, int value);                           // 23
+    virtual int ParseParamValue(int id, const std::string& text);                      // 24
+    virtual bool PollStatus();                                                         // 25
+    virtual bool AcceptStatusPacket(const std::string& senderIp, std::span<const uint8_t> packet);  // 26
+    virtual bool ReadConfiguration() = 0;                                              // 27
+    virtual bool RefreshProgramInfo();                                                 // 28
+    virtual bool RefreshProgramGuide();                                                // 29
+    virtual bool ParamEquals(int id, const std::string& text, bool pending);           // 30
+    virtual bool ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key) = 0;  // 31
+    virtual bool ReadCamInfo() = 0;                                                    // 32
+    virtual bool EnterCamMenu() = 0;                                                   // 33
+    virtual bool CloseMmi() = 0;                                                       // 34
+    virtual bool ReadMmiObject() = 0;                                                  // 35
+    virtual bool AnswerMmiMenu(int choice) = 0;                                        // 36
+    virtual bool AnswerMmiList(int choice) = 0;                                        // 37
+    virtual bool CancelMmiMenu() = 0;                                                  // 38
+    virtual bool AnswerMmiEnquiry(const std::string& text) = 0;                        // 39
+    virtual bool RequestStatus(uint8_t* buffer, int timeoutMs);                        // 40
+    virtual bool SetCurrentParam(int id, const std::string& value, int ignored = 0);   // 41
+    virtual void InitParamAttributes() = 0;                                            // 42
+    virtual bool FillIdentityFromReply(std::span<const uint8_t> reply) = 0;            // 43
+    virtual void CreateTableValues() = 0;                                              // 44
+    virtual void DiscardTableChanges() = 0;                                            // 45
+    virtual void ResetTablesToDefaults() = 0;                                          // 46
+    virtual bool CheckReplySender(const std::string& senderIp, std::span<const uint8_t> packet) = 0;  // 47
+    virtual std::string IdentityFieldText(int id, std::span<const uint8_t> reply) = 0;  // 48
+    virtual std::string StatusFieldText(int id, const uint8_t* status, int row) = 0;   // 49
+    virtual int GetCommandPortCount() = 0;                                             // 50
+    virtual uint16_t GetCommandPort(int channel, bool pending) = 0;                    // 51
+
+    // --- parameter store ----------------------------------------------------------------
+    bool HasParam(int id) const;
+    void CreateParamValues();
+    void CountListEntries(int id, bool pending);
+    uint16_t Attributes(int id) const { return IsValidParamId(id) ? paramAttributes[static_cast<size_t>(id)] : 0; }
+    bool IsDirty(int id) const;
+    std::unique_lock<std::recursive_mutex> LockValues() const { return std::unique_lock(valuesMutex_); }
+
+    // --- sockets and exchanges ----------------------------------------------------------
+    bool OpenDevice(int timeoutMs, int& error, bool statusOnly = false);
+    bool OpenSockets(int timeoutMs, int& error, bool usePending, bool statusOnly = false);
+    void CloseDevice();
+    bool SendCommand(int channel, const uint8_t* message, int length);
+    // receivedLength, when given, gets the length of the last datagram received (-1 for none).
+    bool QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength, int expectedLength,
+                      int* receivedLength = nullptr);
+    bool DecodeStatus();
+    bool SocketsOpen() const;
+
+    void SetTiming(const ExchangeTiming& timing);
+    ExchangeTiming Timing() const;
+    // The local address the status socket binds to (any address by default).
+    void SetStatusBindAddress(uint32_t address) { statusBindAddress_ = address; }
+
+    // --- identity from discovery ----------------------------------------------------------
+    void SetRequestsStatus() { requestsStatus = true; }
+    bool RequestsStatus() const { return requestsStatus; }
+
+    // --- documents and files -------------------------------------------------------------
+    bool WriteStatusXml(const std::string& path);
+    bool WriteStatusXml(FILE* stream);
+    bool WriteDefinitionXml(const std::string& path);
+    bool WriteDefinitionXml(FILE* stream);
+    bool WriteConfigurationXml(const std::string& path);
+    bool WriteConfigurationXml(FILE* stream);
+    bool WriteReceiverXml(const std::string& path);
+    bool WriteReceiverXml(FILE* stream);
+    void BuildStatusXml(TiXmlDocument& document);
+    void BuildDefinitionXml(TiXmlDocument& document);
+    void BuildConfigurationXml(TiXmlDocument& document);
+    void BuildReceiverXml(TiXmlDocument& document);
+    int SaveConfigXml(const std::string& path);
+    int LoadConfigXml(const std::string& path, bool withNetwork);
+
+    const uint8_t* StatusBuffer() const { return statusBuffer.data(); }
+
+protected:
+    // The StatusRequest exchange on the status channel: a report of exactly reportLength bytes
+    // whose MAC at macOffset is the current RECEIVER_MAC and whose byte 32 is typeCode.
+    bool ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset, uint8_t typeCode);
+    // Writes the attribute word of one id (model classes, from InitParamAttributes).
+    void SetAttribute(int id, uint16_t word);
+    void ClearAttributes();
+    void MarkDirty(int id, bool dirty);
+    ParamValue* PendingValue(int id);
+    ParamValue* CurrentValue(int id);
+    const ParamValue* EmptyValue() const { return &emptyValue; }
+    std::unique_lock<std::recursive_mutex> LockSockets() const;
+    net::UdpSocket* CommandSocket(int channel);
+
+    std::array<uint16_t, MAX_RECEIVER_PARAM> paramAttributes{};
+    std::array<std::unique_ptr<ParamValue>, MAX_RECEIVER_PARAM> pendingValues;
+    std::array<std::unique_ptr<ParamValue>, MAX_RECEIVER_PARAM> currentValues;
+    std::array<uint8_t, MAX_RECEIVER_PARAM> dirtyFlags{};
+    std::array<uint8_t, kStatusBufferSize> statusBuffer{};
+    net::UdpSocket statusSocket;
+    std::vector<net::UdpSocket> commandSockets;
+    bool requestsStatus = false;
+    std::unique_ptr<ParamValue[]> mmiOptionValues;
+    ParamValue emptyValue;
+
+private:
+    // Listens on the status socket for one of this receiver's reports. With yieldToWaiters the
+    // loop steps aside whenever another thread waits for the sockets.
+    bool ListenForStatus(bool yieldToWaiters);
+
+    mutable std::recursive_mutex valuesMutex_;
+    mutable std::recursive_mutex socketsMutex_;
+    mutable std::atomic<int> socketWaiters_{0};
+    ExchangeTiming timing_;
+    uint32_t statusBindAddress_ = net::kAnyAddress;
+};

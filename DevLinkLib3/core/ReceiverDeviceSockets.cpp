@@ -1,0 +1,288 @@
+// Sockets, the command exchanges and the status path of a receiver.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "core/ReceiverDevice.h"
+
+namespace {
+
+constexpr int kStatusChannel = 8;
+constexpr uint8_t kStatusRequest[6] = {'G', 'G', 'H', 'H', 'I', 'I'};
+
+using Clock = std::chrono::steady_clock;
+
+std::string FormatMac(const uint8_t* mac)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
+}  // namespace
+
+void ReceiverDevice::SetTiming(const ExchangeTiming& timing)
+{
+    auto lock = LockValues();
+    timing_ = timing;
+}
+
+ExchangeTiming ReceiverDevice::Timing() const
+{
+    auto lock = LockValues();
+    return timing_;
+}
+
+std::unique_lock<std::recursive_mutex> ReceiverDevice::LockSockets() const
+{
+    ++socketWaiters_;
+    std::unique_lock lock(socketsMutex_);
+    --socketWaiters_;
+    return lock;
+}
+
+bool ReceiverDevice::SocketsOpen() const
+{
+    auto lock = LockSockets();
+    return statusSocket.IsOpen() || std::any_of(commandSockets.begin(), commandSockets.end(),
+                                                [](const net::UdpSocket& s) { return s.IsOpen(); });
+}
+
+net::UdpSocket* ReceiverDevice::CommandSocket(int channel)
+{
+    if (channel < 0 || static_cast<size_t>(channel) >= commandSockets.size()) return nullptr;
+    net::UdpSocket* socket = &commandSockets[static_cast<size_t>(channel)];
+    return socket->IsOpen() ? socket : nullptr;
+}
+
+bool ReceiverDevice::OpenDevice(int timeoutMs, int& error, bool statusOnly)
+{
+    return OpenSockets(timeoutMs, error, false, statusOnly);
+}
+
+bool ReceiverDevice::OpenSockets(int timeoutMs, int& error, bool usePending, bool statusOnly)
+{
+    auto sockets = LockSockets();
+    const int channels = std::max(0, GetCommandPortCount());
+    CloseDevice();
+
+    // A receiver address that is not four numbers 0-255 opens nothing: nothing may go to
+    // 0.0.0.0 or the broadcast address by accident.
+    std::optional<uint32_t> address;
+    bool anyPort = false;
+    for (int channel = 0; channel < channels && !statusOnly; ++channel) anyPort |= GetCommandPort(channel, usePending) != 0;
+    if (anyPort) {
+        std::string text;
+        {
+            auto values = LockValues();
+            text = GetParam(RECEIVER_IP, usePending)->Text();
+        }
+        address = net::ParseIPv4(text);
+        if (!address || *address == net::kAnyAddress || *address == net::kBroadcastAddress) {
+            error = 3;
+            return false;
+        }
+    }
+
+    if (HasParam(BROADCAST_STATUS_PORT)) {
+        uint16_t port;
+        {
+            auto values = LockValues();
+            port = static_cast<uint16_t>(GetParam(BROADCAST_STATUS_PORT, usePending)->AsShort());
+        }
+        if (!statusSocket.Open()) {
+            error = 1;
+            return false;
+        }
+        statusSocket.SetReuseAddress(true);
+        if (!statusSocket.Bind(statusBindAddress_, port)) {
+            statusSocket.Close();
+            error = 3;
+            return false;
+        }
+    }
+
+    commandSockets.clear();
+    commandSockets.resize(static_cast<size_t>(channels));
+    for (int channel = 0; channel < channels && !statusOnly; ++channel) {
+        const uint16_t port = GetCommandPort(channel, usePending);
+        if (port == 0) continue;
+        net::UdpSocket& socket = commandSockets[static_cast<size_t>(channel)];
+        if (!socket.Open()) {
+            commandSockets.clear();
+            commandSockets.resize(static_cast<size_t>(channels));
+            error = 1;
+            return false;
+        }
+        socket.SetReuseAddress(true);
+        if (!socket.Connect(*address, port)) {
+            commandSockets.clear();
+            commandSockets.resize(static_cast<size_t>(channels));
+            error = 3;
+            return false;
+        }
+    }
+
+    if (HasParam(BROADCAST_STATUS_PORT)) {
+        const bool polled = requestsStatus ? RequestStatus(statusBuffer.data(),
+                                                           static_cast<int>(Timing().statusRequestWait.count()))
+                                           : ListenForStatus(false);
+        if (polled)
+            DecodeStatus();
+        else if (!statusOnly && RequestStatus(statusBuffer.data(), timeoutMs))
+            DecodeStatus();
+    }
+    error = 0;
+    return true;
+}
+
+void ReceiverDevice::CloseDevice()
+{
+    auto sockets = LockSockets();
+    statusSocket.Close();
+    commandSockets.clear();
+}
+
+bool ReceiverDevice::SendCommand(int channel, const uint8_t* message, int length)
+{
+    if (!message || length <= 0) return false;
+    auto sockets = LockSockets();
+    net::UdpSocket* socket = CommandSocket(channel);
+    if (!socket) return false;
+    const ExchangeTiming timing = Timing();
+    std::vector<uint8_t> answer(static_cast<size_t>(length));
+    socket->Drain();
+    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+        if (socket->Send(message, static_cast<size_t>(length)) != length) continue;
+        std::this_thread::sleep_for(timing.pause);
+        if (socket->WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
+        if (socket->Receive(answer.data(), answer.size()) == length) return true;
+    }
+    return false;
+}
+
+bool ReceiverDevice::QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength,
+                                  int expectedLength, int* receivedLength)
+{
+    if (receivedLength) *receivedLength = -1;
+    if (!request || !reply || requestLength <= 0 || expectedLength < 0) return false;
+    auto sockets = LockSockets();
+    net::UdpSocket* socket = CommandSocket(channel);
+    if (!socket) return false;
+    const ExchangeTiming timing = Timing();
+    const long limit = expectedLength > 0 ? expectedLength : kStatusBufferSize;
+    socket->Drain();
+    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+        if (socket->Send(request, static_cast<size_t>(requestLength)) != requestLength) continue;
+        std::this_thread::sleep_for(timing.pause);
+        if (socket->WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
+        const long received = socket->Receive(reply, static_cast<size_t>(limit));
+        if (received < 0) continue;
+        if (receivedLength) *receivedLength = static_cast<int>(std::min(received, limit));
+        if (received > limit || (expectedLength > 0 && received != expectedLength)) continue;
+        return true;
+    }
+    return false;
+}
+
+bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset,
+                                           uint8_t typeCode)
+{
+    if (!buffer || reportLength <= 32 || macOffset < 0 || macOffset + 6 > reportLength) return false;
+    auto sockets = LockSockets();
+    net::UdpSocket* socket = CommandSocket(kStatusChannel);
+    if (!socket) return false;
+    const ExchangeTiming timing = Timing();
+    std::array<uint8_t, kStatusBufferSize> report{};
+    socket->Drain();
+    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+        if (socket->Send(kStatusRequest, sizeof kStatusRequest) != static_cast<long>(sizeof kStatusRequest)) continue;
+        std::this_thread::sleep_for(timing.pause);
+        if (socket->WaitReadable(std::chrono::milliseconds(std::max(0, timeoutMs))) != net::WaitResult::Readable)
+            continue;
+        const long received = socket->Receive(report.data(), report.size());
+        if (received != reportLength || report[32] != typeCode) continue;
+        if (!ParamEquals(RECEIVER_MAC, FormatMac(report.data() + macOffset), false)) continue;
+        auto values = LockValues();
+        std::memcpy(buffer, report.data(), static_cast<size_t>(reportLength));
+        return true;
+    }
+    return false;
+}
+
+bool ReceiverDevice::PollStatus()
+{
+    const ExchangeTiming timing = Timing();
+    if (requestsStatus) return RequestStatus(statusBuffer.data(), static_cast<int>(timing.statusRequestWait.count()));
+    return ListenForStatus(true);
+}
+
+bool ReceiverDevice::ListenForStatus(bool yieldToWaiters)
+{
+    const ExchangeTiming timing = Timing();
+    {
+        auto sockets = LockSockets();
+        if (!statusSocket.IsOpen()) return false;
+        statusSocket.Drain();
+    }
+    std::array<uint8_t, kStatusBufferSize> datagram{};
+    const auto deadline = Clock::now() + timing.statusWindow;
+    while (Clock::now() < deadline) {
+        if (yieldToWaiters && socketWaiters_.load() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        auto sockets = LockSockets();
+        if (!statusSocket.IsOpen()) return false;
+        if (statusSocket.WaitReadable(timing.statusPollStep) != net::WaitResult::Readable) continue;
+        uint32_t sender = 0;
+        uint16_t senderPort = 0;
+        const long received = statusSocket.ReceiveFrom(datagram.data(), datagram.size(), sender, senderPort);
+        if (received <= 0) continue;
+        const size_t length = std::min<size_t>(static_cast<size_t>(received), datagram.size());
+        if (!CheckReplySender(net::FormatIPv4(sender), std::span<const uint8_t>(datagram.data(), length))) continue;
+        auto values = LockValues();
+        std::memcpy(statusBuffer.data(), datagram.data(), length);
+        return true;
+    }
+    return false;
+}
+
+bool ReceiverDevice::AcceptStatusPacket(const std::string& senderIp, std::span<const uint8_t> packet)
+{
+    if (!CheckReplySender(senderIp, packet)) return false;
+    auto values = LockValues();
+    std::memcpy(statusBuffer.data(), packet.data(), std::min(packet.size(), statusBuffer.size()));
+    return true;
+}
+
+bool ReceiverDevice::DecodeStatus()
+{
+    bool readCamInfo = false;
+    {
+        auto values = LockValues();
+        for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
+            if (!HasParam(id)) continue;
+            const std::string text = StatusFieldText(id, statusBuffer.data(), 0);
+            ParamValue* current = CurrentValue(id);
+            if (!text.empty() && current) current->Set(text);
+        }
+        if (HasParam(CA_PROGRAM_STATUS)) {
+            const int rows = GetParam(SIZE_CA_PROGRAM_LIST, false)->AsShort();
+            for (int row = 0; row < rows; ++row)
+                SetTableValue(CA_PROGRAM_STATUS, row, StatusFieldText(CA_PROGRAM_STATUS, statusBuffer.data(), row));
+        }
+        if (HasParam(MMI_FLAG))
+            readCamInfo = !GetParam(CAM_MANUFACTURER, false)->IsValid() && GetParam(CAM_STATUS, false)->AsShort() >= 3;
+    }
+    if (readCamInfo) ReadCamInfo();
+    if (HasParam(MMI_FLAG)) {
+        auto values = LockValues();
+        if (GetParam(CAM_MANUFACTURER, false)->IsValid() && GetParam(CAM_STATUS, false)->AsShort() < 3) {
+            if (ParamValue* value = CurrentValue(CAM_MANUFACTURER)) value->SetValid(false);
+            if (ParamValue* value = CurrentValue(CAM_PRODUCT_NAME)) value->SetValid(false);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// A small UDP layer over POSIX sockets. Addresses are IPv4 in host byte order.
+namespace net {
+
+// Parses dotted decimal: exactly four numbers 0-255 separated by points, nothing else.
+std::optional<uint32_t> ParseIPv4(std::string_view text);
+std::string FormatIPv4(uint32_t address);
+
+constexpr uint32_t kAnyAddress = 0;
+constexpr uint32_t kBroadcastAddress = 0xffffffffu;
+
+bool IsLoopback(uint32_t address);
+bool IsMulticast(uint32_t address);
+
+enum class WaitResult { Readable, TimedOut, Error };
+
+class UdpSocket {
+public:
+    UdpSocket() = default;
+    ~UdpSocket() { Close(); }
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+    UdpSocket(UdpSocket&& other) noexcept;
+    UdpSocket& operator=(UdpSocket&& other) noexcept;
+
+    // Creates the socket; false when the system refuses one.
+    bool Open();
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+    int Handle() const { return fd_; }
+
+    bool SetReuseAddress(bool on);
+    bool SetBroadcast(bool on);
+    bool SetReceiveBufferSize(int bytes);
+
+    bool Bind(uint32_t address, uint16_t port);
+    bool Connect(uint32_t address, uint16_t port);
+    std::optional<uint16_t> LocalPort() const;
+
+    // Bytes sent, or -1.
+    long Send(const void* data, size_t length);
+    long SendTo(const void* data, size_t length, uint32_t address, uint16_t port);
+
+    // The datagram's true length (it may exceed capacity; only capacity bytes are copied), or -1.
+    long Receive(void* buffer, size_t capacity);
+    long ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port);
+
+    WaitResult WaitReadable(std::chrono::microseconds timeout) const;
+    // Discards every datagram already queued; returns how many were dropped.
+    int Drain();
+
+private:
+    int fd_ = -1;
+};
+
+// Waits until one of the sockets is readable: its index, -1 on time-out, -2 on error.
+int WaitAnyReadable(std::span<const UdpSocket* const> sockets, std::chrono::microseconds timeout);
+
+}  // namespace net
