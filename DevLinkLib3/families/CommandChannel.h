@@ -39,6 +39,13 @@ public:
     static constexpr uint16_t kK40PlusIpRemapPort = 39318;
 
     ReceiverPortList() : ports_(kStandardPorts) {}
+    // The K40 plus list: the standard one with channel 10 on 39318.
+    static ReceiverPortList K40Plus()
+    {
+        ReceiverPortList list;
+        list.SetPort(CommandChannel::IpRemap, kK40PlusIpRemapPort);
+        return list;
+    }
 
     static constexpr int Count() { return CommandChannel::kCount; }
     // The port of a channel; 0 for a channel outside 0 .. 18 (negative ones included).
