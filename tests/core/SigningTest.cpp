@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -303,9 +305,8 @@ TEST(ScrambleFixedKeyTest, EnciphersWholeBlocksAndNothingAround)
         SCOPED_TRACE(count);
         const size_t tableSize = count * kFixedKeyRecordSize;
         std::vector<uint8_t> buffer(kGuard + tableSize + kGuard, 0xA5);
-        for (size_t i = 0; i < tableSize; ++i) {
-            buffer[kGuard + i] = static_cast<uint8_t>(i);
-        }
+        std::iota(buffer.begin() + kGuard, buffer.begin() + static_cast<std::ptrdiff_t>(kGuard + tableSize),
+                  uint8_t{0});
         const std::vector<uint8_t> before = buffer;
         ScrambleFixedKey(buffer.data() + kGuard, count);
 
