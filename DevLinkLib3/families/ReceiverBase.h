@@ -8,11 +8,17 @@
 #include "core/ReceiverDevice.h"
 #include "families/CommandChannel.h"
 #include "families/ReceiverTables.h"
+#include "families/SignedFamily.h"
 
 // The common base of the receivers that take signed commands on the 19 fixed UDP ports of
 // the ReceiverPortList: the K500 and K40 plus families. It adds the port list, the identity
 // taken from a status report, the sender check of status datagrams, the connection check,
 // the login, the configuration tables and the password change.
+//
+// The login fills FamilyAuthContext, under which every later command of these families is
+// signed; family::ForgetLogin (families/SignedFamily.h) wipes it when the console closes the
+// selected receiver. A model class constructs, fills its attribute words, then calls
+// FillIdentityFromReply and CreateTableValues.
 class ReceiverBase : public ReceiverDevice {
 public:
     static constexpr int kPidRows = 32;
@@ -28,6 +34,7 @@ public:
     const ParamValue* GetTableValue(int id, int row, bool pending) override;           // 14
     bool ApplyConfig(int id) override;                                                 // 17
     bool ReadConfiguration() override;                                                 // 27
+    // key: the password-change key of the protocol settings (GetProtocolSettings()).
     bool ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key) override;  // 31
     bool RequestStatus(uint8_t* buffer, int timeoutMs) override = 0;                   // 40
     bool FillIdentityFromReply(std::span<const uint8_t> reply) override;               // 43
@@ -44,13 +51,13 @@ public:
     virtual bool WriteNetworkConfig() = 0;                                             // 54
     virtual bool WriteRfConfig() = 0;                                                  // 55
 
-    // The port of the login check (6519; tests point it elsewhere).
+    // The remote port of the login check, 6519 by default.
     void SetLoginPort(uint16_t port) { loginPort_ = port; }
 
 protected:
-    ReceiverPortList commandPorts;
-    ReceiverTables tables{kPidRows};
+    ReceiverPortList commandPorts;  // the K40 plus base stores ReceiverPortList::K40Plus()
+    ReceiverTables tables{kPidRows};  // guarded by the values lock
 
 private:
-    uint16_t loginPort_ = 6519;
+    uint16_t loginPort_ = family::kLoginPort;
 };

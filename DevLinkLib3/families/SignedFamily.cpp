@@ -1,35 +1,16 @@
 #include "families/SignedFamily.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "core/CommandAuth.h"
 #include "core/ReceiverDevice.h"
+#include "core/SecureWipe.h"
+#include "families/CommandChannel.h"
+#include "platform/net/UdpSocket.h"
 
 namespace family {
-
-namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
-std::optional<std::array<uint8_t, 6>> ParseMacText(const std::string& text)
-{
-    // Six pairs, a separator after each of the first five: 17 characters at least; whatever
-    // follows the sixth pair is not read.
-    if (text.size() < 17) return std::nullopt;
-    std::array<uint8_t, 6> mac{};
-    for (size_t i = 0; i < mac.size(); ++i) {
-        const int high = HexDigit(text[3 * i]);
-        const int low = HexDigit(text[3 * i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        mac[i] = static_cast<uint8_t>(high * 16 + low);
-    }
-    return mac;
-}
 
 bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int typeCode, int model, int pidRows)
 {
@@ -70,10 +51,72 @@ bool CheckSender(ReceiverDevice& device, const std::string& senderIp, std::span<
     return mac->IsValid() && !reported.empty() && reported == mac->Text();
 }
 
-bool LoginCheck(ReceiverDevice&, const std::string&, int, uint16_t) { return false; }
+bool LoginCheck(ReceiverDevice& device, const std::string& password, int messageLength, uint16_t port)
+{
+    FamilyAuthContext.Clear();
+    if (messageLength < static_cast<int>(2 + kCommandTrailerSize)) return false;
+    std::string macText;
+    std::string addressText;
+    {
+        auto lock = device.LockValues();
+        macText = device.GetParam(RECEIVER_MAC, false)->Text();
+        addressText = device.GetParam(RECEIVER_IP, false)->Text();
+    }
+    CommandAuthContext context;
+    const std::optional<uint32_t> address = net::ParseIPv4(addressText);
+    if (!SetContextMac(context, macText) || !address || *address == net::kAnyAddress ||
+        *address == net::kBroadcastAddress)
+        return false;
+    SetContextPassword(context, password);
 
-bool ChangePassword(ReceiverDevice&, const std::string&, const std::array<uint8_t, 16>&) { return false; }
+    std::vector<uint8_t> message(static_cast<size_t>(messageLength), 0);
+    message[1] = 1;  // read
+    SignCommandMessage(context, message.data(), message.size());
 
-void ForgetLogin() {}
+    bool answered = false;
+    net::UdpSocket socket;
+    if (socket.Open() && socket.Connect(*address, port)) {
+        const ExchangeTiming timing = device.Timing();
+        std::vector<uint8_t> answer(message.size());
+        for (int attempt = 0; attempt < timing.tries && !answered; ++attempt) {
+            if (socket.Send(message.data(), message.size()) != messageLength) continue;
+            std::this_thread::sleep_for(timing.pause);
+            if (socket.WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
+            answered = socket.Receive(answer.data(), answer.size()) == messageLength;
+        }
+    }
+    socket.Close();
+    SecureWipe(message.data(), message.size());
+
+    if (answered)
+        FamilyAuthContext.Set(context);
+    return answered;
+}
+
+bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, const std::array<uint8_t, 16>& key)
+{
+    std::string macText;
+    {
+        auto lock = device.LockValues();
+        macText = device.GetParam(RECEIVER_MAC, false)->Text();
+    }
+    CommandAuthContext context;
+    if (!SetContextMac(context, macText)) return false;
+    SetContextPassword(context, newPassword);
+
+    std::array<uint8_t, kPasswordChangeLength> message{};
+    std::copy(context.mac.begin(), context.mac.end(), message.begin());
+    std::copy(context.password.begin(), context.password.end(), message.begin() + 8);
+    SignCommandMessage(context, message.data(), message.size());
+    TeaEncrypt(key.data(), message.data());
+    TeaEncrypt(key.data(), message.data() + 8);
+    const bool confirmed = device.SendCommand(CommandChannel::Password, message.data(), kPasswordChangeLength);
+    SecureWipe(message.data(), message.size());
+
+    if (confirmed) FamilyAuthContext.Set(context);
+    return confirmed;
+}
+
+void ForgetLogin() { FamilyAuthContext.Clear(); }
 
 }  // namespace family

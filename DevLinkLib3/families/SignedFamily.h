@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -16,10 +15,6 @@ namespace family {
 constexpr uint16_t kLoginPort = 6519;
 constexpr int kPasswordChangeLength = 38;
 
-// Reads a MAC text as six two-digit hexadecimal pairs with one separator character of any
-// kind after each of the first five ("00-11-22-33-44-55", "00:11:22:33:44:55").
-std::optional<std::array<uint8_t, 6>> ParseMacText(const std::string& text);
-
 // The identity of a signed-command receiver from its status report (byte 32 the type code):
 // false, and nothing changes, for a report too short to carry it or with a foreign type code.
 bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int typeCode, int model, int pidRows);
@@ -29,12 +24,18 @@ bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int t
 bool CheckSender(ReceiverDevice& device, const std::string& senderIp, std::span<const uint8_t> packet, int typeCode);
 
 // The login check: a signed read of messageLength bytes (type word 1, nonce and tag at the end)
-// on a socket of its own to the receiver's current address and the given port. True when an
-// answer of the full length came. A failed login leaves no password in FamilyAuthContext.
+// on a socket of its own to the receiver's current address and the given port, tried as every
+// exchange is. True when an answer of the full length came; FamilyAuthContext then holds the
+// receiver's MAC and the password's first 8 characters. A failed login (no such answer, or a
+// MAC or address text that does not parse, in which case nothing is sent) leaves the context
+// wiped.
 bool LoginCheck(ReceiverDevice& device, const std::string& password, int messageLength, uint16_t port);
 
-// The enciphered password change on CommandChannel::Password. FamilyAuthContext takes the new
-// password only when the receiver confirmed the change.
+// The enciphered password change on CommandChannel::Password: MAC, two zero bytes and the new
+// password's first 8 characters, signed under the new password, then bytes 0-7 and 8-15 each
+// enciphered with TeaEncrypt under key (the password-change key of the protocol settings).
+// FamilyAuthContext takes the new password only when the receiver confirmed the change; a
+// change that was not confirmed leaves the old password in force.
 bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, const std::array<uint8_t, 16>& key);
 
 // Wipes MAC, password and key material from FamilyAuthContext. The console calls it when it
