@@ -33,6 +33,8 @@ std::vector<uint8_t> Report(size_t length, const std::vector<Poke>& pokes)
 {
     std::vector<uint8_t> report(length, 0);
     for (const Poke& p : pokes) {
+        EXPECT_LT(p.offset + (p.word ? 1 : 0), length) << "poke outside the report";
+        if (p.offset + (p.word ? 1 : 0) >= length) continue;
         if (p.word) {
             report[p.offset] = static_cast<uint8_t>((p.value >> 8) & 0xff);
             report[p.offset + 1] = static_cast<uint8_t>(p.value & 0xff);
@@ -105,7 +107,7 @@ TEST(K500StatusLayout, FieldTexts)
         {"accepted, scrambled, clear", {W(90, 1), W(92, 2), W(94, 3)}, DVB_CLEAR, "3"},
         {"CA row 3", {W(392 + 6, 2)}, CA_PROGRAM_STATUS, "2", 3},
         {"CA row 15", {W(392 + 30, 4)}, CA_PROGRAM_STATUS, "4", 15},
-        {"CA row 16", {W(392 + 32, 4)}, CA_PROGRAM_STATUS, "0", 16},
+        {"CA row 16", {W(392 + 30, 4)}, CA_PROGRAM_STATUS, "0", 16},
         {"CA row -1", {}, CA_PROGRAM_STATUS, "0", -1},
         {"CAM state", {B(99, 7)}, CAM_STATUS, "7"},
         {"subnet mask", {B(44, 255), B(45, 255), B(46, 240), B(47, 0)}, SUBNET_MASK, "255.255.240.0"},
@@ -172,7 +174,7 @@ TEST(K40PlusStatusLayout, FieldTexts)
         {"Viterbi 7", {B(65, 7)}, VITERBI_RATE, "0"},
         {"CA row 15", {W(394 + 30, 7)}, CA_PROGRAM_STATUS, "7", 15},
         {"CA row 0", {W(394, 3)}, CA_PROGRAM_STATUS, "3", 0},
-        {"CA row 16", {W(394 + 32, 7)}, CA_PROGRAM_STATUS, "0", 16},
+        {"CA row 16", {W(394 + 30, 7)}, CA_PROGRAM_STATUS, "0", 16},
         {"CA row -1", {}, CA_PROGRAM_STATUS, "0", -1},
         {"demodulator gain", {B(73, 42)}, DEMODULATOR_GAIN, "42"},
         {"AGCN is the same byte", {B(73, 42)}, AGCN, "42"},
