@@ -77,8 +77,6 @@ std::string FieldText(int id, std::span<const uint8_t> report, int row, bool jpl
     if (report.size() < static_cast<size_t>(kReportLength)) return {};
     const ReportFields r(report);
     switch (id) {
-    case DSP_VERSION: return Decimal(r.U8(33) >> 4);
-    case DSP_REVISION: return Decimal(r.U8(33) & 0x0f);
     case DATA_SYNC_LOSS: return Decimal(r.U16(98));
     case CARRIER_FREQUENCY: return CarrierFrequency(r);
     case VITERBI_RATE: return Decimal(ViterbiRate(r.U8(65)));
@@ -112,26 +110,12 @@ std::string FieldText(int id, std::span<const uint8_t> report, int row, bool jpl
     case CAM_STATUS: return Decimal(r.U8(101));
     case DVB_SCRAMBLED: return Decimal(r.U16(92));
     case DVB_CLEAR: return Decimal(r.U16(96));
-    case CA_PROGRAM_STATUS:
-        return row >= 0 && row < 16 ? Decimal(r.U16(394 + 2 * static_cast<size_t>(row))) : "0";
-    case SUBNET_MASK: return r.Address(44);
-    case DEFAULT_GATEWAY_IP: return r.Address(48);
-    case UNICAST_STATUS_IP: return r.Address(52);
-    case UNICAST_STATUS_PORT: return Decimal(r.U16(56));
+    case CA_PROGRAM_STATUS: return CaRowText(r, 394, row);
     case BROADCAST_STATUS_PORT: return Decimal(r.U16(134));
     case IGMP_ENABLE: return Flag(r.Bit(100, 2));
-    case LBAND_FREQUENCY: return Decimal(r.U16(62) / 10);
-    case LO_FREQUENCY: return Decimal(r.S16(136) < 0 ? -r.S16(136) : r.S16(136));
-    case CARRIER_OVER_LO: return Flag(r.S16(136) >= 0);
-    case SYMBOL_RATE: return Decimal(r.U16(60));
-    case LNB_POWER: return Flag(r.Bit(64, 0));
-    case POLARITY: return Flag(r.Bit(64, 1));
-    case BAND: return Flag(r.Bit(64, 2));
-    case HI_VOLTAGE_SWITCH: return Flag(r.Bit(64, 3));
-    case LONG_LINE_COMPENSATION_SWITCH: return Flag(r.Bit(64, 4));
-    case POLARITY_SWITCHING_VOLTAGE: return Flag(r.Bit(64, 5));
-    case BAND_SWITCHING_TONE_FREQUENCY: return Flag(r.Bit(64, 6));
-    default: return {};
+    case LO_FREQUENCY:
+    case CARRIER_OVER_LO: return LoFieldText(id, r, 136);
+    default: return SharedFieldText(id, r);
     }
 }
 
@@ -140,14 +124,14 @@ std::string IdentityText(int id, std::span<const uint8_t> report)
     if (report.size() < static_cast<size_t>(kReportLength)) return {};
     const ReportFields r(report);
     switch (id) {
-    case DSP_VERSION: return Decimal(r.U8(33) >> 4);
-    case DSP_REVISION: return Decimal(r.U8(33) & 0x0f);
     case RF_FIRMWARE_VERSION: return Decimal(r.U16(58));
     case CAM_VERSION:
     case FPGA_VERSION: return Decimal(r.U16(58) >> 8);
     case CAM_REVISION:
     case FPGA_REVISION: return Decimal((r.U16(58) >> 4) & 0x0f);
     case RECEIVER_MAC: return r.Mac(34);
+    case DSP_VERSION:
+    case DSP_REVISION: return SharedFieldText(id, r);
     default: return {};
     }
 }

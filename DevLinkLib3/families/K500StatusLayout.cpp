@@ -71,8 +71,6 @@ std::string FieldText(int id, std::span<const uint8_t> report, int row)
     const ReportFields r(report);
     const DemodulatorBits d = Demodulator(r);
     switch (id) {
-    case DSP_VERSION: return Decimal(r.U8(33) >> 4);
-    case DSP_REVISION: return Decimal(r.U8(33) & 0x0f);
     case DATA_SYNC_LOSS: return Decimal(r.U16(96));
     case CARRIER_FREQUENCY: return CarrierFrequency(r);
     case DVB_SIGNAL_TYPE: return Flag(r.Bit(64, 7));
@@ -102,29 +100,15 @@ std::string FieldText(int id, std::span<const uint8_t> report, int row)
     case CAM_STATUS: return Decimal(r.U8(99));
     case DVB_SCRAMBLED: return Decimal(r.U16(90));
     case DVB_CLEAR: return Decimal(r.U16(94));
-    case CA_PROGRAM_STATUS:
-        return row >= 0 && row < 16 ? Decimal(r.U16(392 + 2 * static_cast<size_t>(row))) : "0";
-    case SUBNET_MASK: return r.Address(44);
-    case DEFAULT_GATEWAY_IP: return r.Address(48);
-    case UNICAST_STATUS_IP: return r.Address(52);
-    case UNICAST_STATUS_PORT: return Decimal(r.U16(56));
+    case CA_PROGRAM_STATUS: return CaRowText(r, 392, row);
     case BROADCAST_STATUS_PORT: return Decimal(r.U16(132));
     case IGMP_ENABLE: return Flag(r.Bit(98, 2));
-    case LBAND_FREQUENCY: return Decimal(r.U16(62) / 10);
-    case LO_FREQUENCY: return Decimal(r.S16(134) < 0 ? -r.S16(134) : r.S16(134));
-    case CARRIER_OVER_LO: return Flag(r.S16(134) >= 0);
-    case SYMBOL_RATE: return Decimal(r.U16(60));
-    case LNB_POWER: return Flag(r.Bit(64, 0));
-    case POLARITY: return Flag(r.Bit(64, 1));
-    case BAND: return Flag(r.Bit(64, 2));
-    case HI_VOLTAGE_SWITCH: return Flag(r.Bit(64, 3));
-    case LONG_LINE_COMPENSATION_SWITCH: return Flag(r.Bit(64, 4));
-    case POLARITY_SWITCHING_VOLTAGE: return Flag(r.Bit(64, 5));
-    case BAND_SWITCHING_TONE_FREQUENCY: return Flag(r.Bit(64, 6));
+    case LO_FREQUENCY:
+    case CARRIER_OVER_LO: return LoFieldText(id, r, 134);
     case DVB_SIGNAL_TYPE_CONTROL: return r.Bit(64, 7) ? "2" : "1";
     case RSA_FLAG: return Flag(r.Bit(13, 0));
     case CS_FLAG: return Flag(r.Bit(15, 0));
-    default: return {};
+    default: return SharedFieldText(id, r);
     }
 }
 
@@ -133,13 +117,13 @@ std::string IdentityText(int id, std::span<const uint8_t> report)
     if (report.size() < static_cast<size_t>(kReportLength)) return {};
     const ReportFields r(report);
     switch (id) {
-    case DSP_VERSION: return Decimal(r.U8(33) >> 4);
-    case DSP_REVISION: return Decimal(r.U8(33) & 0x0f);
     case CAM_VERSION: return Decimal(r.U8(58));
     case CAM_REVISION: return Decimal(r.U8(59) >> 4);
     case FPGA_VERSION: return Decimal(r.U8(4));
     case FPGA_REVISION: return Decimal(r.U8(5));
     case RECEIVER_MAC: return r.Mac(34);
+    case DSP_VERSION:
+    case DSP_REVISION: return SharedFieldText(id, r);
     default: return {};
     }
 }

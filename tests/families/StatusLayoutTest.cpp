@@ -130,6 +130,7 @@ TEST(K500StatusLayout, FieldTexts)
         {"PID count comes from the table", {}, PID_COUNT, ""},
         {"time stamp is not in the report", {}, STATUS_TIMESTAMP, ""},
         {"no AGC in this layout", {B(67, 9)}, AGCA, ""},
+        {"MAC is identity only", {B(34, 2)}, RECEIVER_MAC, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,6 +205,8 @@ TEST(K40PlusStatusLayout, FieldTexts)
         {"no MODCOD in this layout", {B(65, 1)}, MODCOD, ""},
         {"no PER in this layout", {}, PER, ""},
         {"PID count comes from the table", {}, PID_COUNT, ""},
+        {"MAC is identity only", {B(34, 2)}, RECEIVER_MAC, ""},
+        {"versions are identity only", {W(58, 0x1234)}, RF_FIRMWARE_VERSION, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
