@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "tests/emulator/SignedFamilyPersonality.h"
 #include "tests/emulator/TestPersonality.h"
 
 namespace emulator {
@@ -19,9 +20,38 @@ std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& optio
     return std::make_unique<TestPersonality>(chosen);
 }
 
+std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const PersonalityOptions& options,
+                                              std::string& error)
+{
+    const auto firmware = NumberOption(options, "firmware", 0x48, 0, 255, error);
+    const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
+    if (!firmware || !statusPort) return nullptr;
+    SignedFamilyState state;
+    state.firmware = static_cast<uint8_t>(*firmware);
+    state.broadcastPort = static_cast<uint16_t>(*statusPort);
+    state.moveOnNetworkChange = true;
+    return std::make_unique<SignedFamilyPersonality>(family, state);
+}
+
+std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, std::string& error)
+{
+    return MakeSignedFamily(SignedFamily::K500, options, error);
+}
+
+std::unique_ptr<Personality> MakeK40Plus(const PersonalityOptions& options, std::string& error)
+{
+    return MakeSignedFamily(SignedFamily::K40Plus, options, error);
+}
+
 constexpr std::array kPersonalities = {
     PersonalityEntry{"test", "status report and echo; options report-length (136), mac-offset (34)",
                      &MakeTestPersonality},
+    PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a); options firmware (0x48), "
+                             "status-port (6516)",
+                     &MakeK500},
+    PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
+                                "(0x48, 0x5X for the K40J plus), status-port (6516)",
+                     &MakeK40Plus},
 };
 
 }  // namespace

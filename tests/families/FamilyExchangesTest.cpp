@@ -10,12 +10,47 @@
 #include "core/ReceiverModel.h"
 #include "families/SignedFamily.h"
 #include "families/SignedFamilyBase.h"
-#include "tests/families/FamilyRemote.h"
+#include "tests/emulator/EmulatedReceiver.h"
+#include "tests/emulator/SignedFamilyPersonality.h"
+#include "tests/families/FamilyReports.h"
 #include "tests/support/Loopback.h"
 
 namespace {
 
-using familytest::RemoteHost;
+using emulator::EmulatedReceiver;
+using emulator::SignedFamilyPersonality;
+using emulator::SignedFamilyState;
+using Ports = SignedFamilyPersonality;
+
+// A receiver of one of the eighteen models in the emulator, on an address of its own.
+struct RemoteHost {
+    explicit RemoteHost(const SignedModelInfo& model, uint8_t firmware = 0x48)
+    {
+        emulator::ReceiverConfig config;
+        config.address = testsupport::NextLoopbackAddress();
+        config.mac = familytest::kReportMac;
+        config.password = "secret";
+        config.typeCode = model.typeCode;
+        SignedFamilyState state;
+        state.firmware = firmware;
+        device = std::make_unique<EmulatedReceiver>(config, std::make_unique<SignedFamilyPersonality>(model.family, state));
+        started = device->Start();
+    }
+    SignedFamilyState State()
+    {
+        return device->WithPersonality<SignedFamilyPersonality>([](SignedFamilyPersonality& p) { return p.State(); });
+    }
+    void SetMoveOnNetworkChange(bool on)
+    {
+        device->WithPersonality<SignedFamilyPersonality>(
+            [&](SignedFamilyPersonality& p) { p.State().moveOnNetworkChange = on; });
+    }
+    std::string AddressText() const { return net::FormatIPv4(device->Address()); }
+    int Received(uint16_t port) const { return device->ReceivedCount(port); }
+
+    std::unique_ptr<EmulatedReceiver> device;
+    bool started = false;
+};
 
 ExchangeTiming ShortTiming()
 {
@@ -70,6 +105,7 @@ TEST(FamilyExchanges, EveryModelIsFoundLoggedInToAndPolled)
     for (const SignedModelInfo& model : SignedFamilyModels()) {
         SCOPED_TRACE(model.className);
         RemoteHost host(model, Firmware(model));
+        ASSERT_TRUE(host.started);
         Console console(host);
         ASSERT_NE(console.receiver, nullptr);
         EXPECT_EQ(console.Family().GetModel(), model.model);
@@ -92,7 +128,7 @@ TEST(FamilyExchanges, WrongPasswordIsNotLoggedIn)
     Console console(host);
     ASSERT_NE(console.receiver, nullptr);
     EXPECT_FALSE(console.receiver->Login("wrong"));
-    EXPECT_EQ(host.Received(familytest::kLoginPort), 1 + 4);
+    EXPECT_EQ(host.Received(Ports::kLoginPort), 1 + 4);
 }
 
 struct RfCase {
@@ -117,7 +153,7 @@ TEST(FamilyExchanges, RfWriteIsAppliedAndCommitted)
         ASSERT_EQ(receiver.SetParam(DVB_SIGNAL_TYPE_CONTROL, "2"), receiver.HasParam(DVB_SIGNAL_TYPE_CONTROL));
 
         EXPECT_TRUE(console.Family().WriteRfConfig());
-        const familytest::RemoteState state = host.State();
+        const SignedFamilyState state = host.State();
         EXPECT_EQ(state.lbandTenths, 11000);
         EXPECT_EQ(state.symbolRate, 30000);
         EXPECT_EQ(state.lnb, c.lnbByte);
@@ -129,7 +165,7 @@ TEST(FamilyExchanges, RfWriteIsAppliedAndCommitted)
         for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) EXPECT_FALSE(receiver.IsDirty(id)) << id;
         // Nothing dirty: nothing sent again.
         EXPECT_TRUE(console.Family().WriteRfConfig());
-        EXPECT_EQ(host.Received(familytest::kRfPort), 1);
+        EXPECT_EQ(host.Received(Ports::kRfPort), 1);
     }
 }
 
@@ -185,13 +221,13 @@ TEST(FamilyExchanges, NetworkChangeMovesTheReceiver)
 TEST(FamilyExchanges, NetworkChangeNeverEchoedKeepsEverythingStaged)
 {
     RemoteHost host(*FindSignedModel(R_K500FK));
-    host.SetEchoNetwork(false);
+    host.device->SetFaults(Ports::kNetworkPort, {.silent = true});
     Console console(host);
     ASSERT_TRUE(console.loggedIn);
     ASSERT_TRUE(console.receiver->SetParam(SUBNET_MASK, "255.0.0.0"));
 
     EXPECT_FALSE(console.Family().WriteNetworkConfig());
-    EXPECT_EQ(host.Received(familytest::kNetworkPort), ShortTiming().tries);
+    EXPECT_EQ(host.Received(Ports::kNetworkPort), ShortTiming().tries);
     EXPECT_TRUE(console.receiver->IsDirty(SUBNET_MASK));
     EXPECT_EQ(console.Current(SUBNET_MASK), "255.255.255.0");
     EXPECT_EQ(console.receiver->GetParam(SUBNET_MASK, true)->Text(), "255.0.0.0");
@@ -205,7 +241,7 @@ TEST(FamilyExchanges, NetworkSettingThatIsNotAnAddressSendsNothing)
     ASSERT_TRUE(console.receiver->SetParam(DEFAULT_GATEWAY_IP, "10.0.0"));
 
     EXPECT_FALSE(console.Family().WriteNetworkConfig());
-    EXPECT_EQ(host.Received(familytest::kNetworkPort), 0);
+    EXPECT_EQ(host.Received(Ports::kNetworkPort), 0);
     EXPECT_TRUE(console.receiver->IsDirty(DEFAULT_GATEWAY_IP));
 }
 
@@ -218,7 +254,7 @@ TEST(FamilyExchanges, RebootOnlyWhereTheModelHasIt)
         ASSERT_TRUE(console.loggedIn);
         const bool hasReboot = console.receiver->HasParam(REBOOT);
         EXPECT_EQ(console.receiver->Reboot(), hasReboot);
-        EXPECT_EQ(host.Received(familytest::kRebootPort), hasReboot ? 1 : 0);
+        EXPECT_EQ(host.Received(Ports::kRebootPort), hasReboot ? 1 : 0);
         EXPECT_EQ(host.State().reboots, hasReboot ? 1 : 0);
     }
 }
@@ -241,7 +277,7 @@ TEST(FamilyExchanges, PollAndConnectionCheckNeverTakeEachOthersReports)
     poll.join();
     EXPECT_EQ(polled, kRounds);
     EXPECT_EQ(checked, kRounds);
-    EXPECT_EQ(host.Received(familytest::kStatusPort), 2 * kRounds + 2);
+    EXPECT_EQ(host.Received(emulator::kStatusRequestPort), 2 * kRounds + 2);
 }
 
 }  // namespace
