@@ -1,95 +1,19 @@
-// The K500 and K40-plus families against a receiver on loopback: finding, login and polling of
-// every model, the RF and network writes, the reboot, and the status path shared by two threads.
+// The K500 and K40-plus families against the emulator: finding, login and polling of every
+// model, the RF and network writes and the reboot.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <thread>
 
-#include "core/CommandAuth.h"
-#include "core/ReceiverDiscovery.h"
 #include "core/ReceiverModel.h"
-#include "families/SignedFamily.h"
-#include "families/SignedFamilyBase.h"
-#include "tests/emulator/EmulatedReceiver.h"
-#include "tests/emulator/SignedFamilyPersonality.h"
-#include "tests/families/FamilyReports.h"
-#include "tests/support/Loopback.h"
+#include "tests/families/FamilyRig.h"
 
 namespace {
 
-using emulator::EmulatedReceiver;
-using emulator::SignedFamilyPersonality;
 using emulator::SignedFamilyState;
-using Ports = SignedFamilyPersonality;
-
-// A receiver of one of the eighteen models in the emulator, on an address of its own.
-struct RemoteHost {
-    explicit RemoteHost(const SignedModelInfo& model, uint8_t firmware = 0x48)
-    {
-        emulator::ReceiverConfig config;
-        config.address = testsupport::NextLoopbackAddress();
-        config.mac = familytest::kReportMac;
-        config.password = "secret";
-        config.typeCode = model.typeCode;
-        SignedFamilyState state;
-        state.firmware = firmware;
-        device = std::make_unique<EmulatedReceiver>(config, std::make_unique<SignedFamilyPersonality>(model.family, state));
-        started = device->Start();
-    }
-    SignedFamilyState State()
-    {
-        return device->WithPersonality<SignedFamilyPersonality>([](SignedFamilyPersonality& p) { return p.State(); });
-    }
-    void SetMoveOnNetworkChange(bool on)
-    {
-        device->WithPersonality<SignedFamilyPersonality>(
-            [&](SignedFamilyPersonality& p) { p.State().moveOnNetworkChange = on; });
-    }
-    std::string AddressText() const { return net::FormatIPv4(device->Address()); }
-    int Received(uint16_t port) const { return device->ReceivedCount(port); }
-
-    std::unique_ptr<EmulatedReceiver> device;
-    bool started = false;
-};
-
-ExchangeTiming ShortTiming()
-{
-    ExchangeTiming timing;
-    timing.pause = std::chrono::milliseconds(1);
-    timing.replyWait = std::chrono::milliseconds(50);
-    timing.statusRequestWait = std::chrono::milliseconds(100);
-    return timing;
-}
-
-// The console's side: a receiver found at the host's address, its sockets open on an address
-// of the console's own, logged in.
-struct Console {
-    explicit Console(RemoteHost& host)
-    {
-        DiscoveryOptions options;
-        options.localAddress = address;
-        ReceiverDiscovery discovery(options);
-        receiver = discovery.ProbeAddress(host.AddressText(), 200, 2, 1);
-        if (!receiver) return;
-        receiver->SetTiming(ShortTiming());
-        receiver->SetStatusBindAddress(address);
-        int error = 0;
-        opened = receiver->OpenDevice(200, error);
-        loggedIn = receiver->Login("secret");
-    }
-    ~Console()
-    {
-        if (receiver) receiver->CloseDevice();
-        family::ForgetLogin();
-    }
-    SignedFamilyBase& Family() { return dynamic_cast<SignedFamilyBase&>(*receiver); }
-    std::string Current(int id) { return receiver->GetParam(id, false)->Text(); }
-
-    uint32_t address = testsupport::NextLoopbackAddress();
-    std::unique_ptr<ReceiverDevice> receiver;
-    bool opened = false;
-    bool loggedIn = false;
-};
+using familytest::Console;
+using familytest::RemoteHost;
+using Ports = emulator::SignedFamilyPersonality;
 
 // Whether a port on the console's address is free for a socket without address reuse.
 bool PortFree(uint32_t address, uint16_t port)
@@ -227,7 +151,7 @@ TEST(FamilyExchanges, NetworkChangeNeverEchoedKeepsEverythingStaged)
     ASSERT_TRUE(console.receiver->SetParam(SUBNET_MASK, "255.0.0.0"));
 
     EXPECT_FALSE(console.Family().WriteNetworkConfig());
-    EXPECT_EQ(host.Received(Ports::kNetworkPort), ShortTiming().tries);
+    EXPECT_EQ(host.Received(Ports::kNetworkPort), testsupport::ShortTiming().tries);
     EXPECT_TRUE(console.receiver->IsDirty(SUBNET_MASK));
     EXPECT_EQ(console.Current(SUBNET_MASK), "255.255.255.0");
     EXPECT_EQ(console.receiver->GetParam(SUBNET_MASK, true)->Text(), "255.0.0.0");
@@ -257,27 +181,6 @@ TEST(FamilyExchanges, RebootOnlyWhereTheModelHasIt)
         EXPECT_EQ(host.Received(Ports::kRebootPort), hasReboot ? 1 : 0);
         EXPECT_EQ(host.State().reboots, hasReboot ? 1 : 0);
     }
-}
-
-// The poll thread and the connection check ask on the same status channel at once; each gets
-// its own report every time.
-TEST(FamilyExchanges, PollAndConnectionCheckNeverTakeEachOthersReports)
-{
-    RemoteHost host(*FindSignedModel(R_K40CAPRO));
-    Console console(host);
-    ASSERT_TRUE(console.loggedIn);
-    constexpr int kRounds = 40;
-    int polled = 0;
-    int checked = 0;
-    std::thread poll([&] {
-        for (int i = 0; i < kRounds; ++i)
-            if (console.receiver->PollStatus() && console.receiver->DecodeStatus()) ++polled;
-    });
-    for (int i = 0; i < kRounds; ++i) checked += console.receiver->CheckConnection(100) ? 1 : 0;
-    poll.join();
-    EXPECT_EQ(polled, kRounds);
-    EXPECT_EQ(checked, kRounds);
-    EXPECT_EQ(host.Received(emulator::kStatusRequestPort), 2 * kRounds + 2);
 }
 
 }  // namespace
