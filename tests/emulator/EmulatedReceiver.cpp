@@ -51,12 +51,9 @@ void EmulatedReceiver::Stop()
 {
     if (!thread_.joinable()) return;
     stop_ = true;
-    {
-        std::lock_guard lock(mutex_);  // the serving thread may be moving the sockets
-        if (const auto port = own_.LocalPort()) {
-            const uint8_t wake = 0;
-            own_.SendTo(&wake, 1, address_.load(), *port);
-        }
+    if (const auto port = own_.LocalPort()) {
+        const uint8_t wake = 0;
+        own_.SendTo(&wake, 1, address_, *port);
     }
     thread_.join();
     std::lock_guard lock(mutex_);
@@ -221,32 +218,7 @@ void EmulatedReceiver::Serve()
         const auto now = Clock::now();
         SendDue(now);
         personality_->Tick(*this, now);
-        if (moveTo_) Rebind(watched);
     }
-}
-
-void EmulatedReceiver::MoveTo(uint32_t address)
-{
-    std::lock_guard lock(mutex_);
-    moveTo_ = address;
-}
-
-void EmulatedReceiver::Rebind(std::vector<const net::UdpSocket*>& watched)
-{
-    const uint32_t to = *moveTo_;
-    moveTo_.reset();
-    if (!net::IsLoopback(to)) return;
-    std::vector<net::UdpSocket> sockets(ports_.size());
-    for (size_t i = 0; i < ports_.size(); ++i)
-        if (!sockets[i].Open() || !sockets[i].Bind(to, ports_[i])) return;
-    net::UdpSocket own;
-    if (!own.Open() || !own.Bind(to, 0)) return;
-    sockets_ = std::move(sockets);
-    own_ = std::move(own);
-    address_ = to;
-    watched.clear();
-    for (const net::UdpSocket& socket : sockets_) watched.push_back(&socket);
-    watched.push_back(&own_);
 }
 
 void EmulatedReceiver::ReadSocket(size_t index)

@@ -65,12 +65,7 @@ public:
     void Stop();
 
     // --- identity --------------------------------------------------------------------------
-    uint32_t Address() const { return address_.load(); }
-    // Moves the receiver to another loopback address, as a receiver does that takes new network
-    // settings: once the answers already due are out, every port is bound again there. A
-    // personality calls it from the serving thread; an address that cannot be bound leaves the
-    // receiver where it is.
-    void MoveTo(uint32_t address);
+    uint32_t Address() const { return address_; }
     std::vector<uint16_t> Ports() const;
     std::array<uint8_t, 6> Mac() const;
     void SetMac(const std::array<uint8_t, 6>& mac);
@@ -130,10 +125,8 @@ private:
     void Answer(size_t index, const Request& request, Bytes reply);
     void SendDue(Clock::time_point now);
     net::UdpSocket* SocketFor(uint16_t port);
-    void Rebind(std::vector<const net::UdpSocket*>& watched);
 
-    std::atomic<uint32_t> address_;
-    std::optional<uint32_t> moveTo_;
+    const uint32_t address_;
     mutable std::recursive_mutex mutex_;
     mutable std::condition_variable_any logChanged_;
     ReceiverConfig config_;
