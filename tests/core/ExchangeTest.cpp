@@ -245,6 +245,44 @@ TEST_F(StatusReception, ReportsQueuedBeforeThePollAreDrainedNotDecoded)
     EXPECT_EQ(rig->receiver->StatusBuffer()[kMarkerOffset], 0);
 }
 
+// Takes new network settings on channel 2, as the families do: bytes 0-3 carry the new address;
+// the echo leaves from the old one.
+class MovingPersonality : public emulator::TestPersonality {
+public:
+    using TestPersonality::TestPersonality;
+    std::optional<Bytes> Handle(emulator::EmulatedReceiver& receiver, const emulator::Request& request) override
+    {
+        if (request.port == kSettingsPort)
+            receiver.MoveTo(uint32_t{request.bytes[0]} << 24 | uint32_t{request.bytes[1]} << 16 |
+                            uint32_t{request.bytes[2]} << 8 | request.bytes[3]);
+        return TestPersonality::Handle(receiver, request);
+    }
+    static constexpr int kSettingsChannel = 2;
+    static constexpr uint16_t kSettingsPort = 6531;
+};
+
+TEST(OpenDevice, ReopeningOnThePendingAddressReachesTheMovedReceiver)
+{
+    TestReceiverSetup setup = EmulatorRig::DefaultSetup();
+    EmulatorRig rig(setup, std::make_unique<MovingPersonality>(emulator::TestPersonalityOptions{
+                               .ports = {kCommandPort, MovingPersonality::kSettingsPort, emulator::kStatusRequestPort}}));
+    std::string error;
+    ASSERT_TRUE(rig.Start(&error)) << error;
+    const uint32_t moved = testsupport::NextLoopbackAddress();
+    Bytes settings(46, 0);
+    for (int i = 0; i < 4; ++i) settings[static_cast<size_t>(i)] = static_cast<uint8_t>(moved >> (24 - 8 * i));
+    SignCommandMessage(rig.device->AuthContext(), settings.data(), settings.size());
+    ASSERT_TRUE(rig.receiver->SetParam(RECEIVER_IP, net::FormatIPv4(moved)));
+
+    ASSERT_TRUE(rig.receiver->SendCommand(MovingPersonality::kSettingsChannel, settings.data(), 46));
+    EXPECT_FALSE(rig.receiver->CheckConnection(50)) << "the receiver left the old address";
+    int code = -1;
+    ASSERT_TRUE(rig.receiver->OpenSockets(100, code, true));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(rig.receiver->CheckConnection(100));
+    EXPECT_EQ(rig.device->Address(), moved);
+}
+
 TEST(OpenDevice, AnAddressTextThatIsNoAddressOpensNothing)
 {
     for (const char* text : {"0", "1.2.3", "255.255.255.255", "0.0.0.0", "127.0.0.256", ""}) {

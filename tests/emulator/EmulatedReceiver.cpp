@@ -21,22 +21,13 @@ EmulatedReceiver::~EmulatedReceiver() { Stop(); }
 
 bool EmulatedReceiver::Start(std::string* error)
 {
-    auto fail = [&](const std::string& text) {
-        if (error) *error = text;
-        std::lock_guard lock(mutex_);
-        sockets_.clear();
-        own_.Close();
+    if (thread_.joinable()) {
+        if (error) *error = "already serving";
         return false;
-    };
-    if (thread_.joinable()) return fail("already serving");
-    if (!net::IsLoopback(address_)) return fail(net::FormatIPv4(address_) + " is not a loopback address");
-    std::vector<net::UdpSocket> sockets(ports_.size());
-    for (size_t i = 0; i < ports_.size(); ++i) {
-        if (!sockets[i].Open() || !sockets[i].Bind(address_, ports_[i]))
-            return fail("cannot bind " + net::FormatIPv4(address_) + ":" + std::to_string(ports_[i]));
     }
+    std::vector<net::UdpSocket> sockets;
     net::UdpSocket own;
-    if (!own.Open() || !own.Bind(address_, 0)) return fail("cannot bind " + net::FormatIPv4(address_));
+    if (!Bind(address_, sockets, own, error)) return false;
     {
         std::lock_guard lock(mutex_);
         sockets_ = std::move(sockets);
@@ -47,13 +38,70 @@ bool EmulatedReceiver::Start(std::string* error)
     return true;
 }
 
+bool EmulatedReceiver::Bind(uint32_t address, std::vector<net::UdpSocket>& sockets, net::UdpSocket& own,
+                            std::string* error) const
+{
+    const std::string text = net::FormatIPv4(address);
+    if (!net::IsLoopback(address)) {
+        if (error) *error = text + " is not a loopback address";
+        return false;
+    }
+    sockets.clear();
+    sockets.resize(ports_.size());
+    for (size_t i = 0; i < ports_.size(); ++i) {
+        if (!sockets[i].Open() || !sockets[i].Bind(address, ports_[i])) {
+            if (error) *error = "cannot bind " + text + ":" + std::to_string(ports_[i]);
+            return false;
+        }
+    }
+    if (!own.Open() || !own.Bind(address, 0)) {
+        if (error) *error = "cannot bind " + text;
+        return false;
+    }
+    return true;
+}
+
+bool EmulatedReceiver::MoveTo(uint32_t address)
+{
+    if (!net::IsLoopback(address)) return false;
+    std::lock_guard lock(mutex_);
+    moveTo_ = address;
+    return true;
+}
+
+bool EmulatedReceiver::MovePending() const
+{
+    std::lock_guard lock(mutex_);
+    return moveTo_.has_value();
+}
+
+void EmulatedReceiver::Move()
+{
+    std::vector<net::UdpSocket> sockets;
+    net::UdpSocket own;
+    std::lock_guard lock(mutex_);
+    const uint32_t address = *moveTo_;
+    moveTo_.reset();
+    // The old sockets close before the new ones bind, so that the receiver may keep its address.
+    sockets_.clear();
+    own_.Close();
+    delayed_.clear();
+    if (!Bind(address, sockets, own, nullptr)) return;  // a receiver that cannot move falls silent
+    sockets_ = std::move(sockets);
+    own_ = std::move(own);
+    address_ = address;
+}
+
 void EmulatedReceiver::Stop()
 {
     if (!thread_.joinable()) return;
     stop_ = true;
-    if (const auto port = own_.LocalPort()) {
-        const uint8_t wake = 0;
-        own_.SendTo(&wake, 1, address_, *port);
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto port = own_.LocalPort()) {
+            const uint8_t wake = 0;
+            own_.SendTo(&wake, 1, address_, *port);
+        }
     }
     thread_.join();
     std::lock_guard lock(mutex_);
@@ -198,9 +246,10 @@ bool EmulatedReceiver::QueueStaleReply(uint16_t port, uint8_t fill)
 void EmulatedReceiver::Serve()
 {
     std::vector<const net::UdpSocket*> watched;
-    for (const net::UdpSocket& socket : sockets_) watched.push_back(&socket);
-    watched.push_back(&own_);
     while (!stop_.load()) {
+        watched.clear();
+        for (const net::UdpSocket& socket : sockets_) watched.push_back(&socket);
+        watched.push_back(&own_);
         auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kTick);
         {
             std::lock_guard lock(mutex_);
@@ -211,10 +260,11 @@ void EmulatedReceiver::Serve()
         const int ready = net::WaitAnyReadable(watched, std::max(wait, std::chrono::microseconds(0)));
         if (stop_.load()) break;
         if (ready >= 0) {
-            for (size_t i = 0; i < sockets_.size(); ++i) ReadSocket(i);
+            for (size_t i = 0; i < sockets_.size() && !MovePending(); ++i) ReadSocket(i);
             own_.Drain();
         }
         std::lock_guard lock(mutex_);
+        if (moveTo_) Move();
         const auto now = Clock::now();
         SendDue(now);
         personality_->Tick(*this, now);
@@ -233,6 +283,7 @@ void EmulatedReceiver::ReadSocket(size_t index)
         if (received < 0) break;
         const size_t length = std::min(static_cast<size_t>(received), buffer.size());
         Process(index, std::span<const uint8_t>(buffer.data(), length), sender, senderPort);
+        if (MovePending()) return;  // nothing more is read on the old address
     }
 }
 

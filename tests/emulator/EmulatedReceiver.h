@@ -65,7 +65,11 @@ public:
     void Stop();
 
     // --- identity --------------------------------------------------------------------------
-    uint32_t Address() const { return address_; }
+    uint32_t Address() const { return address_.load(); }
+    // Rebinds every port to another loopback address, as a receiver does that takes new network
+    // settings: the serving thread moves as soon as the datagram it is handling has been answered,
+    // before it reads another (answers still delayed are lost). False for an address off loopback.
+    bool MoveTo(uint32_t address);
     std::vector<uint16_t> Ports() const;
     std::array<uint8_t, 6> Mac() const;
     void SetMac(const std::array<uint8_t, 6>& mac);
@@ -119,16 +123,20 @@ private:
         Bytes bytes;
     };
 
+    bool Bind(uint32_t address, std::vector<net::UdpSocket>& sockets, net::UdpSocket& own, std::string* error) const;
     void Serve();
+    bool MovePending() const;
+    void Move();
     void ReadSocket(size_t index);
     void Process(size_t index, std::span<const uint8_t> bytes, uint32_t sender, uint16_t senderPort);
     void Answer(size_t index, const Request& request, Bytes reply);
     void SendDue(Clock::time_point now);
     net::UdpSocket* SocketFor(uint16_t port);
 
-    const uint32_t address_;
+    std::atomic<uint32_t> address_;
     mutable std::recursive_mutex mutex_;
     mutable std::condition_variable_any logChanged_;
+    std::optional<uint32_t> moveTo_;
     ReceiverConfig config_;
     std::unique_ptr<Personality> personality_;
     std::vector<uint16_t> ports_;

@@ -27,12 +27,19 @@ TestReceiverSetup EmulatorRig::DefaultSetup()
 EmulatorRig::EmulatorRig(TestReceiverSetup setup) : EmulatorRig(setup, ShapeOf(setup)) {}
 
 EmulatorRig::EmulatorRig(TestReceiverSetup setup, emulator::TestPersonalityOptions reportShape)
+    : EmulatorRig(setup, [&] {
+          reportShape.ports.clear();
+          std::ranges::copy_if(setup.ports, std::back_inserter(reportShape.ports),
+                               [](uint16_t port) { return port != 0; });
+          return std::make_unique<emulator::TestPersonality>(reportShape);
+      }())
+{
+}
+
+EmulatorRig::EmulatorRig(TestReceiverSetup setup, std::unique_ptr<emulator::Personality> personality)
     : address(NextLoopbackAddress()), addressText(net::FormatIPv4(address))
 {
     setup.address = addressText;
-    reportShape.ports.clear();
-    std::ranges::copy_if(setup.ports, std::back_inserter(reportShape.ports), [](uint16_t port) { return port != 0; });
-
     emulator::ReceiverConfig config;
     config.address = address;
     CommandAuthContext parsed;
@@ -40,8 +47,7 @@ EmulatorRig::EmulatorRig(TestReceiverSetup setup, emulator::TestPersonalityOptio
     config.mac = parsed.mac;
     config.password = "secret";
     config.typeCode = setup.typeCode;
-    device = std::make_unique<emulator::EmulatedReceiver>(config,
-                                                          std::make_unique<emulator::TestPersonality>(reportShape));
+    device = std::make_unique<emulator::EmulatedReceiver>(config, std::move(personality));
     receiver = std::make_unique<TestReceiver>(std::move(setup));
 }
 

@@ -23,6 +23,8 @@ class EmulatorRig {
 public:
     explicit EmulatorRig(TestReceiverSetup setup = DefaultSetup());
     EmulatorRig(TestReceiverSetup setup, emulator::TestPersonalityOptions reportShape);
+    // With a personality of the test's own (it listens on its own ports).
+    EmulatorRig(TestReceiverSetup setup, std::unique_ptr<emulator::Personality> personality);
 
     static TestReceiverSetup DefaultSetup();
 
