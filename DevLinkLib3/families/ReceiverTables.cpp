@@ -31,6 +31,24 @@ ParamValue* TableColumn::Pending(int row) const
     return pending[static_cast<size_t>(row)].get();
 }
 
+bool TableColumn::SetRow(int row, const std::string& text)
+{
+    ParamValue* currentRow = Current(row);
+    if (!currentRow) return false;
+    currentRow->Set(text);
+    if (ParamValue* pendingRow = Pending(row)) pendingRow->Set(text);
+    return true;
+}
+
+void TableColumn::CommitPending()
+{
+    for (int row = 0; row < static_cast<int>(pending.size()); ++row) {
+        const ParamValue* pendingRow = Pending(row);
+        ParamValue* currentRow = Current(row);
+        if (pendingRow->IsValid() && currentRow) currentRow->Set(pendingRow->Text());
+    }
+}
+
 ReceiverTables::ReceiverTables(int pidRows)
     : pidValues(PID, pidRows, false, "8191"),
       rawForwardFlagValues(RAW_FORWARD_FLAG, pidRows, true, "0"),

@@ -20,6 +20,11 @@ struct TableColumn {
     // The row object, or nullptr for a row outside 0 .. rows - 1 or before Create.
     ParamValue* Current(int row) const;
     ParamValue* Pending(int row) const;
+    // A row as read from the receiver: the text becomes current and pending (both valid). False
+    // for a row outside the column.
+    bool SetRow(int row, const std::string& text);
+    // After a confirmed write: every valid pending row's text becomes current.
+    void CommitPending();
 
     const int id;
     const int rows;
