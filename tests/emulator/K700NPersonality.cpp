@@ -1,0 +1,192 @@
+#include "tests/emulator/K700NPersonality.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/CommandAuth.h"
+#include "core/ProtocolSettings.h"
+#include "families/CommandChannel.h"
+#include "tests/emulator/EmulatedReceiver.h"
+
+namespace emulator {
+namespace {
+
+void Put16(Bytes& bytes, size_t offset, int value)
+{
+    bytes[offset] = static_cast<uint8_t>((value >> 8) & 0xff);
+    bytes[offset + 1] = static_cast<uint8_t>(value & 0xff);
+}
+
+void Put32(Bytes& bytes, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+uint16_t Get16(std::span<const uint8_t> bytes, size_t offset)
+{
+    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+}
+
+uint32_t Get32(std::span<const uint8_t> bytes, size_t offset)
+{
+    return static_cast<uint32_t>(Get16(bytes, offset)) << 16 | Get16(bytes, offset + 2);
+}
+
+constexpr size_t kReportLength = 130;
+constexpr size_t kContentLength = 64;
+constexpr size_t kRfLength = 40;
+constexpr size_t kNetworkLength = 46;
+constexpr size_t kRebootLength = 26;
+constexpr size_t kPasswordLength = 38;
+constexpr size_t kIpRemapLength = 282;
+
+// The first 16 bytes of a password change in plain: MAC, two zero bytes, the new password.
+Bytes DecipherPasswordChange(std::span<const uint8_t> bytes)
+{
+    Bytes plain(bytes.begin(), bytes.end());
+    const std::array<uint8_t, 16> key = GetProtocolSettings().passwordChangeKey;
+    TeaDecrypt(key.data(), plain.data());
+    TeaDecrypt(key.data(), plain.data() + 8);
+    return plain;
+}
+
+std::string PasswordOf(const Bytes& plain)
+{
+    std::string password(plain.begin() + 8, plain.begin() + 16);
+    return password.substr(0, password.find('\0'));
+}
+
+}  // namespace
+
+std::vector<uint16_t> K700NPersonality::Ports() const
+{
+    const ReceiverPortList list;
+    std::vector<uint16_t> ports;
+    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel) ports.push_back(list.Port(channel));
+    return ports;
+}
+
+Bytes K700NPersonality::StatusReport(const EmulatedReceiver& receiver) const
+{
+    Bytes report(kReportLength, 0);
+    report[2] = 1;  // FPGA 1.4
+    report[3] = 4;
+    std::ranges::copy(receiver.Mac(), report.begin() + 4);
+    Put32(report, 14, state_.mask);
+    Put32(report, 18, state_.gateway);
+    Put32(report, 22, state_.unicastIp);
+    Put16(report, 26, state_.unicastPort);
+    Put16(report, 28, state_.broadcastPort);
+    Put16(report, 30, state_.lbandTenths);
+    report[32] = static_cast<uint8_t>(receiver.TypeCode() & 0xff);
+    report[33] = state_.firmware;
+    Put16(report, 34, state_.lo);
+    Put16(report, 36, state_.symbolRate);
+    report[38] = state_.lnb;
+    report[39] = state_.tuning;
+    Put32(report, 40, state_.goldCode & 0x3FFFF);
+    Put16(report, 44, state_.inputStream);
+    Put16(report, 46, state_.inputStreamMask);
+    Put16(report, 48, state_.targetModcod);
+    Put16(report, 54, state_.lockWord);
+    Put16(report, 78, state_.level);
+    Put16(report, 80, 105);  // C/N 10.5 dB
+    report[104] = state_.igmp ? 0x04 : 0;
+    return report;
+}
+
+// The password change is signed before its first 16 bytes are enciphered, under the new password.
+bool K700NPersonality::Authenticate(EmulatedReceiver& receiver, const Request& request)
+{
+    if (request.port != kPasswordPort) return Personality::Authenticate(receiver, request);
+    if (request.bytes.size() != kPasswordLength) return false;
+    Bytes plain = DecipherPasswordChange(request.bytes);
+    const std::array<uint8_t, 6> mac = receiver.Mac();
+    if (!std::equal(mac.begin(), mac.end(), plain.begin())) return false;
+    CommandAuthContext context;
+    context.mac = mac;
+    SetContextPassword(context, PasswordOf(plain));
+    return HmacSha1Verify(context, plain.data(), plain.size());
+}
+
+Bytes K700NPersonality::Content(const Request& request)
+{
+    const std::span<const uint8_t> bytes = request.bytes;
+    if (Get16(bytes, 0) == 2) {
+        state_.streamMode = Get16(bytes, 2);
+        state_.streamIp = Get32(bytes, 4);
+        state_.streamPort = Get16(bytes, 8);
+        for (size_t i = 0; i < state_.pids.size(); ++i) state_.pids[i] = Get16(bytes, 10 + 2 * i);
+        return Echo(request);
+    }
+    // A read (and the login): the table as the receiver holds it.
+    Bytes reply(kContentLength, 0);
+    Put16(reply, 0, 1);
+    Put16(reply, 2, state_.streamMode);
+    Put32(reply, 4, state_.streamIp);
+    Put16(reply, 8, state_.streamPort);
+    for (size_t i = 0; i < state_.pids.size(); ++i) Put16(reply, 10 + 2 * i, state_.pids[i]);
+    return reply;
+}
+
+Bytes K700NPersonality::IpRemap(const Request& request)
+{
+    const std::span<const uint8_t> bytes = request.bytes;
+    if (Get16(bytes, 0) == 2) {
+        std::copy(bytes.begin() + 2, bytes.begin() + 2 + static_cast<long>(state_.ipRemap.size()), state_.ipRemap.begin());
+        return Echo(request);
+    }
+    Bytes reply(kIpRemapLength, 0);
+    Put16(reply, 0, 1);
+    std::ranges::copy(state_.ipRemap, reply.begin() + 2);
+    return reply;
+}
+
+std::optional<Bytes> K700NPersonality::Handle(EmulatedReceiver& receiver, const Request& request)
+{
+    const std::span<const uint8_t> bytes = request.bytes;
+    switch (request.port) {
+    case kContentPort:
+        if (bytes.size() != kContentLength) return std::nullopt;
+        return Content(request);
+    case kIpRemapPort:
+        if (bytes.size() != kIpRemapLength) return std::nullopt;
+        return IpRemap(request);
+    case kRfPort:
+        if (bytes.size() != kRfLength) return std::nullopt;
+        state_.symbolRate = Get16(bytes, 0);
+        state_.lbandTenths = Get16(bytes, 2);
+        state_.lnb = bytes[4];
+        state_.tuning = bytes[5];
+        state_.lo = static_cast<int16_t>(Get16(bytes, 6));
+        state_.goldCode = (Get16(bytes, 8) & 0x3u) << 16 | Get16(bytes, 10);
+        state_.inputStream = Get16(bytes, 12);
+        state_.inputStreamMask = Get16(bytes, 14);
+        state_.targetModcod = Get16(bytes, 16);
+        return Echo(request);
+    case kNetworkPort: {
+        if (bytes.size() != kNetworkLength) return std::nullopt;
+        const uint32_t address = Get32(bytes, 0);
+        state_.mask = Get32(bytes, 4);
+        state_.gateway = Get32(bytes, 8);
+        state_.unicastIp = Get32(bytes, 12);
+        state_.unicastPort = Get16(bytes, 16);
+        state_.broadcastPort = Get16(bytes, 18);
+        state_.igmp = (Get16(bytes, 20) & 0x04) != 0;
+        if (state_.moveOnNetworkChange && address != receiver.Address()) receiver.MoveTo(address);
+        return Echo(request);
+    }
+    case kPasswordPort:
+        receiver.SetPassword(PasswordOf(DecipherPasswordChange(bytes)));
+        return Echo(request);
+    case kRebootPort:
+        if (bytes.size() != kRebootLength || !std::equal(kRebootGuardWord.begin(), kRebootGuardWord.end(), bytes.begin()))
+            return std::nullopt;
+        ++state_.reboots;
+        return Echo(request);
+    default:
+        return Personality::Handle(receiver, request);
+    }
+}
+
+}  // namespace emulator
