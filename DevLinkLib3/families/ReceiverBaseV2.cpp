@@ -1,5 +1,7 @@
 #include "families/ReceiverBaseV2.h"
 
+#include <charconv>
+
 #include "core/CommandAuth.h"
 #include "core/ReceiverModel.h"
 #include "families/ReportFields.h"
@@ -15,13 +17,15 @@ constexpr int kEmptyPid = 8191;
 constexpr int kSourceRemapVersion = 2;
 constexpr int kSourceRemapRevision = 10;
 
-// Whether a text reads as a number ("%d": white space, an optional sign, at least one digit).
-bool IsNumberText(const std::string& text)
+// The PID a row holds: a decimal number 0 to 8191, else nothing.
+std::optional<int> PidOf(const ParamValue* row)
 {
-    size_t i = text.find_first_not_of(" \t\n\r\f\v");
-    if (i == std::string::npos) return false;
-    if (text[i] == '+' || text[i] == '-') ++i;
-    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    if (!row || !row->IsValid()) return std::nullopt;
+    const std::string text = row->Text();
+    int pid = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+    if (error != std::errc() || end != text.data() + text.size() || pid < 0 || pid > kEmptyPid) return std::nullopt;
+    return pid;
 }
 
 }  // namespace
@@ -77,10 +81,8 @@ std::optional<std::array<uint8_t, ReceiverBaseV2::kContentLength>> ReceiverBaseV
     }
     PutU16(message, 8, GetParam(STREAM_DESTINATION_PORT, true)->AsShort());
     for (int row = 0; row < kPidRows; ++row) {
-        // A row that holds no number is sent as an empty row, never as PID 0.
-        const ParamValue* pid = tables.pidValues.Pending(row);
-        const bool number = pid && pid->IsValid() && IsNumberText(pid->Text());
-        PutU16(message, 10 + 2 * static_cast<size_t>(row), number ? pid->AsShort() : kEmptyPid);
+        // A row that holds no PID 0 to 8191 is sent as an empty row, never as PID 0.
+        PutU16(message, 10 + 2 * static_cast<size_t>(row), PidOf(tables.pidValues.Pending(row)).value_or(kEmptyPid));
     }
     return message;
 }
@@ -95,7 +97,7 @@ bool ReceiverBaseV2::WritePidTable()
         // The rows as the receiver now holds them: a row sent empty reads 8191 on both sides.
         for (int row = 0; row < kPidRows; ++row) {
             ParamValue* pending = tables.pidValues.Pending(row);
-            if (pending && (!pending->IsValid() || !IsNumberText(pending->Text())))
+            if (pending && !PidOf(pending))
                 pending->Set(std::to_string(kEmptyPid));
         }
         for (TableColumn* column : {&tables.pidValues, &tables.rawForwardFlagValues, &tables.destinationMaskValues,
