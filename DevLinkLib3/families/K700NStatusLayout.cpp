@@ -31,27 +31,8 @@ std::string SignalTypeControl(const ReportFields& r)
     return Decimal(search == 1 || search == 2 ? search : 0);
 }
 
-// The DVB-S code rate code as the value of VITERBI_RATE (1 "1/2 QPSK" ... 7 "7/8 QPSK").
-int ViterbiRate(uint16_t code)
-{
-    switch (code) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 4: return 5;
-    case 6: return 7;
-    default: return 0;
-    }
-}
-
 // 18 bits: the low two bits of byte 41, then bytes 42 and 43.
 uint32_t GoldCode(const ReportFields& r) { return (r.U24(41) & 0x3FFFFu); }
-
-std::string CarrierFrequency(const ReportFields& r)
-{
-    const int offset = r.S16(56);
-    return Decimal(r.U16(30) / 10) + " MHz (" + (offset > 0 ? "+" : "") + Decimal(offset) + " kHz)";
-}
 
 std::string SignalLevel(const ReportFields& r)
 {
@@ -97,10 +78,10 @@ std::string FieldText(int id, std::span<const uint8_t> report)
     case SIGNAL_LOCK:
     case DATA_LOCK: return Flag(r.U16(54) != 0);
     case FREQUENCY_OFFSET: return Decimal(r.S16(56) * 1000);
-    case CARRIER_FREQUENCY: return CarrierFrequency(r);
+    case CARRIER_FREQUENCY: return CarrierFrequencyKHz(r.U16(30), r.S16(56));
     case LOCKED_SYMBOL_RATE: return Decimal(r.U16(58));
     case DVB_SIGNAL_TYPE: return Decimal(r.U16(62));
-    case VITERBI_RATE: return Decimal(ViterbiRate(r.U16(64)));
+    case VITERBI_RATE: return Decimal(CodeRateValue(r.U16(64)));
     case MODCOD: return Decimal(r.U16(66) >= 1 && r.U16(66) <= 28 ? r.U16(66) : 0);
     case PILOT_SYMBOL_FLAG: return Flag(r.U16(70) != 0);
     case FRAME_LENGTH: return Flag(r.U16(72) != 0);

@@ -66,13 +66,3 @@ void ReceiverK700N::InitParamAttributes()
         for (int id : group.ids) SetAttribute(id, group.word);
     CreateParamValues();
 }
-
-// The K700N has no CAM.
-bool ReceiverK700N::ReadCamInfo() { return false; }
-bool ReceiverK700N::EnterCamMenu() { return false; }
-bool ReceiverK700N::CloseMmi() { return false; }
-bool ReceiverK700N::ReadMmiObject() { return false; }
-bool ReceiverK700N::AnswerMmiMenu(int) { return false; }
-bool ReceiverK700N::AnswerMmiList(int) { return false; }
-bool ReceiverK700N::CancelMmiMenu() { return false; }
-bool ReceiverK700N::AnswerMmiEnquiry(const std::string&) { return false; }

@@ -21,14 +21,6 @@ public:
     explicit ReceiverK700N(std::span<const uint8_t> reply);
     ~ReceiverK700N() override;
 
-    bool ReadCamInfo() override;                              // 32
-    bool EnterCamMenu() override;                             // 33
-    bool CloseMmi() override;                                 // 34
-    bool ReadMmiObject() override;                            // 35
-    bool AnswerMmiMenu(int choice) override;                  // 36
-    bool AnswerMmiList(int choice) override;                  // 37
-    bool CancelMmiMenu() override;                            // 38
-    bool AnswerMmiEnquiry(const std::string& text) override;  // 39
     void InitParamAttributes() override;                      // 42
     int GetTypeCode() override;                               // 52
     int GetModel() override;                                  // 53

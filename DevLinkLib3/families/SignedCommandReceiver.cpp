@@ -46,6 +46,15 @@ bool SignedCommandReceiver::ChangePassword(const std::string& newPassword, const
     return family::ChangePassword(*this, newPassword, key);
 }
 
+bool SignedCommandReceiver::ReadCamInfo() { return false; }
+bool SignedCommandReceiver::EnterCamMenu() { return false; }
+bool SignedCommandReceiver::CloseMmi() { return false; }
+bool SignedCommandReceiver::ReadMmiObject() { return false; }
+bool SignedCommandReceiver::AnswerMmiMenu(int) { return false; }
+bool SignedCommandReceiver::AnswerMmiList(int) { return false; }
+bool SignedCommandReceiver::CancelMmiMenu() { return false; }
+bool SignedCommandReceiver::AnswerMmiEnquiry(const std::string&) { return false; }
+
 void SignedCommandReceiver::CreateTableValues()
 {
     auto lock = LockValues();

@@ -13,7 +13,8 @@
 
 // What ReceiverBase and ReceiverBaseV2 share: the 19 command ports of the ReceiverPortList, the
 // configuration tables (the PID table's row count is the line's), the table slots, the connection
-// check, the sender check of status datagrams and the password change; and the mechanics of a
+// check, the sender check of status datagrams, the password change and the CAM menu slots (none
+// of these receivers has a CAM menu); and the mechanics of a
 // signed group write that the writers of both lines and of their family bases use, with the
 // network settings step, the reboot command and the reset to defaults, which the K500, K40-plus
 // and K700N family bases all send alike.
@@ -38,6 +39,15 @@ public:
     const ParamValue* GetTableValue(int id, int row, bool pending) override;           // 14
     // key: the password-change key of the protocol settings (GetProtocolSettings()).
     bool ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key) override;  // 31
+    // None of these receivers has a CAM menu: each of 32-39 answers false and sends nothing.
+    bool ReadCamInfo() override;                                                       // 32
+    bool EnterCamMenu() override;                                                      // 33
+    bool CloseMmi() override;                                                          // 34
+    bool ReadMmiObject() override;                                                     // 35
+    bool AnswerMmiMenu(int choice) override;                                           // 36
+    bool AnswerMmiList(int choice) override;                                           // 37
+    bool CancelMmiMenu() override;                                                     // 38
+    bool AnswerMmiEnquiry(const std::string& text) override;                           // 39
     bool RequestStatus(uint8_t* buffer, int timeoutMs) override = 0;                   // 40
     void CreateTableValues() override;                                                 // 44
     void DiscardTableChanges() override;                                               // 45

@@ -3,16 +3,6 @@
 SignedFamilyBase::SignedFamilyBase() = default;
 SignedFamilyBase::~SignedFamilyBase() = default;
 
-// Neither family has a CAM menu.
-bool SignedFamilyBase::ReadCamInfo() { return false; }
-bool SignedFamilyBase::EnterCamMenu() { return false; }
-bool SignedFamilyBase::CloseMmi() { return false; }
-bool SignedFamilyBase::ReadMmiObject() { return false; }
-bool SignedFamilyBase::AnswerMmiMenu(int) { return false; }
-bool SignedFamilyBase::AnswerMmiList(int) { return false; }
-bool SignedFamilyBase::CancelMmiMenu() { return false; }
-bool SignedFamilyBase::AnswerMmiEnquiry(const std::string&) { return false; }
-
 bool SignedFamilyBase::RequestFamilyStatus(uint8_t* buffer, int timeoutMs, int reportLength)
 {
     constexpr int kMacOffset = 34;

@@ -8,9 +8,8 @@
 
 // What the K500 and the K40-plus family bases share beyond ReceiverBase: the network settings
 // step, the reboot command and the reset to defaults (sent as every family base sends them,
-// SignedCommandReceiver), the CAM menu operations (neither family has a CAM menu), the status
-// request for a report with the MAC at 34 and the 30-byte RF settings message. The family bases
-// add their report layout and their LNB byte.
+// SignedCommandReceiver), the status request for a report with the MAC at 34 and the 30-byte RF
+// settings message. The family bases add their report layout and their LNB byte.
 class SignedFamilyBase : public ReceiverBase {
 public:
     static constexpr int kRfSettingsLength = 30;
@@ -19,14 +18,6 @@ public:
 
     void ResetToDefaults(bool withNetwork) override;  // 20
     bool Reboot() override;                           // 21
-    bool ReadCamInfo() override;                      // 32
-    bool EnterCamMenu() override;                     // 33
-    bool CloseMmi() override;                         // 34
-    bool ReadMmiObject() override;                    // 35
-    bool AnswerMmiMenu(int choice) override;          // 36
-    bool AnswerMmiList(int choice) override;          // 37
-    bool CancelMmiMenu() override;                    // 38
-    bool AnswerMmiEnquiry(const std::string& text) override;  // 39
     bool WriteNetworkConfig() override;               // 54
 
 protected:

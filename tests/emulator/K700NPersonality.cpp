@@ -1,60 +1,17 @@
 #include "tests/emulator/K700NPersonality.h"
 
 #include <algorithm>
-#include <string>
 
-#include "core/CommandAuth.h"
-#include "core/ProtocolSettings.h"
 #include "families/CommandChannel.h"
 #include "tests/emulator/EmulatedReceiver.h"
 
 namespace emulator {
 namespace {
 
-void Put16(Bytes& bytes, size_t offset, int value)
-{
-    bytes[offset] = static_cast<uint8_t>((value >> 8) & 0xff);
-    bytes[offset + 1] = static_cast<uint8_t>(value & 0xff);
-}
-
-void Put32(Bytes& bytes, size_t offset, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-uint16_t Get16(std::span<const uint8_t> bytes, size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-}
-
-uint32_t Get32(std::span<const uint8_t> bytes, size_t offset)
-{
-    return static_cast<uint32_t>(Get16(bytes, offset)) << 16 | Get16(bytes, offset + 2);
-}
-
 constexpr size_t kReportLength = 130;
 constexpr size_t kContentLength = 64;
 constexpr size_t kRfLength = 40;
-constexpr size_t kNetworkLength = 46;
-constexpr size_t kRebootLength = 26;
-constexpr size_t kPasswordLength = 38;
 constexpr size_t kIpRemapLength = 282;
-
-// The first 16 bytes of a password change in plain: MAC, two zero bytes, the new password.
-Bytes DecipherPasswordChange(std::span<const uint8_t> bytes)
-{
-    Bytes plain(bytes.begin(), bytes.end());
-    const std::array<uint8_t, 16> key = GetProtocolSettings().passwordChangeKey;
-    TeaDecrypt(key.data(), plain.data());
-    TeaDecrypt(key.data(), plain.data() + 8);
-    return plain;
-}
-
-std::string PasswordOf(const Bytes& plain)
-{
-    std::string password(plain.begin() + 8, plain.begin() + 16);
-    return password.substr(0, password.find('\0'));
-}
 
 }  // namespace
 
@@ -95,18 +52,10 @@ Bytes K700NPersonality::StatusReport(const EmulatedReceiver& receiver) const
     return report;
 }
 
-// The password change is signed before its first 16 bytes are enciphered, under the new password.
 bool K700NPersonality::Authenticate(EmulatedReceiver& receiver, const Request& request)
 {
-    if (request.port != kPasswordPort) return Personality::Authenticate(receiver, request);
-    if (request.bytes.size() != kPasswordLength) return false;
-    Bytes plain = DecipherPasswordChange(request.bytes);
-    const std::array<uint8_t, 6> mac = receiver.Mac();
-    if (!std::equal(mac.begin(), mac.end(), plain.begin())) return false;
-    CommandAuthContext context;
-    context.mac = mac;
-    SetContextPassword(context, PasswordOf(plain));
-    return HmacSha1Verify(context, plain.data(), plain.size());
+    if (request.port == kPasswordPort) return AuthenticatePasswordChange(receiver, request);
+    return Personality::Authenticate(receiver, request);
 }
 
 Bytes K700NPersonality::Content(const Request& request)
@@ -164,26 +113,12 @@ std::optional<Bytes> K700NPersonality::Handle(EmulatedReceiver& receiver, const 
         state_.inputStreamMask = Get16(bytes, 14);
         state_.targetModcod = Get16(bytes, 16);
         return Echo(request);
-    case kNetworkPort: {
-        if (bytes.size() != kNetworkLength) return std::nullopt;
-        const uint32_t address = Get32(bytes, 0);
-        state_.mask = Get32(bytes, 4);
-        state_.gateway = Get32(bytes, 8);
-        state_.unicastIp = Get32(bytes, 12);
-        state_.unicastPort = Get16(bytes, 16);
-        state_.broadcastPort = Get16(bytes, 18);
-        state_.igmp = (Get16(bytes, 20) & 0x04) != 0;
-        if (state_.moveOnNetworkChange && address != receiver.Address()) receiver.MoveTo(address);
-        return Echo(request);
-    }
+    case kNetworkPort:
+        return TakeNetworkSettings(state_, receiver, request);
     case kPasswordPort:
-        receiver.SetPassword(PasswordOf(DecipherPasswordChange(bytes)));
-        return Echo(request);
+        return TakePasswordChange(receiver, request);
     case kRebootPort:
-        if (bytes.size() != kRebootLength || !std::equal(kRebootGuardWord.begin(), kRebootGuardWord.end(), bytes.begin()))
-            return std::nullopt;
-        ++state_.reboots;
-        return Echo(request);
+        return TakeReboot(state_, request);
     default:
         return Personality::Handle(receiver, request);
     }

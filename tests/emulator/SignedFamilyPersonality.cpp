@@ -2,38 +2,14 @@
 
 #include <algorithm>
 
-#include "core/ProtocolSettings.h"
 #include "families/CommandChannel.h"
 #include "tests/emulator/EmulatedReceiver.h"
 
 namespace emulator {
 namespace {
 
-void Put16(Bytes& bytes, size_t offset, int value)
-{
-    bytes[offset] = static_cast<uint8_t>((value >> 8) & 0xff);
-    bytes[offset + 1] = static_cast<uint8_t>(value & 0xff);
-}
-
-void Put32(Bytes& bytes, size_t offset, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-uint16_t Get16(std::span<const uint8_t> bytes, size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-}
-
-uint32_t Get32(std::span<const uint8_t> bytes, size_t offset)
-{
-    return static_cast<uint32_t>(Get16(bytes, offset)) << 16 | Get16(bytes, offset + 2);
-}
-
 constexpr size_t kLoginLength = 248;
 constexpr size_t kRfLength = 30;
-constexpr size_t kNetworkLength = 46;
-constexpr size_t kRebootLength = 26;
 
 }  // namespace
 
@@ -93,23 +69,10 @@ std::optional<Bytes> SignedFamilyPersonality::Handle(EmulatedReceiver& receiver,
         state_.lnb = bytes[4];
         state_.lo = static_cast<int16_t>(Get16(bytes, 6));
         return Echo(request);
-    case kNetworkPort: {
-        if (bytes.size() != kNetworkLength) return std::nullopt;
-        const uint32_t address = Get32(bytes, 0);
-        state_.mask = Get32(bytes, 4);
-        state_.gateway = Get32(bytes, 8);
-        state_.unicastIp = Get32(bytes, 12);
-        state_.unicastPort = Get16(bytes, 16);
-        state_.broadcastPort = Get16(bytes, 18);
-        state_.igmp = (Get16(bytes, 20) & 0x04) != 0;
-        if (state_.moveOnNetworkChange && address != receiver.Address()) receiver.MoveTo(address);
-        return Echo(request);
-    }
+    case kNetworkPort:
+        return TakeNetworkSettings(state_, receiver, request);
     case kRebootPort:
-        if (bytes.size() != kRebootLength || !std::equal(kRebootGuardWord.begin(), kRebootGuardWord.end(), bytes.begin()))
-            return std::nullopt;
-        ++state_.reboots;
-        return Echo(request);
+        return TakeReboot(state_, request);
     default:
         return Personality::Handle(receiver, request);
     }

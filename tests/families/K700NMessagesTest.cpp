@@ -13,6 +13,7 @@
 
 namespace {
 
+using familytest::Signed;
 using Settings = std::map<int, std::string>;
 using familytest::K700NReport;
 
@@ -27,19 +28,6 @@ Settings With(Settings settings, const Settings& changes)
 {
     for (const auto& [id, text] : changes) settings[id] = text;
     return settings;
-}
-
-// Signs a body with a fixed nonce as the writers do with a fresh one; the receiver's check of the
-// tag (under its MAC and password) accepts it.
-std::vector<uint8_t> Signed(std::span<const uint8_t> body, uint16_t nonce)
-{
-    CommandAuthContext context;
-    SetContextMac(context, familytest::kReportMacText);
-    SetContextPassword(context, "secret");
-    std::vector<uint8_t> message(body.begin(), body.end());
-    EXPECT_TRUE(SignCommandMessage(context, message.data(), message.size(), nonce));
-    EXPECT_TRUE(HmacSha1Verify(context, message.data(), message.size()));
-    return message;
 }
 
 const Settings kRf = {

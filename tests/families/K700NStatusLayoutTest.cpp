@@ -15,12 +15,7 @@ using familytest::Poke;
 using familytest::Report;
 using familytest::W;
 
-struct Case {
-    const char* what;
-    std::vector<Poke> pokes;
-    int id;
-    std::string expected;
-};
+using Case = familytest::FieldCase;
 
 const Poke kLocked = W(54, 1);
 

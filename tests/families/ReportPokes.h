@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace familytest {
@@ -15,6 +16,15 @@ struct Poke {
 };
 inline Poke B(size_t offset, int value) { return {offset, value, false}; }
 inline Poke W(size_t offset, int value) { return {offset, value, true}; }
+
+// A status field case: the report's pokes, the id and the text expected (row for the tables).
+struct FieldCase {
+    const char* what;
+    std::vector<Poke> pokes;
+    int id;
+    std::string expected;
+    int row = 0;
+};
 
 // A report of length zero bytes with the pokes in it; a poke outside the report fails the test.
 inline std::vector<uint8_t> Report(size_t length, const std::vector<Poke>& pokes)

@@ -18,13 +18,7 @@ using familytest::Poke;
 using familytest::Report;
 using familytest::W;
 
-struct Case {
-    const char* what;
-    std::vector<Poke> pokes;
-    int id;
-    std::string expected;
-    int row = 0;
-};
+using Case = familytest::FieldCase;
 
 constexpr int kMarker = 0x5555;
 const Poke kLockedOldLayout = B(67, 0x03);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "tests/emulator/Personality.h"
+
+namespace emulator {
+
+// Big-endian fields of the signed-command messages.
+inline void Put16(Bytes& bytes, size_t offset, int value)
+{
+    bytes[offset] = static_cast<uint8_t>((value >> 8) & 0xff);
+    bytes[offset + 1] = static_cast<uint8_t>(value & 0xff);
+}
+
+inline void Put32(Bytes& bytes, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+inline uint16_t Get16(std::span<const uint8_t> bytes, size_t offset)
+{
+    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+}
+
+inline uint32_t Get32(std::span<const uint8_t> bytes, size_t offset)
+{
+    return static_cast<uint32_t>(Get16(bytes, offset)) << 16 | Get16(bytes, offset + 2);
+}
+
+// What every receiver of the signed-command families (K500, K40 plus, K700N) keeps of its
+// network settings, and how many reboots it took.
+struct SignedCommandState {
+    uint32_t mask = 0xffffff00;
+    uint32_t gateway = 0;
+    uint32_t unicastIp = 0;
+    uint16_t unicastPort = 0;
+    uint16_t broadcastPort = 6516;
+    bool igmp = false;
+    bool moveOnNetworkChange = false;  // takes a new address at once (else on its next start)
+    int reboots = 0;
+};
+
+// The 46-byte NetworkSettingsMessage into the state (a new address moves the receiver when it
+// moves at once); its echo, or silence for another length.
+std::optional<Bytes> TakeNetworkSettings(SignedCommandState& state, EmulatedReceiver& receiver, const Request& request);
+// The 26-byte RebootMessage: counted and echoed when it carries the guard word, else silence.
+std::optional<Bytes> TakeReboot(SignedCommandState& state, const Request& request);
+
+// The 38-byte PasswordChangeMessage, whose first 16 bytes are enciphered under the password-change
+// key after it was signed under the new password: true when it deciphers to this receiver's MAC
+// and its tag checks under that MAC and the new password.
+bool AuthenticatePasswordChange(EmulatedReceiver& receiver, const Request& request);
+// An authenticated password change: the receiver takes the new password; the echo.
+std::optional<Bytes> TakePasswordChange(EmulatedReceiver& receiver, const Request& request);
+
+}  // namespace emulator
