@@ -31,24 +31,6 @@ ParamValue* TableColumn::Pending(int row) const
     return pending[static_cast<size_t>(row)].get();
 }
 
-bool TableColumn::SetRow(int row, const std::string& text)
-{
-    ParamValue* currentRow = Current(row);
-    if (!currentRow) return false;
-    currentRow->Set(text);
-    if (ParamValue* pendingRow = Pending(row)) pendingRow->Set(text);
-    return true;
-}
-
-void TableColumn::CommitPending()
-{
-    for (int row = 0; row < static_cast<int>(pending.size()); ++row) {
-        const ParamValue* pendingRow = Pending(row);
-        ParamValue* currentRow = Current(row);
-        if (pendingRow->IsValid() && currentRow) currentRow->Set(pendingRow->Text());
-    }
-}
-
 ReceiverTables::ReceiverTables(int pidRows)
     : pidValues(PID, pidRows, false, "8191"),
       rawForwardFlagValues(RAW_FORWARD_FLAG, pidRows, true, "0"),
@@ -122,6 +104,24 @@ const ParamValue* ReceiverTables::Get(int id, int row, bool pending) const
     const ParamValue* staged = pending ? column->Pending(row) : nullptr;
     if (staged && staged->IsValid()) return staged;
     return column->Current(row);
+}
+
+std::string ReceiverTables::StagedText(int id, int row) const
+{
+    const ParamValue* value = Get(id, row, true);
+    if (value && value->IsValid()) return value->Text();
+    const TableColumn* column = Column(id);
+    return column && column->pendingDefault && value ? column->pendingDefault : "";
+}
+
+bool ReceiverTables::SetBoth(int id, int row, const std::string& text)
+{
+    TableColumn* column = Column(id);
+    ParamValue* current = column ? column->Current(row) : nullptr;
+    if (!current) return false;
+    current->Set(text);
+    if (ParamValue* pending = column->Pending(row)) pending->Set(text);
+    return true;
 }
 
 void ReceiverTables::DiscardChanges()

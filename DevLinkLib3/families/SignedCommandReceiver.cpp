@@ -4,6 +4,7 @@
 
 #include "core/CommandAuth.h"
 #include "core/ProtocolSettings.h"
+#include "core/SecureWipe.h"
 #include "platform/net/UdpSocket.h"
 
 namespace {
@@ -88,12 +89,7 @@ void SignedCommandReceiver::ResetTablesToDefaults()
     tables.ResetToDefaults();
 }
 
-// --- signed group writes -------------------------------------------------------------------
-
-bool SignedCommandReceiver::AnyDirty(std::span<const int> ids) const
-{
-    return std::any_of(ids.begin(), ids.end(), [this](int id) { return IsDirty(id); });
-}
+// --- signed group writes and reads ---------------------------------------------------------
 
 int16_t SignedCommandReceiver::PendingShort(int id)
 {
@@ -101,31 +97,82 @@ int16_t SignedCommandReceiver::PendingShort(int id)
     return GetParam(id, true)->AsShort();
 }
 
-bool SignedCommandReceiver::SignAndSend(int channel, std::span<uint8_t> message)
+bool SignedCommandReceiver::WriteGroup(int channel, std::span<uint8_t> message, std::span<const int> ids,
+                                       std::span<const int> columns)
 {
-    if (!SignCommandMessage(FamilyAuthContext.Get(), message.data(), message.size())) return false;
-    return SendCommand(channel, message.data(), static_cast<int>(message.size()));
+    if (!family::SendSigned(*this, channel, message)) return false;
+    auto lock = LockValues();
+    config::CommitRows(tables, columns);
+    CommitStaged(ids);
+    return true;
 }
 
-void SignedCommandReceiver::CommitGroup(std::span<const int> ids)
+bool SignedCommandReceiver::WriteConfigGroup(const config::Group& group)
+{
+    if (!AnyDirty(group.ids)) return true;
+    std::optional<config::Message> message = BuildWriteMessage(group.channel);
+    if (!message) return false;
+    const bool written = WriteGroup(group.channel, *message, group.ids, group.columns);
+    SecureWipe(message->data(), message->size());
+    return written;
+}
+
+bool SignedCommandReceiver::ReadGroup(const config::Group& group, int type,
+                                      const std::function<void(std::span<const uint8_t>)>& store)
+{
+    config::Message request = config::ReadRequest(group, type);
+    std::array<uint8_t, kStatusBufferSize> reply{};
+    const bool answered = family::QuerySigned(*this, group.channel, request, reply, group.replyLength);
+    if (answered) {
+        auto lock = LockValues();
+        store(std::span<const uint8_t>(reply.data(), static_cast<size_t>(group.replyLength)));
+    }
+    // The fixed keys come back in plain.
+    SecureWipe(reply.data(), reply.size());
+    return answered;
+}
+
+// --- the configuration groups both lines send alike ------------------------------------------
+
+bool SignedCommandReceiver::WriteCaPrograms() { return WriteConfigGroup(config::kCaProgramGroup); }
+bool SignedCommandReceiver::WriteMiniPat() { return WriteConfigGroup(config::kMiniPatGroup); }
+bool SignedCommandReceiver::WriteCamWatchdog() { return WriteConfigGroup(config::kCamWatchdogGroup); }
+bool SignedCommandReceiver::WriteFixedKeys() { return WriteConfigGroup(config::kFixedKeyGroup); }
+
+std::optional<config::Message> SignedCommandReceiver::BuildWriteMessage(int channel)
 {
     auto lock = LockValues();
-    for (int id : ids) {
-        // A table id the model lacks may still carry a mark (table rows are stored whatever the
-        // model): it clears all the same, so the group is not sent again for nothing.
-        if (HasParam(id)) {
-            const ParamValue* written = GetParam(id, true);
-            SetCurrentParam(id, IsEnumeratedParam(id) ? std::to_string(written->AsShort()) : written->ToString());
-        }
-        MarkDirty(id, false);
+    switch (channel) {
+    case CommandChannel::CaPrograms: return config::CaProgramMessage(tables);
+    case CommandChannel::MiniPat: return config::MiniPatMessage(tables);
+    case CommandChannel::CamWatchdog: return config::CamWatchdogMessage(*this);
+    case CommandChannel::FixedKeys: return config::FixedKeyMessage(tables);
+    default: return std::nullopt;
     }
 }
 
-bool SignedCommandReceiver::WriteGroup(int channel, std::span<uint8_t> message, std::span<const int> ids)
+bool SignedCommandReceiver::ReadMiniPat()
 {
-    if (!SignAndSend(channel, message)) return false;
-    CommitGroup(ids);
-    return true;
+    return ReadGroup(config::kMiniPatGroup, config::kReadType,
+                     [this](std::span<const uint8_t> reply) { config::StoreMiniPat(tables, reply); });
+}
+
+bool SignedCommandReceiver::ReadCaPrograms()
+{
+    return ReadGroup(config::kCaProgramGroup, config::kReadType,
+                     [this](std::span<const uint8_t> reply) { config::StoreCaPrograms(tables, reply); });
+}
+
+bool SignedCommandReceiver::ReadCamWatchdog()
+{
+    return ReadGroup(config::kCamWatchdogGroup, config::kReadType,
+                     [this](std::span<const uint8_t> reply) { config::StoreCamWatchdog(*this, reply); });
+}
+
+bool SignedCommandReceiver::ReadFixedKeys()
+{
+    return ReadGroup(config::kFixedKeyGroup, config::kReadType,
+                     [this](std::span<const uint8_t> reply) { config::StoreFixedKeys(tables, reply); });
 }
 
 // --- what every family base sends alike ----------------------------------------------------
@@ -181,7 +228,7 @@ bool SignedCommandReceiver::WriteNetworkSettings()
     // The change is one unit on the sockets: the poll thread waits until the receiver has been
     // found again at its old or its new address.
     auto sockets = LockSockets();
-    if (!SignAndSend(CommandChannel::NetworkSettings, *message)) return false;
+    if (!family::SendSigned(*this, CommandChannel::NetworkSettings, *message)) return false;
     const int wait = ConnectionCheckWaitMs();
     int error = 0;
     if (CheckConnection(wait)) {
@@ -197,7 +244,7 @@ bool SignedCommandReceiver::WriteNetworkSettings()
         if (!OpenSockets(wait, error, true)) return false;
         if (!CheckConnection(wait)) return false;
     }
-    CommitGroup(kNetworkIds);
+    CommitStaged(kNetworkIds);
     return true;
 }
 
@@ -212,7 +259,7 @@ bool SignedCommandReceiver::SendReboot()
 {
     if (!HasParam(REBOOT)) return false;
     std::array<uint8_t, kRebootLength> message = RebootBody();
-    return SignAndSend(CommandChannel::Reboot, message);
+    return family::SendSigned(*this, CommandChannel::Reboot, message);
 }
 
 void SignedCommandReceiver::ResetSettingsToDefaults(bool withNetwork)

@@ -2,25 +2,27 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "core/ReceiverDevice.h"
 #include "families/CommandChannel.h"
+#include "families/ConfigMessages.h"
 #include "families/ReceiverTables.h"
 #include "families/SignedFamily.h"
 
 // What ReceiverBase and ReceiverBaseV2 share: the 19 command ports of the ReceiverPortList, the
 // configuration tables (the PID table's row count is the line's), the table slots, the connection
 // check, the sender check of status datagrams, the password change and the CAM menu slots (none
-// of these receivers has a CAM menu); and the mechanics of a
-// signed group write that the writers of both lines and of their family bases use, with the
+// of these receivers has a CAM menu); the configuration groups both lines send alike (CA programs,
+// mini PAT, CAM watchdog, fixed keys) and the framing of every group write and read; and the
 // network settings step, the reboot command and the reset to defaults, which the K500, K40-plus
 // and K700N family bases all send alike.
 //
-// The two lines differ in their login message, their identity rule, their PID table message and
-// their write and read steps; those are theirs.
+// The two lines differ in their login message, their identity rule, their PID table message, their
+// IP remap enable word and their write and read steps; those are theirs.
 class SignedCommandReceiver : public ReceiverDevice {
 public:
     static constexpr int kNetworkSettingsLength = 46;
@@ -65,6 +67,24 @@ public:
     // The remote port of the login check, 6519 by default.
     void SetLoginPort(uint16_t port) { loginPort_ = port; }
 
+    // --- the configuration groups both lines send alike -------------------------------------
+    // Each writer answers true when nothing of its group was dirty or the receiver echoed the
+    // message (the group is then committed), false otherwise (nothing committed); each reader true
+    // when a reply of the expected length came and was stored, false leaving the group as it was.
+    bool WriteCaPrograms();
+    bool WriteMiniPat();
+    bool WriteCamWatchdog();
+    bool WriteFixedKeys();
+    bool ReadMiniPat();
+    bool ReadCaPrograms();
+    bool ReadCamWatchdog();
+    bool ReadFixedKeys();
+
+    // The write message of a configuration group's channel as its writer sends it, nonce and tag
+    // still zero: here the CA programs, mini PAT, CAM watchdog and fixed keys (enciphered); each
+    // line adds its own groups. Nothing for any other channel.
+    virtual std::optional<config::Message> BuildWriteMessage(int channel);
+
     // The messages as the writers send them, before the nonce and the tag.
     // NetworkSettingsBody has nothing when an address setting is not four numbers 0-255, or the
     // receiver address is 0.0.0.0 or the broadcast address.
@@ -76,18 +96,19 @@ protected:
 
     uint16_t LoginPort() const { return loginPort_; }
 
-    // --- signed group writes ---------------------------------------------------------------
-    // Whether any id of the group carries its dirty mark.
-    bool AnyDirty(std::span<const int> ids) const;
+    // --- signed group writes and reads -------------------------------------------------------
     // The 16-bit value of a setting as the writers send it (the staged value, else the current one).
     int16_t PendingShort(int id);
-    // Signs the message under FamilyAuthContext and sends it; true when it was echoed.
-    bool SignAndSend(int channel, std::span<uint8_t> message);
-    // The written pending values become current (an enumerated one as the decimal text of its
-    // 16-bit value, any other as its text) and the group's dirty marks clear.
-    void CommitGroup(std::span<const int> ids);
-    // Signs and sends a group's message; on the echo the group is committed (CommitGroup).
-    bool WriteGroup(int channel, std::span<uint8_t> message, std::span<const int> ids);
+    // Signs and sends a group's message; on the echo the rows of its columns and its staged ids
+    // become current and the ids' dirty marks clear (CommitStaged).
+    bool WriteGroup(int channel, std::span<uint8_t> message, std::span<const int> ids,
+                    std::span<const int> columns = {});
+    // A group's writer: nothing to do unless one of its ids is dirty; else BuildWriteMessage of
+    // its channel, signed, sent and committed on the echo.
+    bool WriteConfigGroup(const config::Group& group);
+    // A group's reader: the signed read request of the given type; a reply of the group's length
+    // goes to store under the values lock.
+    bool ReadGroup(const config::Group& group, int type, const std::function<void(std::span<const uint8_t>)>& store);
 
     // --- what every family base sends alike ------------------------------------------------
     // The StatusRequest exchange for a report of the family's length with the MAC at macOffset.
@@ -117,9 +138,39 @@ private:
     uint16_t loginPort_ = family::kLoginPort;
 };
 
-// Big-endian 16-bit field of a message.
-inline void PutU16(std::span<uint8_t> message, size_t offset, int value)
+namespace config {
+
+// A step of ApplyConfig or ReadConfiguration of a receiver line: it runs when the model supports
+// the id (always for kAlways).
+constexpr int kAlways = -1;
+template <class Line>
+struct Step {
+    int condition;
+    bool (Line::*run)();
+};
+
+// The write steps in order; the first that fails ends them with false (the steps before it stay
+// committed).
+template <class Line>
+bool RunWriteSteps(Line& line, std::span<const Step<Line>> steps)
 {
-    message[offset] = static_cast<uint8_t>((value >> 8) & 0xff);
-    message[offset + 1] = static_cast<uint8_t>(value & 0xff);
+    for (const Step<Line>& step : steps) {
+        if (step.condition != kAlways && !line.HasParam(step.condition)) continue;
+        if (!(line.*step.run)()) return false;
+    }
+    return true;
 }
+
+// The read steps in order, every one of them; false when any failed.
+template <class Line>
+bool RunReadSteps(Line& line, std::span<const Step<Line>> steps)
+{
+    bool allRead = true;
+    for (const Step<Line>& step : steps) {
+        if (step.condition != kAlways && !line.HasParam(step.condition)) continue;
+        allRead = (line.*step.run)() && allRead;
+    }
+    return allRead;
+}
+
+}  // namespace config

@@ -123,7 +123,7 @@ TEST(K700NMessages, PidTableByteForByte)
         SCOPED_TRACE(c.what);
         auto receiver = Staged(c.settings);
         for (const auto& [row, text] : c.rows) ASSERT_TRUE(receiver->SetTableValue(PID, row, text));
-        const auto body = receiver->PidTableBody();
+        const auto body = receiver->BuildWriteMessage(CommandChannel::Content);
         ASSERT_TRUE(body.has_value());
         const std::vector<uint8_t> message = Signed(*body, 0x0042);
         std::vector<uint8_t> expected = c.head;
@@ -143,7 +143,7 @@ TEST(K700NMessages, PidTableModeFollowsACurrentFlagNeverStaged)
     ASSERT_TRUE(receiver->SetCurrentParam(FORWARD_ALL_FLAG, "1"));
     ASSERT_TRUE(receiver->SetCurrentParam(FORWARD_NULLS_FLAG, "1"));
     ASSERT_TRUE(receiver->SetTableValue(PID, 0, "256"));
-    EXPECT_EQ((*receiver->PidTableBody())[3], 2);
+    EXPECT_EQ((*receiver->BuildWriteMessage(CommandChannel::Content))[3], 2);
 }
 
 TEST(K700NMessages, PidTableRefusesAStreamDestinationThatIsNotAnAddress)
@@ -151,7 +151,7 @@ TEST(K700NMessages, PidTableRefusesAStreamDestinationThatIsNotAnAddress)
     for (const char* text : {"239.1.2", "239.1.2.256", "239-1-2-3", ""}) {
         SCOPED_TRACE(text);
         auto receiver = Staged({{STREAM_DESTINATION_IP, text}});
-        EXPECT_FALSE(receiver->PidTableBody().has_value());
+        EXPECT_FALSE(receiver->BuildWriteMessage(CommandChannel::Content).has_value());
     }
 }
 
