@@ -1,5 +1,5 @@
 // The K700N against the emulator: found by the address probe, logged in to and polled; its status
-// request, RF and network writes, reboot and password change.
+// request, configuration read and apply, RF and network writes, reboot and password change.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -193,6 +193,184 @@ TEST(K700NExchanges, PasswordChange)
     EXPECT_EQ(host.State().reboots, 2);
     EXPECT_FALSE(console.receiver->Login("secret"));
     EXPECT_TRUE(console.receiver->Login("new-pass"));
+}
+
+int Sent(K700NHost& host)
+{
+    int count = 0;
+    for (uint16_t port : host.device->Ports())
+        if (port != emulator::kStatusRequestPort) count += host.Received(port);
+    return count;
+}
+
+// IP remap rule bytes as the receiver keeps them (offsets within bytes 2-259 of the message).
+void PutRule(K700NState& state, size_t rule, uint16_t action, std::array<uint8_t, 4> original)
+{
+    const size_t at = 2 + 16 * rule;
+    state.ipRemap[at] = static_cast<uint8_t>(action >> 8);
+    state.ipRemap[at + 1] = static_cast<uint8_t>(action & 0xff);
+    std::copy(original.begin(), original.end(), state.ipRemap.begin() + static_cast<long>(at + 4));
+}
+
+TEST(K700NExchanges, ReadsThePidTableAndTheIpRemapRules)
+{
+    struct Case {
+        const char* what;
+        uint8_t firmware;
+        uint16_t mode;
+        uint16_t enableWord;
+        const char* forwardAll;
+        const char* nulls;
+        const char* enable;  // IP_REMAP_ENABLE after the read ("9" stands for the value before it)
+        const char* sources;  // MCAST_SOURCE_REMAP after the read; "" where withdrawn
+    };
+    const Case cases[] = {
+        {"stream with nulls, remap with sources", 0x2a, 2, 2, "1", "1", "1", "1"},
+        {"stream without nulls, remap on", 0x2a, 3, 1, "1", "0", "1", "0"},
+        {"PID table only, remap off", 0x2a, 1, 0, "0", "0", "0", "0"},
+        {"unknown remap word keeps the switch", 0x2a, 1, 3, "0", "0", "9", "0"},
+        {"old firmware reads no source switch", 0x29, 1, 2, "0", "0", "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        K700NState state;
+        state.firmware = c.firmware;
+        state.streamMode = c.mode;
+        state.streamIp = 0xef010203;
+        state.streamPort = 5000;
+        state.pids[0] = 0x2000 | 100;  // the top bits are not part of the PID
+        state.pids[15] = 0x1fff;
+        state.ipRemap[0] = static_cast<uint8_t>(c.enableWord >> 8);
+        state.ipRemap[1] = static_cast<uint8_t>(c.enableWord & 0xff);
+        PutRule(state, 3, 3, {10, 0, 0, 1});
+        K700NHost host(state);
+        Console console(host.AddressText());
+        ASSERT_TRUE(console.loggedIn);
+        ReceiverDevice& receiver = *console.receiver;
+        receiver.SetCurrentParam(IP_REMAP_ENABLE, "9");
+        const int before = Sent(host);
+
+        EXPECT_TRUE(receiver.ReadConfiguration());
+        // The K700N has only these two groups to read.
+        EXPECT_EQ(Sent(host) - before, 2);
+        EXPECT_EQ(console.Current(FORWARD_ALL_FLAG), c.forwardAll);
+        EXPECT_EQ(console.Current(FORWARD_NULLS_FLAG), c.nulls);
+        EXPECT_EQ(console.Current(STREAM_DESTINATION_IP), "239.1.2.3");
+        EXPECT_EQ(console.Current(STREAM_DESTINATION_PORT), "5000");
+        EXPECT_EQ(console.Current(IP_REMAP_ENABLE), c.enable);
+        EXPECT_EQ(console.Current(MCAST_SOURCE_REMAP), c.sources);
+        for (bool pending : {false, true}) {
+            EXPECT_EQ(receiver.GetTableValue(PID, 0, pending)->Text(), "100");
+            EXPECT_EQ(receiver.GetTableValue(PID, 15, pending)->Text(), "8191");
+            EXPECT_EQ(receiver.GetTableValue(ORIGINAL_IP, 3, pending)->Text(), "10.0.0.1");
+            EXPECT_EQ(receiver.GetTableValue(IP_REMAP_ACTION, 3, pending)->ToString(), "Discard");
+        }
+        for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) EXPECT_FALSE(receiver.IsDirty(id)) << id;
+    }
+}
+
+// What the console stages reaches the receiver, becomes current, and reads back the same.
+TEST(K700NExchanges, ApplyRoundTrip)
+{
+    K700NHost host;
+    Console console(host.AddressText());
+    ASSERT_TRUE(console.loggedIn);
+    ReceiverDevice& receiver = *console.receiver;
+    ASSERT_TRUE(receiver.ReadConfiguration());
+    const int before = Sent(host);
+    // Nothing staged: nothing sent. Other arguments: nothing sent either.
+    EXPECT_TRUE(receiver.ApplyConfig(0));
+    EXPECT_TRUE(receiver.ApplyConfig(CAM_WATCHDOG_INTERVAL));
+    EXPECT_FALSE(receiver.ApplyConfig(5));
+    EXPECT_EQ(Sent(host), before);
+
+    ASSERT_TRUE(receiver.SetTableValue(PID, 0, "256"));
+    ASSERT_TRUE(receiver.SetTableValue(PID, 1, "not a PID"));
+    ASSERT_TRUE(receiver.SetParam(FORWARD_ALL_FLAG, "1"));
+    ASSERT_TRUE(receiver.SetParam(FORWARD_NULLS_FLAG, "0"));
+    ASSERT_TRUE(receiver.SetParam(STREAM_DESTINATION_IP, "239.9.8.7"));
+    ASSERT_TRUE(receiver.SetParam(STREAM_DESTINATION_PORT, "1234"));
+    ASSERT_TRUE(receiver.SetParam(IP_REMAP_ENABLE, "1"));
+    ASSERT_TRUE(receiver.SetParam(MCAST_SOURCE_REMAP, "1"));
+    ASSERT_TRUE(receiver.SetTableValue(NEW_IP, 2, "10.1.1.1"));
+    ASSERT_TRUE(receiver.SetTableValue(IP_REMAP_ACTION, 2, "1"));
+    ASSERT_TRUE(receiver.SetParam(SYMBOL_RATE, "30000"));
+
+    EXPECT_TRUE(receiver.ApplyConfig(0));
+    const K700NState state = host.State();
+    EXPECT_EQ(state.pids[0], 256);
+    EXPECT_EQ(state.pids[1], 8191);
+    EXPECT_EQ(state.streamMode, 3);
+    EXPECT_EQ(state.streamIp, 0xef090807u);
+    EXPECT_EQ(state.streamPort, 1234);
+    EXPECT_EQ(state.ipRemap[1], 2);                   // enable word: on, with the sources
+    EXPECT_EQ(state.ipRemap[2 + 32 + 1], 1);          // rule 2: "Normal"
+    EXPECT_EQ(state.ipRemap[2 + 32 + 8], 10);         // rule 2: new address
+    EXPECT_EQ(state.symbolRate, 30000);
+    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) EXPECT_FALSE(receiver.IsDirty(id)) << id;
+    EXPECT_EQ(receiver.GetTableValue(PID, 1, false)->Text(), "8191");
+    EXPECT_EQ(console.Current(STREAM_DESTINATION_IP), "239.9.8.7");
+    EXPECT_EQ(console.Current(MCAST_SOURCE_REMAP), "1");
+
+    // Reading back gives what was written.
+    EXPECT_TRUE(receiver.ReadConfiguration());
+    EXPECT_EQ(receiver.GetTableValue(PID, 0, false)->Text(), "256");
+    EXPECT_EQ(console.Current(FORWARD_ALL_FLAG), "1");
+    EXPECT_EQ(console.Current(FORWARD_NULLS_FLAG), "0");
+    EXPECT_EQ(console.Current(IP_REMAP_ENABLE), "1");
+    EXPECT_EQ(console.Current(MCAST_SOURCE_REMAP), "1");
+    EXPECT_EQ(receiver.GetTableValue(NEW_IP, 2, false)->Text(), "10.1.1.1");
+}
+
+// The groups before a failing step stay committed; the failed one stays staged.
+TEST(K700NExchanges, ApplyStopsAtTheFirstUnconfirmedGroup)
+{
+    struct Case {
+        const char* what;
+        uint16_t silentPort;
+        std::vector<int> committed;
+        std::vector<int> staged;
+    };
+    const Case cases[] = {
+        {"network not confirmed", K700NPersonality::kNetworkPort, {PID, SYMBOL_RATE, IP_REMAP_ENABLE}, {SUBNET_MASK}},
+        {"RF not confirmed", K700NPersonality::kRfPort, {PID}, {SYMBOL_RATE, IP_REMAP_ENABLE, SUBNET_MASK}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        K700NHost host;
+        host.device->SetFaults(c.silentPort, {.silent = true});
+        Console console(host.AddressText());
+        ASSERT_TRUE(console.loggedIn);
+        ReceiverDevice& receiver = *console.receiver;
+        ASSERT_TRUE(receiver.SetTableValue(PID, 0, "300"));
+        ASSERT_TRUE(receiver.SetParam(SYMBOL_RATE, "20000"));
+        ASSERT_TRUE(receiver.SetParam(IP_REMAP_ENABLE, "1"));
+        ASSERT_TRUE(receiver.SetParam(SUBNET_MASK, "255.255.0.0"));
+
+        EXPECT_FALSE(receiver.ApplyConfig(0));
+        for (int id : c.committed) EXPECT_FALSE(receiver.IsDirty(id)) << ReceiverParamName(id);
+        for (int id : c.staged) EXPECT_TRUE(receiver.IsDirty(id)) << ReceiverParamName(id);
+        // A second apply sends only what is still staged.
+        const int contentBefore = host.Received(K700NPersonality::kContentPort);
+        host.device->ClearFaults();
+        EXPECT_TRUE(receiver.ApplyConfig(0));
+        EXPECT_EQ(host.Received(K700NPersonality::kContentPort), contentBefore);
+        for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) EXPECT_FALSE(receiver.IsDirty(id)) << id;
+    }
+}
+
+// A stream destination that is not an address sends nothing and keeps everything staged.
+TEST(K700NExchanges, PidTableWithABadStreamDestinationIsNotSent)
+{
+    K700NHost host;
+    Console console(host.AddressText());
+    ASSERT_TRUE(console.loggedIn);
+    const int before = Sent(host);
+    ASSERT_TRUE(console.receiver->SetTableValue(PID, 0, "300"));
+    ASSERT_TRUE(console.receiver->SetParam(STREAM_DESTINATION_IP, "239.1.2"));
+    EXPECT_FALSE(console.receiver->ApplyConfig(0));
+    EXPECT_EQ(Sent(host), before);
+    EXPECT_TRUE(console.receiver->IsDirty(PID));
 }
 
 }  // namespace

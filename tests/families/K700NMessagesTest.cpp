@@ -226,3 +226,42 @@ TEST(K700NResetToDefaults, SoundDefaultsAndTheNetworkKept)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(K700NMessages, IpRemapEnableWordCarriesTheSourceSwitch)
+{
+    struct Case {
+        const char* what;
+        uint8_t firmware;
+        const char* enable;
+        const char* sources;  // nullptr: not staged
+        int word;
+    };
+    const Case cases[] = {
+        {"off, sources on", 0x2a, "0", "1", 0},
+        {"on, sources on", 0x2a, "1", "1", 2},
+        {"on, sources off", 0x2a, "1", "0", 1},
+        {"on, old firmware", 0x29, "1", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReceiverK700N receiver(K700NReport(c.firmware));
+        ASSERT_TRUE(receiver.SetParam(IP_REMAP_ENABLE, c.enable));
+        if (c.sources) {
+            ASSERT_TRUE(receiver.SetParam(MCAST_SOURCE_REMAP, c.sources));
+        }
+        receiver.SetCurrentParam(MCAST_SOURCE_REMAP, "1");  // ignored where the switch was withdrawn
+        ASSERT_TRUE(receiver.SetTableValue(IP_REMAP_ACTION, 1, "2"));
+        ASSERT_TRUE(receiver.SetTableValue(ORIGINAL_IP, 1, "239.1.1.1"));
+        const std::optional<config::Message> message = receiver.BuildWriteMessage(CommandChannel::IpRemap);
+        ASSERT_TRUE(message.has_value());
+        ASSERT_EQ(message->size(), 282u);
+        EXPECT_EQ((*message)[2] << 8 | (*message)[3], c.word);
+        // The rules as ReceiverBase sends them: action 2 ("Forward"), original address.
+        EXPECT_EQ((*message)[4 + 16 + 1], 2);
+        EXPECT_EQ((*message)[4 + 16 + 4], 239);
+    }
+}
+
+}  // namespace
