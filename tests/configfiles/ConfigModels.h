@@ -1,0 +1,102 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ReceiverDevice.h"
+#include "tests/configfiles/ConfigSamples.h"
+
+namespace configtest {
+
+// A table column of a model: its id, its rows and the text its pending rows get on a reset.
+struct Column {
+    int id;
+    int rows;
+    const char* defaultText;
+};
+
+// A receiver model for the configuration-file tests: given attribute words, table columns (and
+// the VPROGRAM_PID cells of a video-program model), identity values and the family's rule for
+// restoring defaults. Like the families, it keeps every column it is given whatever the words
+// say, and it sends nothing.
+class TestModel : public ReceiverDevice {
+public:
+    TestModel(int model, std::map<int, uint16_t> words, std::vector<Column> columns, std::vector<int> networkIds,
+              int programRows = 0, int programPidColumns = 0);
+
+    bool CheckConnection(int) override { return false; }
+    bool SetTableValue(int id, int row, const std::string& value) override;
+    const ParamValue* GetTableValue(int id, int row, bool pending) override;
+    const ParamValue* GetSubTableValue(int id, int row, int column, bool pending) override;
+    bool SetSubTableValue(int id, int row, int column, const std::string& value) override;
+    bool ApplyConfig(int) override { return false; }
+    void ResetToDefaults(bool withNetwork) override;
+    bool Reboot() override { return false; }
+    bool ReadConfiguration() override { return false; }
+    bool ChangePassword(const std::string&, const std::array<uint8_t, 16>&) override { return false; }
+    bool ReadCamInfo() override { return false; }
+    bool EnterCamMenu() override { return false; }
+    bool CloseMmi() override { return false; }
+    bool ReadMmiObject() override { return false; }
+    bool AnswerMmiMenu(int) override { return false; }
+    bool AnswerMmiList(int) override { return false; }
+    bool CancelMmiMenu() override { return false; }
+    bool AnswerMmiEnquiry(const std::string&) override { return false; }
+    void InitParamAttributes() override;
+    bool FillIdentityFromReply(std::span<const uint8_t>) override { return false; }
+    void CreateTableValues() override;
+    void DiscardTableChanges() override;
+    void ResetTablesToDefaults() override;
+    bool CheckReplySender(const std::string&, std::span<const uint8_t>) override { return false; }
+    std::string IdentityFieldText(int, std::span<const uint8_t>) override { return {}; }
+    std::string StatusFieldText(int, const uint8_t*, int) override { return {}; }
+    int GetCommandPortCount() override { return 0; }
+    uint16_t GetCommandPort(int, bool) override { return 0; }
+
+    // Current values as a read from the receiver leaves them.
+    void SetCurrentCell(int id, int row, const std::string& value);
+    void SetCurrentSubCell(int row, int column, const std::string& value);
+
+    int Model() const { return model_; }
+    const std::vector<Column>& Columns() const { return columns_; }
+    int ProgramRows() const { return programRows_; }
+    int ProgramPidColumns() const { return programPidColumns_; }
+
+    using ReceiverDevice::IsDirty;
+
+private:
+    struct Cells {
+        std::vector<ParamValue> pending;
+        std::vector<ParamValue> current;
+        std::string defaultText;
+    };
+    ParamValue* Cell(int id, int row, bool pending);
+    Cells* SubCells(int row, int column);
+
+    int model_;
+    std::map<int, uint16_t> words_;
+    std::vector<Column> columns_;
+    std::vector<int> networkIds_;
+    int programRows_;
+    int programPidColumns_;
+    std::map<int, Cells> cells_;
+    std::vector<ParamValue> subPending_;
+    std::vector<ParamValue> subCurrent_;
+};
+
+// The models of the tests:
+// - the K500 and K40-plus models (7, 10 to 25, 28), with the attribute words of their tables;
+// - the K700N (29), with its attribute words;
+// - a K500V (26) and a K700VS2CA (44) built from what the other parts of the console rely on
+//   of those models (their own attribute tables come with their families).
+std::unique_ptr<TestModel> MakeModel(int model);
+
+// A model filled by FillSample.
+std::unique_ptr<TestModel> MakeSample(int model, Forwarding forwarding);
+
+// Every model MakeModel knows.
+std::vector<int> KnownModels();
+
+}  // namespace configtest
