@@ -93,6 +93,24 @@ void TestModel::SetCurrentSubCell(int row, int column, const std::string& value)
     subCurrent_[static_cast<size_t>(row * programPidColumns_ + column)].Set(value);
 }
 
+std::string TestModel::PendingState()
+{
+    auto lock = LockValues();
+    std::string state;
+    auto add = [&state](const std::string& where, const ParamValue& value) {
+        state += where + (value.IsValid() ? "=" + value.Text() : std::string(" invalid")) + "\n";
+    };
+    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
+        if (const ParamValue* pending = PendingValue(id)) add(std::to_string(id), *pending);
+        if (IsDirty(id)) state += std::to_string(id) + " dirty\n";
+    }
+    for (const auto& [id, cells] : cells_)
+        for (size_t row = 0; row < cells.pending.size(); ++row)
+            add(std::to_string(id) + "[" + std::to_string(row) + "]", cells.pending[row]);
+    for (size_t index = 0; index < subPending_.size(); ++index) add("pid[" + std::to_string(index) + "]", subPending_[index]);
+    return state;
+}
+
 void TestModel::ResetToDefaults(bool withNetwork)
 {
     auto lock = LockValues();

@@ -59,12 +59,16 @@ public:
     void SetCurrentCell(int id, int row, const std::string& value);
     void SetCurrentSubCell(int row, int column, const std::string& value);
 
+    // Every pending value, pending cell and dirty mark, as text: equal texts, equal pending state.
+    std::string PendingState();
+
     int Model() const { return model_; }
     const std::vector<Column>& Columns() const { return columns_; }
     int ProgramRows() const { return programRows_; }
     int ProgramPidColumns() const { return programPidColumns_; }
 
     using ReceiverDevice::IsDirty;
+    using ReceiverDevice::PendingValue;
 
 private:
     struct Cells {
