@@ -21,16 +21,16 @@ enum ConfigSaveResult : int {
 // exactly as it was (no reset, no pending value, no dirty mark changed).
 enum ConfigLoadResult : int {
     CONFIG_LOADED = 0,
-    CONFIG_NO_DOCUMENT = 1,           // the document could not be made (out of memory)
-    CONFIG_UNREADABLE = 2,            // no such file, unreadable, too large, or not well-formed XML
-    CONFIG_NOT_A_CONFIGURATION = 3,   // the first node is not an element whose name contains "_CONFIG"
-    CONFIG_OTHER_MODEL_GROUP = 14,    // the file's model and the receiver's are in different groups
-    CONFIG_NO_CONTENT = 4,            // no "CONTENT" under the root
-    CONFIG_NO_SATELLITE = 5,          // no "SATELLITE" under the root
-    CONFIG_NO_LNB = 6,                // no "LNB" under "SATELLITE"
-    CONFIG_NO_LNB_SPEC = 7,           // no "LNBSpec" under "LNB"
-    CONFIG_NO_LNB_CONTROL = 8,        // no "LNBControl" under "LNB"
-    CONFIG_NO_SIGNAL = 9,             // no "SIGNAL" under "SATELLITE"
+    CONFIG_NO_DOCUMENT = 1,          // the document could not be made (out of memory)
+    CONFIG_UNREADABLE = 2,           // no such file, unreadable, too large, or not well-formed XML
+    CONFIG_NOT_A_CONFIGURATION = 3,  // the first node is not an element whose name contains "_CONFIG"
+    CONFIG_OTHER_MODEL_GROUP = 14,   // the file's model and the receiver's are in different groups
+    CONFIG_NO_CONTENT = 4,           // no "CONTENT" under the root
+    CONFIG_NO_SATELLITE = 5,         // no "SATELLITE" under the root
+    CONFIG_NO_LNB = 6,               // no "LNB" under "SATELLITE"
+    CONFIG_NO_LNB_SPEC = 7,          // no "LNBSpec" under "LNB"
+    CONFIG_NO_LNB_CONTROL = 8,       // no "LNBControl" under "LNB"
+    CONFIG_NO_SIGNAL = 9,            // no "SIGNAL" under "SATELLITE"
     // 10 and 11 are not used: "CAM" and "PATS" are optional.
     CONFIG_NO_NETWORK = 13,           // loading with network settings, and no "NETWORK" under the root
     CONFIG_NO_TRANSPORT_STREAM = 12,  // no "TRANSPORT_STREAM" under "CONTENT"

@@ -1,9 +1,9 @@
+#include <tinyxml.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <new>
 #include <string_view>
-#include <tinyxml.h>
 #include <vector>
 
 #include "core/ConfigFile.h"
@@ -58,7 +58,10 @@ bool IsPid(std::string_view text)
     return IsDecimal(text, kEmptyPid, value);
 }
 
-bool IsAddress(std::string_view text) { return net::ParseIPv4(text).has_value(); }
+bool IsAddress(std::string_view text)
+{
+    return net::ParseIPv4(text).has_value();
+}
 
 // An address a receiver can be reached at: not 0.x.x.x, not loopback, not multicast or above.
 bool IsReceiverAddress(std::string_view text)
@@ -79,7 +82,10 @@ bool IsSubnetMask(std::string_view text)
 }
 
 // The text of an element's first child when that is a text node.
-const char* TextOf(const TiXmlElement& element) { return element.GetText(); }
+const char* TextOf(const TiXmlElement& element)
+{
+    return element.GetText();
+}
 
 // Reads the document and collects what it stages, checking everything first. It reads the receiver
 // only through HasParam, IsParamWritable, ParseParamValue and GetParam (the table sizes and the model).
@@ -180,6 +186,13 @@ private:
         return IsPort(text, minimum) ? CONFIG_LOADED : CONFIG_BAD_PORT;
     }
 
+    // The required "IPAddress" and "Port" of a destination element.
+    static int RequiredDestination(const TiXmlElement& destination, std::string& address, std::string& port)
+    {
+        if (int code = RequiredAddress(destination, kIpAddress, address)) return code;
+        return RequiredPort(destination, kPort, port);
+    }
+
     // The text of a required child element's text node.
     static int RequiredText(const TiXmlElement& element, std::string& text)
     {
@@ -247,8 +260,8 @@ private:
         float symbolRate = ValueText::ParseFloat(text);
         if (symbolRate < 200.0f) symbolRate *= 1000.0f;
         char formatted[64];
-        const auto written =
-            std::to_chars(formatted, formatted + sizeof formatted, static_cast<double>(symbolRate), std::chars_format::fixed, 6);
+        const auto written = std::to_chars(formatted, formatted + sizeof formatted, static_cast<double>(symbolRate),
+                                           std::chars_format::fixed, 6);
         if (receiver_.IsParamWritable(SYMBOL_RATE)) Stage(SYMBOL_RATE, std::string(formatted, written.ptr));
         if (Has(AUTO_SYMBOL_RATE)) {
             const char* autoSr = signal.Attribute(kAutoSr);
@@ -369,8 +382,7 @@ private:
             if (const TiXmlElement* destination = stream.FirstChildElement(kDestination)) {
                 std::string address;
                 std::string port;
-                if (int code = RequiredAddress(*destination, kIpAddress, address)) return code;
-                if (int code = RequiredPort(*destination, kPort, port)) return code;
+                if (int code = RequiredDestination(*destination, address, port)) return code;
                 Stage(STREAM_DESTINATION_IP, address);
                 Stage(STREAM_DESTINATION_PORT, port);
             }
@@ -390,7 +402,8 @@ private:
         std::string number;
         std::string processing;
         int row = 0;
-        for (const TiXmlElement* pid = stream.FirstChildElement(kPid); pid; pid = pid->NextSiblingElement(kPid), ++row) {
+        for (const TiXmlElement* pid = stream.FirstChildElement(kPid); pid;
+             pid = pid->NextSiblingElement(kPid), ++row) {
             if (int code = Required(*pid, kNumber, number)) return code;
             if (int code = Required(*pid, kProcessing, processing)) return code;
             const bool isNull = number == kNullPid;
@@ -409,8 +422,7 @@ private:
             for (const TiXmlElement* destination = pid->FirstChildElement(kDestination); destination;
                  destination = destination->NextSiblingElement(kDestination)) {
                 StageStep step{StageStep::PidDestination, 0, isNull ? -1 : row, 0, {}, {}};
-                if (int code = RequiredAddress(*destination, kIpAddress, step.text)) return code;
-                if (int code = RequiredPort(*destination, kPort, step.port)) return code;
+                if (int code = RequiredDestination(*destination, step.text, step.port)) return code;
                 steps_.push_back(std::move(step));
             }
         }
@@ -462,8 +474,7 @@ private:
         if (!destination) return CONFIG_MISSING_ITEM;
         std::string address;
         std::string port;
-        if (int code = RequiredAddress(*destination, kIpAddress, address)) return code;
-        if (int code = RequiredPort(*destination, kPort, port)) return code;
+        if (int code = RequiredDestination(*destination, address, port)) return code;
         if (Has(VPROGRAM_DESTINATION_IP)) StageCell(VPROGRAM_DESTINATION_IP, row, address);
         if (Has(VPROGRAM_DESTINATION_PORT)) StageCell(VPROGRAM_DESTINATION_PORT, row, port);
         // Only some models keep a TTL per program; from a file of another model it keeps its default.
@@ -692,45 +703,46 @@ int ReceiverDevice::LoadConfigXml(const std::string& path, bool withNetwork)
         const int destinations = std::min<int>(GetParam(SIZE_DESTINATION_LIST, false)->AsShort(), kMaskBits);
         for (const StageStep& step : reader.Steps()) {
             switch (step.kind) {
-            case StageStep::Param:
-                SetParam(step.id, step.text);
-                break;
-            case StageStep::Cell:
-                SetTableValue(step.id, step.row, step.text);
-                break;
-            case StageStep::SubCell:
-                SetSubTableValue(step.id, step.row, step.column, step.text);
-                break;
-            case StageStep::MarkDirty:
-            case StageStep::ClearDirty:
-                MarkDirty(step.id, step.kind == StageStep::MarkDirty);
-                break;
-            case StageStep::BroadcastPort:
-                SetParam(BROADCAST_STATUS_PORT, broadcastPort);
-                break;
-            case StageStep::PidDestination: {
-                // The row that already holds this destination, else the first free row.
-                const int16_t port = ParamValue(0, step.port).AsShort();
-                int row = -1;
-                for (int d = 0; d < destinations && row < 0; ++d)
-                    if (GetTableValue(PID_DESTINATION_IP, d, true)->Text() == step.text &&
-                        GetTableValue(PID_DESTINATION_PORT, d, true)->AsShort() == port)
-                        row = d;
-                for (int d = 0; d < destinations && row < 0; ++d)
-                    if (GetTableValue(PID_DESTINATION_IP, d, true)->Text() == "0.0.0.0" &&
-                        GetTableValue(PID_DESTINATION_PORT, d, true)->AsShort() == 0)
-                        row = d;
-                // No row left (more destinations than the table has): the destination is dropped,
-                // as rows beyond a table's end are.
-                if (row < 0) break;
-                SetTableValue(PID_DESTINATION_IP, row, step.text);
-                SetTableValue(PID_DESTINATION_PORT, row, step.port);
-                if (step.row >= 0) {
-                    const auto mask = static_cast<uint16_t>(GetTableValue(DESTINATION_MASK, step.row, true)->AsShort());
-                    SetTableValue(DESTINATION_MASK, step.row, std::to_string(mask | (0x8000u >> row)));
+                case StageStep::Param:
+                    SetParam(step.id, step.text);
+                    break;
+                case StageStep::Cell:
+                    SetTableValue(step.id, step.row, step.text);
+                    break;
+                case StageStep::SubCell:
+                    SetSubTableValue(step.id, step.row, step.column, step.text);
+                    break;
+                case StageStep::MarkDirty:
+                case StageStep::ClearDirty:
+                    MarkDirty(step.id, step.kind == StageStep::MarkDirty);
+                    break;
+                case StageStep::BroadcastPort:
+                    SetParam(BROADCAST_STATUS_PORT, broadcastPort);
+                    break;
+                case StageStep::PidDestination: {
+                    // The row that already holds this destination, else the first free row.
+                    const int16_t port = ParamValue(0, step.port).AsShort();
+                    int row = -1;
+                    for (int d = 0; d < destinations && row < 0; ++d)
+                        if (GetTableValue(PID_DESTINATION_IP, d, true)->Text() == step.text &&
+                            GetTableValue(PID_DESTINATION_PORT, d, true)->AsShort() == port)
+                            row = d;
+                    for (int d = 0; d < destinations && row < 0; ++d)
+                        if (GetTableValue(PID_DESTINATION_IP, d, true)->Text() == "0.0.0.0" &&
+                            GetTableValue(PID_DESTINATION_PORT, d, true)->AsShort() == 0)
+                            row = d;
+                    // No row left (more destinations than the table has): the destination is dropped,
+                    // as rows beyond a table's end are.
+                    if (row < 0) break;
+                    SetTableValue(PID_DESTINATION_IP, row, step.text);
+                    SetTableValue(PID_DESTINATION_PORT, row, step.port);
+                    if (step.row >= 0) {
+                        const auto mask =
+                            static_cast<uint16_t>(GetTableValue(DESTINATION_MASK, step.row, true)->AsShort());
+                        SetTableValue(DESTINATION_MASK, step.row, std::to_string(mask | (0x8000u >> row)));
+                    }
+                    break;
                 }
-                break;
-            }
             }
         }
         return CONFIG_LOADED;

@@ -1,6 +1,6 @@
+#include <tinyxml.h>
 #include <algorithm>
 #include <new>
-#include <tinyxml.h>
 
 #include "core/ConfigFile.h"
 #include "core/ConfigFileWords.h"
@@ -169,7 +169,8 @@ private:
         nullPid.SetAttribute(kNumber, kNullPid);
         nullPid.SetAttribute(kProcessing, kRaw);
         for (int d = 0; d < destinations; ++d)
-            if (!(rawBits & MaskBit(d)) && Cell(PID_DESTINATION_PORT, d).AsShort() != 0) WritePidDestination(nullPid, d);
+            if (!(rawBits & MaskBit(d)) && Cell(PID_DESTINATION_PORT, d).AsShort() != 0)
+                WritePidDestination(nullPid, d);
     }
 
     void WritePrograms(TiXmlElement& stream)
@@ -214,29 +215,29 @@ private:
             TiXmlElement& program = *Child(stream, kProgram);
             program.SetAttribute(kType, ValueName(VPROGRAM_TYPE, type));
             switch (static_cast<uint16_t>(type.AsShort())) {
-            case kTypeVideoStream: {
-                TextChild(program, kProgramNumber, PlainCell(VPROGRAM_NUMBER, row));
-                WriteProgramDestination(program, row);
-                TiXmlElement& flags = *Child(program, kFlags);
-                for (int i = 0; i < kProgramFlagCount; ++i) {
-                    const ProgramFlag& flag = ProgramFlags()[i];
-                    TextChild(flags, flag.element, ValueName(flag.id, Cell(flag.id, row)));
+                case kTypeVideoStream: {
+                    TextChild(program, kProgramNumber, PlainCell(VPROGRAM_NUMBER, row));
+                    WriteProgramDestination(program, row);
+                    TiXmlElement& flags = *Child(program, kFlags);
+                    for (int i = 0; i < kProgramFlagCount; ++i) {
+                        const ProgramFlag& flag = ProgramFlags()[i];
+                        TextChild(flags, flag.element, ValueName(flag.id, Cell(flag.id, row)));
+                    }
+                    WriteProgramPids(program, row, kAudioPid);
+                    break;
                 }
-                WriteProgramPids(program, row, kAudioPid);
-                break;
-            }
-            case kTypeDataStream:
-                TextChild(program, kProgramNumber, PlainCell(VPROGRAM_NUMBER, row));
-                break;
-            case kTypeGenericMpe:
-                TextChild(program, kPid, PlainCell(VPROGRAM_NUMBER, row));
-                break;
-            case kTypeGenericPid:
-                WriteProgramDestination(program, row);
-                WriteProgramPids(program, row, kPid);
-                break;
-            default:
-                break;
+                case kTypeDataStream:
+                    TextChild(program, kProgramNumber, PlainCell(VPROGRAM_NUMBER, row));
+                    break;
+                case kTypeGenericMpe:
+                    TextChild(program, kPid, PlainCell(VPROGRAM_NUMBER, row));
+                    break;
+                case kTypeGenericPid:
+                    WriteProgramDestination(program, row);
+                    WriteProgramPids(program, row, kPid);
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -265,7 +266,8 @@ private:
     void WriteIpRemap(TiXmlElement& table)
     {
         table.SetAttribute(kEnabled, Switch(Flag(IP_REMAP_ENABLE), kTrue, kFalse));
-        if (Has(MCAST_SOURCE_REMAP)) table.SetAttribute(kRemapSourceIp, Switch(Flag(MCAST_SOURCE_REMAP), kTrue, kFalse));
+        if (Has(MCAST_SOURCE_REMAP))
+            table.SetAttribute(kRemapSourceIp, Switch(Flag(MCAST_SOURCE_REMAP), kTrue, kFalse));
         const int rows = Rows(SIZE_IP_REMAP_LIST);
         for (int row = 0; row < rows; ++row) {
             // A row that holds no value (never read from the receiver) is as unused as 0.0.0.0.
@@ -288,7 +290,8 @@ private:
     void WriteCipherSaber(TiXmlElement& cipher)
     {
         cipher.SetAttribute(kIterations, Plain(CIPHER_SABER_ITERATIONS));
-        if (Has(CIPHER_SABER_VERSION)) cipher.SetAttribute(kVersion, ValueName(CIPHER_SABER_VERSION, Value(CIPHER_SABER_VERSION)));
+        if (Has(CIPHER_SABER_VERSION))
+            cipher.SetAttribute(kVersion, ValueName(CIPHER_SABER_VERSION, Value(CIPHER_SABER_VERSION)));
     }
 
     ReceiverDevice& receiver_;

@@ -1,10 +1,10 @@
 #include "core/FileReplace.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <random>
 
 namespace {
 

@@ -66,7 +66,8 @@ std::string Edited(std::string document, const std::vector<Edit>& edits)
 // Renames an element wherever it opens or closes, so that the reader does not find it.
 std::vector<Edit> Drop(const std::string& element)
 {
-    return {{"<" + element + " ", "<X" + element + " "}, {"<" + element + ">", "<X" + element + ">"},
+    return {{"<" + element + " ", "<X" + element + " "},
+            {"<" + element + ">", "<X" + element + ">"},
             {"</" + element + ">", "</X" + element + ">"}};
 }
 
@@ -77,6 +78,14 @@ std::vector<Edit> DropIn(const std::string& document, const std::string& element
     for (Edit& edit : Drop(element))
         if (document.find(edit.from) != std::string::npos) edits.push_back(std::move(edit));
     return edits;
+}
+
+// Writes the edited document of a case to path; a sample receiver of the case's model to load it.
+std::unique_ptr<TestModel> Prepare(const std::string& path, int model, bool k700Document,
+                                   const std::vector<Edit>& edits)
+{
+    WriteFile(path, Edited(k700Document ? kK700Document : kK500Document, edits));
+    return MakeSample(model, Forwarding::Filtered);
 }
 
 struct CodeCase {
@@ -103,7 +112,12 @@ std::vector<CodeCase> CodeCases()
         {"sound file", k500, false, {}, true, CONFIG_LOADED},
         {"sound file without network", k500, false, {}, false, CONFIG_LOADED},
         {"sound second-group file", k700, true, {}, true, CONFIG_LOADED},
-        {"declaration first", k500, false, {{"<K500CAPRO_CONFIG>", "<?xml version=\"1.0\" ?>\n<K500CAPRO_CONFIG>"}}, true, 3},
+        {"declaration first",
+         k500,
+         false,
+         {{"<K500CAPRO_CONFIG>", "<?xml version=\"1.0\" ?>\n<K500CAPRO_CONFIG>"}},
+         true,
+         3},
         {"comment first", k500, false, {{"<K500CAPRO_CONFIG>", "<!-- K500_CONFIG -->\n<K500CAPRO_CONFIG>"}}, true, 3},
         {"root without _CONFIG", k500, false, {{"K500CAPRO_CONFIG", "K500CAPRO"}}, true, 3},
         {"same group, other model", k500, false, {{"K500CAPRO_CONFIG", "K500CA_CONFIG"}}, true, 0},
@@ -125,10 +139,24 @@ std::vector<CodeCase> CodeCases()
         {"no NETWORK, without network", k500, false, k500Drop("NETWORK"), false, 0},
         {"no SIGNAL is found before no NETWORK", k500, false, both(k500Drop("NETWORK"), k500Drop("SIGNAL")), true, 9},
         {"no TRANSPORT_STREAM", k500, false, {noStream}, true, 12},
-        {"PAT rows are read before the stream", k500, false, {noStream, {"PMTPID=\"256\"", "PMTPID=\"9000\""}}, true, 18},
-        {"remap rules are read after the stream", k500, false, {noStream, {"Action=\"Normal\"", "Action=\"Drop\""}}, true, 12},
-        {"bad network is found before bad content", k500, false,
-         {{"ReceiverIP=\"192.168.10.20\"", "ReceiverIP=\"1.2.3\""}, {"Number=\"100\"", "Number=\"x\""}}, true, 16},
+        {"PAT rows are read before the stream",
+         k500,
+         false,
+         {noStream, {"PMTPID=\"256\"", "PMTPID=\"9000\""}},
+         true,
+         18},
+        {"remap rules are read after the stream",
+         k500,
+         false,
+         {noStream, {"Action=\"Normal\"", "Action=\"Drop\""}},
+         true,
+         12},
+        {"bad network is found before bad content",
+         k500,
+         false,
+         {{"ReceiverIP=\"192.168.10.20\"", "ReceiverIP=\"1.2.3\""}, {"Number=\"100\"", "Number=\"x\""}},
+         true,
+         16},
         // Items every model writes.
         {"no Power", k500, false, {{"Power=\"ON\" ", ""}}, true, 15},
         {"no RF", k500, false, {{"RF=\"1550\" ", ""}}, true, 15},
@@ -166,7 +194,12 @@ std::vector<CodeCase> CodeCases()
         {"status port with a space", k500, false, {{"\"6516\"", "\" 6516\""}}, true, 17},
         {"PID above 8191", k500, false, {{"Number=\"100\"", "Number=\"8192\""}}, true, 18},
         {"PID that is no number", k500, false, {{"Number=\"100\"", "Number=\"abc\""}}, true, 18},
-        {"NULL PID of MPE processing", k500, false, {{"Number=\"100\" Processing=\"RAW\"", "Number=\"NULL\" Processing=\"MPE\""}}, true, 18},
+        {"NULL PID of MPE processing",
+         k500,
+         false,
+         {{"Number=\"100\" Processing=\"RAW\"", "Number=\"NULL\" Processing=\"MPE\""}},
+         true,
+         18},
         {"negative PMT PID", k500, false, {{"\"256\"", "\"-5\""}}, true, 18},
         {"destination of three numbers", k500, false, {{"\"239.1.1.1\"", "\"239.1.1\""}}, true, 16},
         {"empty rule address", k500, false, {{"\"239.2.2.2\"", "\"\""}}, true, 16},
@@ -175,8 +208,7 @@ std::vector<CodeCase> CodeCases()
         {"unknown source remap", k700, true, {{"\"Enabled\"", "\"On\""}}, true, 19},
         {"command port 0", k700, true, {{"\"4000\"", "\"0\""}}, true, 17},
         {"audio PID above 8191", k700, true, {{">101<", ">9000<"}}, true, 18},
-        {"bad values of a skipped section are not read", k700, true,
-         {{"\"192.168.10.20\"", "\"nowhere\""}}, false, 0},
+        {"bad values of a skipped section are not read", k700, true, {{"\"192.168.10.20\"", "\"nowhere\""}}, false, 0},
     };
 }
 
@@ -186,8 +218,7 @@ TEST(ConfigLoad, ResultCodesOfSmallDocuments)
     const std::string path = folder.File("c.xml");
     for (const CodeCase& c : CodeCases()) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, Edited(c.k700Document ? kK700Document : kK500Document, c.edits));
-        std::unique_ptr<TestModel> receiver = MakeSample(c.model, Forwarding::Filtered);
+        std::unique_ptr<TestModel> receiver = Prepare(path, c.model, c.k700Document, c.edits);
         const std::string before = receiver->PendingState();
         EXPECT_EQ(receiver->LoadConfigXml(path, c.withNetwork), c.code);
         // A refused file leaves the receiver as it was: not even the reset has run.
@@ -206,7 +237,8 @@ TEST(ConfigLoad, FilesThatCannotBeReadAreCode2)
         {"not closed", "<K500CAPRO_CONFIG><NETWORK />"},
         {"text only", "K500CAPRO_CONFIG"},
         {"larger than any configuration", "<K500CAPRO_CONFIG>" + std::string(2 << 20, ' ') + "</K500CAPRO_CONFIG>"},
-        {"nested deeper than any configuration", [] {
+        {"nested deeper than any configuration",
+         [] {
              std::string text;
              for (int i = 0; i < 5000; ++i) text += "<a>";
              for (int i = 0; i < 5000; ++i) text += "</a>";
@@ -239,43 +271,100 @@ std::vector<StagedCase> StagedCases()
     const int k500 = R_K500CAPRO;
     const int k700 = R_K700VS2CA;
     return {
-        {"symbol rate in MS/s", k500, false, {{"SymbolRate=\"27500\"", "SymbolRate=\"27.5\""}}, {{SYMBOL_RATE, -1, "27500.000000"}}},
-        {"symbol rate of 200 stays", k500, false, {{"SymbolRate=\"27500\"", "SymbolRate=\"200\""}}, {{SYMBOL_RATE, -1, "200.000000"}}},
+        {"symbol rate in MS/s",
+         k500,
+         false,
+         {{"SymbolRate=\"27500\"", "SymbolRate=\"27.5\""}},
+         {{SYMBOL_RATE, -1, "27500.000000"}}},
+        {"symbol rate of 200 stays",
+         k500,
+         false,
+         {{"SymbolRate=\"27500\"", "SymbolRate=\"200\""}},
+         {{SYMBOL_RATE, -1, "200.000000"}}},
         {"symbol rate 0", k500, false, {{"SymbolRate=\"27500\"", "SymbolRate=\"0\""}}, {{SYMBOL_RATE, -1, "0.000000"}}},
-        {"ALL Minus NULL", k500, false, {{"PIDS=\"Selected\"", "PIDS=\"ALL Minus NULL\""}},
+        {"ALL Minus NULL",
+         k500,
+         false,
+         {{"PIDS=\"Selected\"", "PIDS=\"ALL Minus NULL\""}},
          {{FORWARD_ALL_FLAG, -1, "1"}, {FORWARD_NULLS_FLAG, -1, "0"}}},
-        {"any text beginning with ALL", k500, false, {{"PIDS=\"Selected\"", "PIDS=\"ALLES\""}},
+        {"any text beginning with ALL",
+         k500,
+         false,
+         {{"PIDS=\"Selected\"", "PIDS=\"ALLES\""}},
          {{FORWARD_ALL_FLAG, -1, "1"}, {FORWARD_NULLS_FLAG, -1, "1"}}},
-        {"no PIDS", k500, false, {{"PIDS=\"Selected\"", ""}}, {{FORWARD_ALL_FLAG, -1, "0"}, {FORWARD_NULLS_FLAG, -1, "0"}}},
-        {"stream destination", k500, false,
+        {"no PIDS",
+         k500,
+         false,
+         {{"PIDS=\"Selected\"", ""}},
+         {{FORWARD_ALL_FLAG, -1, "0"}, {FORWARD_NULLS_FLAG, -1, "0"}}},
+        {"stream destination",
+         k500,
+         false,
          {{"PIDS=\"Selected\">", "PIDS=\"ALL\"><DESTINATION IPAddress=\"239.5.5.5\" Port=\"1234\" />"}},
          {{STREAM_DESTINATION_IP, -1, "239.5.5.5"}, {STREAM_DESTINATION_PORT, -1, "1234"}}},
-        {"shared destination takes one row; NULL destinations take rows outside every mask", k500, false,
+        {"shared destination takes one row; NULL destinations take rows outside every mask",
+         k500,
+         false,
          {{"</PID>",
            "</PID><PID Number=\"200\" Processing=\"RAW\"><DESTINATION IPAddress=\"239.1.1.1\" Port=\"5000\" />"
            "<DESTINATION IPAddress=\"239.1.1.2\" Port=\"5000\" /></PID><PID Number=\"NULL\" Processing=\"RAW\">"
            "<DESTINATION IPAddress=\"239.1.1.9\" Port=\"5009\" /></PID><PID Number=\"300\" Processing=\"MPE\" />"}},
-         {{PID, 0, "100"}, {PID, 1, "200"}, {PID, 2, "8191"}, {PID, 3, "300"}, {RAW_FORWARD_FLAG, 3, "0"},
-          {DESTINATION_MASK, 0, "32768"}, {DESTINATION_MASK, 1, "49152"}, {DESTINATION_MASK, 2, "0"},
-          {PID_DESTINATION_IP, 1, "239.1.1.2"}, {PID_DESTINATION_IP, 2, "239.1.1.9"}, {PID_DESTINATION_PORT, 2, "5009"},
+         {{PID, 0, "100"},
+          {PID, 1, "200"},
+          {PID, 2, "8191"},
+          {PID, 3, "300"},
+          {RAW_FORWARD_FLAG, 3, "0"},
+          {DESTINATION_MASK, 0, "32768"},
+          {DESTINATION_MASK, 1, "49152"},
+          {DESTINATION_MASK, 2, "0"},
+          {PID_DESTINATION_IP, 1, "239.1.1.2"},
+          {PID_DESTINATION_IP, 2, "239.1.1.9"},
+          {PID_DESTINATION_PORT, 2, "5009"},
           {PID_DESTINATION_IP, 3, "0.0.0.0"}}},
-        {"HiVoltageMode wins over the voltage pair", k500, false,
-         {{"<LNBSpec ", "<LNBSpec PolaritySwitchingVoltages=\"11 &amp; 15\" "}, {"Power=", "HiVoltageMode=\"ON\" Power="}},
+        {"HiVoltageMode wins over the voltage pair",
+         k500,
+         false,
+         {{"<LNBSpec ", "<LNBSpec PolaritySwitchingVoltages=\"11 &amp; 15\" "},
+          {"Power=", "HiVoltageMode=\"ON\" Power="}},
          {{HI_VOLTAGE_SWITCH, -1, "1"}, {POLARITY_SWITCHING_VOLTAGE, -1, "0"}}},
-        {"voltage pair", k500, false, {{"<LNBSpec ", "<LNBSpec PolaritySwitchingVoltages=\"11 &amp; 15\" "}},
+        {"voltage pair",
+         k500,
+         false,
+         {{"<LNBSpec ", "<LNBSpec PolaritySwitchingVoltages=\"11 &amp; 15\" "}},
          {{HI_VOLTAGE_SWITCH, -1, "0"}, {POLARITY_SWITCHING_VOLTAGE, -1, "1"}}},
-        {"carrier above LO without CARRIER_TO_LO; tone and line defaults", k500, false, {},
-         {{CARRIER_OVER_LO, -1, "1"}, {BAND_SWITCHING_TONE_FREQUENCY, -1, "0"}, {LONG_LINE_COMPENSATION_SWITCH, -1, "0"}}},
-        {"carrier below LO; any tone but 22", k500, false,
+        {"carrier above LO without CARRIER_TO_LO; tone and line defaults",
+         k500,
+         false,
+         {},
+         {{CARRIER_OVER_LO, -1, "1"},
+          {BAND_SWITCHING_TONE_FREQUENCY, -1, "0"},
+          {LONG_LINE_COMPENSATION_SWITCH, -1, "0"}}},
+        {"carrier below LO; any tone but 22",
+         k500,
+         false,
          {{"</LNB>", "</LNB><CARRIER_TO_LO>Carrier Freq. &lt; L.O. Freq.</CARRIER_TO_LO>"},
           {"<LNBSpec ", "<LNBSpec HiLowBandTone=\"45\" "}},
          {{CARRIER_OVER_LO, -1, "0"}, {BAND_SWITCHING_TONE_FREQUENCY, -1, "1"}}},
-        {"video program: flags, PID columns filled up, later rows emptied", k700, true, {},
-         {{VPROGRAM_TYPE, 0, "130"}, {VPROGRAM_NUMBER, 0, "10"}, {VPROGRAM_DESTINATION_TTL, 0, "4"},
-          {VPROGRAM_ALL_AUDIO_FLAG, 0, "1"}, {VPROGRAM_TELETEXT_FLAG, 0, "0"}, {VPROGRAM_TYPE, 1, "0"},
-          {VPROGRAM_TYPE, 15, "0"}, {TARGET_MODCOD, -1, "13"}, {SOURCE_SOURCE_REMAP, 0, "1"}, {ORIGINAL_PORT, 0, "0"},
-          {IP_REMAP_GATEWAY, 0, "0.0.0.0"}, {IP_REMAP_ACTION, 0, "1"}}},
-        {"video program without a TTL keeps the default", k700, true, {{"TTL=\"4\" ", ""}},
+        {"video program: flags, PID columns filled up, later rows emptied",
+         k700,
+         true,
+         {},
+         {{VPROGRAM_TYPE, 0, "130"},
+          {VPROGRAM_NUMBER, 0, "10"},
+          {VPROGRAM_DESTINATION_TTL, 0, "4"},
+          {VPROGRAM_ALL_AUDIO_FLAG, 0, "1"},
+          {VPROGRAM_TELETEXT_FLAG, 0, "0"},
+          {VPROGRAM_TYPE, 1, "0"},
+          {VPROGRAM_TYPE, 15, "0"},
+          {TARGET_MODCOD, -1, "13"},
+          {SOURCE_SOURCE_REMAP, 0, "1"},
+          {ORIGINAL_PORT, 0, "0"},
+          {IP_REMAP_GATEWAY, 0, "0.0.0.0"},
+          {IP_REMAP_ACTION, 0, "1"}}},
+        {"video program without a TTL keeps the default",
+         k700,
+         true,
+         {{"TTL=\"4\" ", ""}},
          {{VPROGRAM_DESTINATION_TTL, 0, "0"}}},
     };
 }
@@ -286,8 +375,7 @@ TEST(ConfigLoad, StagesWhatTheFileSays)
     const std::string path = folder.File("c.xml");
     for (const StagedCase& c : StagedCases()) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, Edited(c.k700Document ? kK700Document : kK500Document, c.edits));
-        std::unique_ptr<TestModel> receiver = MakeSample(c.model, Forwarding::Filtered);
+        std::unique_ptr<TestModel> receiver = Prepare(path, c.model, c.k700Document, c.edits);
         ASSERT_EQ(receiver->LoadConfigXml(path, true), CONFIG_LOADED);
         for (const auto& [id, row, text] : c.expected) {
             SCOPED_TRACE(testing::Message() << id << "[" << row << "]");
@@ -300,10 +388,10 @@ TEST(ConfigLoad, StagesWhatTheFileSays)
 TEST(ConfigLoad, PasswordsAndKeysInAFileAreNotStaged)
 {
     TempFolder folder;
-    WriteFile(folder.File("c.xml"),
-              Edited(kK500Document, {{"IGMPFilter=", "Password=\"Hunter22\" FixedKey=\"0011223344556677\" IGMPFilter="},
-                                     {"</CONTENT>", "<FIXED_KEYS><KEY PID=\"5\" Key=\"8899aabbccddeeff\" /></FIXED_KEYS></CONTENT>"}}));
-    auto receiver = MakeSample(R_K500FKPRO, Forwarding::Filtered);
+    auto receiver =
+        Prepare(folder.File("c.xml"), R_K500FKPRO, false,
+                {{"IGMPFilter=", "Password=\"Hunter22\" FixedKey=\"0011223344556677\" IGMPFilter="},
+                 {"</CONTENT>", "<FIXED_KEYS><KEY PID=\"5\" Key=\"8899aabbccddeeff\" /></FIXED_KEYS></CONTENT>"}});
     ASSERT_EQ(receiver->LoadConfigXml(folder.File("c.xml"), true), CONFIG_LOADED);
     const std::string state = receiver->PendingState();
     for (const char* secret : {"Hunter22", "0011223344556677", "8899aabbccddeeff"})
@@ -313,17 +401,15 @@ TEST(ConfigLoad, PasswordsAndKeysInAFileAreNotStaged)
 TEST(ConfigLoad, VideoProgramPidsFillEveryColumn)
 {
     TempFolder folder;
-    WriteFile(folder.File("c.xml"), Edited(kK700Document, {{"<AUDIO_PID>101</AUDIO_PID>",
-                                                            "<AUDIO_PID>101</AUDIO_PID><AUDIO_PID>102</AUDIO_PID>"}}));
-    auto receiver = MakeSample(R_K700VS2CA, Forwarding::Filtered);
+    auto receiver = Prepare(folder.File("c.xml"), R_K700VS2CA, true,
+                            {{"<AUDIO_PID>101</AUDIO_PID>", "<AUDIO_PID>101</AUDIO_PID><AUDIO_PID>102</AUDIO_PID>"}});
     ASSERT_EQ(receiver->LoadConfigXml(folder.File("c.xml"), true), CONFIG_LOADED);
     const char* expected[] = {"101", "102", "8191", "8191", "8191", "8191", "8191", "8191"};
     for (int column = 0; column < 8; ++column)
         EXPECT_EQ(receiver->GetSubTableValue(VPROGRAM_PID, 0, column, true)->Text(), expected[column]) << column;
     // A generic MPE program takes its number from its PID.
-    auto again = MakeSample(R_K700VS2CA, Forwarding::Filtered);
-    WriteFile(folder.File("c.xml"),
-              Edited(kK700Document, {{"</PROGRAM>", "</PROGRAM><PROGRAM Type=\"Generic MPE\"><PID>300</PID></PROGRAM>"}}));
+    auto again = Prepare(folder.File("c.xml"), R_K700VS2CA, true,
+                         {{"</PROGRAM>", "</PROGRAM><PROGRAM Type=\"Generic MPE\"><PID>300</PID></PROGRAM>"}});
     ASSERT_EQ(again->LoadConfigXml(folder.File("c.xml"), true), CONFIG_LOADED);
     EXPECT_EQ(again->GetTableValue(VPROGRAM_TYPE, 1, true)->Text(), "128");
     EXPECT_EQ(again->GetTableValue(VPROGRAM_NUMBER, 1, true)->Text(), "300");
@@ -353,10 +439,9 @@ TEST(ConfigLoad, NetworkSettingsStayUnlessLoadedWithThem)
 TEST(ConfigLoad, OutputEncryptionKeepsTheKeyFileOutOfTheNextWrite)
 {
     TempFolder folder;
-    WriteFile(folder.File("c.xml"),
-              Edited(kK500Document, {{"K500CAPRO_CONFIG", "K500CAPROCS2_CONFIG"},
-                                     {"</CONTENT>", "<CIPHER_SABER Iterations=\"40\" Version=\"2\" /></CONTENT>"}}));
-    auto receiver = MakeSample(R_K500CAPROCS2, Forwarding::Filtered);
+    auto receiver = Prepare(folder.File("c.xml"), R_K500CAPROCS2, false,
+                            {{"K500CAPRO_CONFIG", "K500CAPROCS2_CONFIG"},
+                             {"</CONTENT>", "<CIPHER_SABER Iterations=\"40\" Version=\"2\" /></CONTENT>"}});
     ASSERT_EQ(receiver->LoadConfigXml(folder.File("c.xml"), false), CONFIG_LOADED);
     EXPECT_EQ(receiver->GetParam(CIPHER_SABER_ITERATIONS, true)->Text(), "40");
     EXPECT_TRUE(receiver->IsDirty(CIPHER_SABER_ITERATIONS));

@@ -7,30 +7,22 @@
 
 namespace configtest {
 
-TestModel::TestModel(int model, std::map<int, uint16_t> words, std::vector<Column> columns, std::vector<int> networkIds,
-                     int programRows, int programPidColumns)
-    : model_(model),
-      words_(std::move(words)),
+TestModel::TestModel(int model, std::map<int, uint16_t> words, std::vector<TableColumn> columns,
+                     std::vector<int> networkIds, int programRows, int programPidColumns)
+    : FakeReceiver(std::move(words), 0),
+      model_(model),
       columns_(std::move(columns)),
       networkIds_(std::move(networkIds)),
       programRows_(programRows),
       programPidColumns_(programPidColumns)
 {
-    InitParamAttributes();
     CreateTableValues();
     SetCurrentParam(DEVICE_TYPE, std::to_string(model));
 }
 
-void TestModel::InitParamAttributes()
-{
-    ClearAttributes();
-    for (const auto& [id, word] : words_) SetAttribute(id, word);
-    CreateParamValues();
-}
-
 void TestModel::CreateTableValues()
 {
-    for (const Column& column : columns_) {
+    for (const TableColumn& column : columns_) {
         const auto rows = static_cast<size_t>(column.rows);
         cells_[column.id] = Cells{std::vector<ParamValue>(rows), std::vector<ParamValue>(rows), column.defaultText};
     }
@@ -81,7 +73,8 @@ const ParamValue* TestModel::GetSubTableValue(int id, int row, int column, bool 
 bool TestModel::SetSubTableValue(int id, int row, int column, const std::string& value)
 {
     auto lock = LockValues();
-    if (id != VPROGRAM_PID || row < 0 || row >= programRows_ || column < 0 || column >= programPidColumns_) return false;
+    if (id != VPROGRAM_PID || row < 0 || row >= programRows_ || column < 0 || column >= programPidColumns_)
+        return false;
     subPending_[static_cast<size_t>(row * programPidColumns_ + column)].Set(value);
     MarkDirty(id, true);
     return true;
@@ -107,7 +100,8 @@ std::string TestModel::PendingState()
     for (const auto& [id, cells] : cells_)
         for (size_t row = 0; row < cells.pending.size(); ++row)
             add(std::to_string(id) + "[" + std::to_string(row) + "]", cells.pending[row]);
-    for (size_t index = 0; index < subPending_.size(); ++index) add("pid[" + std::to_string(index) + "]", subPending_[index]);
+    for (size_t index = 0; index < subPending_.size(); ++index)
+        add("pid[" + std::to_string(index) + "]", subPending_[index]);
     return state;
 }
 
@@ -149,10 +143,16 @@ namespace {
 
 using Words = std::map<int, uint16_t>;
 
+void Put(Words& words, uint16_t word, std::initializer_list<int> ids)
+{
+    for (int id : ids) words[id] = word;
+}
+
 // The network settings a reset keeps when loading without them.
-const std::vector<int> kSignedNetworkIds = {RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP, UNICAST_STATUS_IP,
-                                            UNICAST_STATUS_PORT, BROADCAST_STATUS_PORT, IGMP_ENABLE};
-const std::vector<int> kK700NetworkIds = {RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP,
+const std::vector<int> kSignedNetworkIds = {RECEIVER_IP,       SUBNET_MASK,         DEFAULT_GATEWAY_IP,
+                                            UNICAST_STATUS_IP, UNICAST_STATUS_PORT, BROADCAST_STATUS_PORT,
+                                            IGMP_ENABLE};
+const std::vector<int> kK700NetworkIds = {RECEIVER_IP,  SUBNET_MASK, DEFAULT_GATEWAY_IP,
                                           COMMAND_PORT, IGMP_ENABLE, DHCP_ENABLE};
 
 // The attribute word of every id the K500 and K40-plus models support.
@@ -160,9 +160,7 @@ const Words& SignedFamilyWords()
 {
     static const Words words = [] {
         Words w;
-        auto put = [&w](uint16_t word, std::initializer_list<int> ids) {
-            for (int id : ids) w[id] = word;
-        };
+        auto put = [&w](uint16_t word, std::initializer_list<int> ids) { Put(w, word, ids); };
         put(0x1a13, {DEVICE_TYPE});
         put(0x080b, {RECEIVER_MAC});
         put(0x1013, {DSP_VERSION, DSP_REVISION, RF_FIRMWARE_VERSION, CAM_VERSION, CAM_REVISION, FPGA_VERSION,
@@ -171,8 +169,8 @@ const Words& SignedFamilyWords()
         put(0x1083, {MPE, CODE_DOWNLOAD, NETWORK_CODE_DOWNLOAD, REBOOT, RESERVED_FLAG_35, HI_VOLTAGE_12_20V});
         put(0x200b, {STATUS_TIMESTAMP, CARRIER_FREQUENCY});
         put(0x2013, {DATA_SYNC_LOSS, SIGNAL_STRENGTH_AS_DBM, SIGNAL_STRENGTH_AS_PERCENTAGE, UNCORRECTABLES,
-                     DEMODULATOR_GAIN, AGCA, AGCN, GNYQA, GFARA, NEST, CLOCK_OFFSET, FREQUENCY_OFFSET,
-                     FREQUENCY_ERROR, ADC_MID, ADC_CLIP, DIGITAL_GAIN, AA_CLAMP, PID_COUNT, DVB_ACCEPTED});
+                     DEMODULATOR_GAIN, AGCA, AGCN, GNYQA, GFARA, NEST, CLOCK_OFFSET, FREQUENCY_OFFSET, FREQUENCY_ERROR,
+                     ADC_MID, ADC_CLIP, DIGITAL_GAIN, AA_CLAMP, PID_COUNT, DVB_ACCEPTED});
         put(0x2023, {ETHERNET_TRANSMIT, ETHERNET_RECEIVE, ETHERNET_PACKET_DROPPED, ETHERNET_RECEIVE_ERROR,
                      DVB_SCRAMBLED, DVB_CLEAR});
         put(0x2043, {VBER, PER, CARRIER_TO_NOISE});
@@ -224,35 +222,55 @@ const IdSet kIpRemapSet = {19, 204, 207, 208, 211, 212, 213};
 std::vector<IdSet> SignedModelSets(int model, IdSet& singles)
 {
     switch (model) {
-    case R_K500: return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet};
-    case R_K500PRO: return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kRoutingSet, kStreamSet};
-    case R_K500CA: return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kCaSet};
-    case R_K500CAPRO:
-        return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kCaSet, kRoutingSet, kStreamSet};
-    case R_K500CAPROCS: singles = {199, 201}; return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
-    case R_K500CAPROCS2: singles = {199, 200, 201}; return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
-    case R_K500CAPRORSACS:
-        singles = {193, 194, 202, 203};
-        return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
-    case R_K500FK: return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kFixedKeySet};
-    case R_K500FKPRO:
-        return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kFixedKeySet, kRoutingSet, kStreamSet};
-    case R_K500J: singles = {28}; return {kCommonSet, kK500CoreSet, kFirmwareSet};
-    case R_K40CA: return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kCaSet};
-    case R_K40JPLUS:
-    case R_K40PLUS: return {kCommonSet, kK40PlusCoreSet, kFirmwareSet};
-    case R_K40FK: return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kFpgaSet, kFixedKeySet};
-    case R_K40CAPRO: return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kCaSet, kRoutingSet, kStreamSet};
-    case R_K40FKPRO: return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kFpgaSet, kFixedKeySet, kRoutingSet, kStreamSet};
-    case R_K40PLUSPRO: return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kRoutingSet, kStreamSet};
-    case R_K40IPREMAP: singles = {8}; return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kIpRemapSet};
-    default: return {};
+        case R_K500:
+            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet};
+        case R_K500PRO:
+            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kRoutingSet, kStreamSet};
+        case R_K500CA:
+            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kCaSet};
+        case R_K500CAPRO:
+            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kCaSet, kRoutingSet, kStreamSet};
+        case R_K500CAPROCS:
+            singles = {199, 201};
+            return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
+        case R_K500CAPROCS2:
+            singles = {199, 200, 201};
+            return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
+        case R_K500CAPRORSACS:
+            singles = {193, 194, 202, 203};
+            return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
+        case R_K500FK:
+            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kFixedKeySet};
+        case R_K500FKPRO:
+            return {kCommonSet,  kK500CoreSet, kFirmwareSet, kFpgaSet,
+                    kIpRemapSet, kFixedKeySet, kRoutingSet,  kStreamSet};
+        case R_K500J:
+            singles = {28};
+            return {kCommonSet, kK500CoreSet, kFirmwareSet};
+        case R_K40CA:
+            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kCaSet};
+        case R_K40JPLUS:
+        case R_K40PLUS:
+            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet};
+        case R_K40FK:
+            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kFpgaSet, kFixedKeySet};
+        case R_K40CAPRO:
+            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kCaSet, kRoutingSet, kStreamSet};
+        case R_K40FKPRO:
+            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kFpgaSet, kFixedKeySet, kRoutingSet, kStreamSet};
+        case R_K40PLUSPRO:
+            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kRoutingSet, kStreamSet};
+        case R_K40IPREMAP:
+            singles = {8};
+            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kIpRemapSet};
+        default:
+            return {};
     }
 }
 
 // The seventeen table columns every object of the two signed families has (rows of the first
 // family base; the second has 16 PID rows).
-std::vector<Column> SignedColumns(int pidRows)
+std::vector<TableColumn> SignedColumns(int pidRows)
 {
     return {{PID, pidRows, "8191"},
             {RAW_FORWARD_FLAG, pidRows, "0"},
@@ -275,7 +293,7 @@ std::vector<Column> SignedColumns(int pidRows)
 // The list sizes the identity of a signed-family receiver reports, for the sizes the model has.
 void SetSignedSizes(TestModel& receiver, int pidRows)
 {
-    const std::pair<int, int> sizes[] = {{SIZE_PID_LIST, pidRows},     {SIZE_CA_PROGRAM_LIST, 16},
+    const std::pair<int, int> sizes[] = {{SIZE_PID_LIST, pidRows},    {SIZE_CA_PROGRAM_LIST, 16},
                                          {SIZE_DESTINATION_LIST, 16}, {SIZE_MINI_PAT_LIST, 16},
                                          {SIZE_FIXED_KEY_LIST, 64},   {SIZE_IP_REMAP_LIST, 16}};
     for (const auto& [id, rows] : sizes) receiver.SetCurrentParam(id, std::to_string(rows));
@@ -298,9 +316,7 @@ std::unique_ptr<TestModel> MakeSignedModel(int model)
 std::unique_ptr<TestModel> MakeK700N()
 {
     Words words;
-    auto put = [&words](uint16_t word, std::initializer_list<int> ids) {
-        for (int id : ids) words[id] = word;
-    };
+    auto put = [&words](uint16_t word, std::initializer_list<int> ids) { Put(words, word, ids); };
     put(0x1a13, {DEVICE_TYPE});
     put(0x080b, {RECEIVER_MAC});
     put(0x1013, {DSP_VERSION, DSP_REVISION, FPGA_VERSION, FPGA_REVISION, SIZE_PID_LIST, SIZE_IP_REMAP_LIST});
@@ -312,8 +328,8 @@ std::unique_ptr<TestModel> MakeK700N()
     put(0x2043, {VBER, PER, CARRIER_TO_NOISE, LOCKED_SYMBOL_RATE});
     put(0x2103, {TOTAL_DVB_PACKETS_ACCEPTED, TOTAL_UNCORRECTABLE_TS_PACKETS, TOTAL_ETHERNET_PACKETS_OUT});
     put(0x220b, {VITERBI_RATE, MODCOD});
-    put(0x2283, {DVB_SIGNAL_TYPE, SIGNAL_LOCK, DATA_LOCK, LNB_FAULT, SPECTRAL_INVERSION_FLAG, PILOT_SYMBOL_FLAG,
-                 FRAME_LENGTH});
+    put(0x2283,
+        {DVB_SIGNAL_TYPE, SIGNAL_LOCK, DATA_LOCK, LNB_FAULT, SPECTRAL_INVERSION_FLAG, PILOT_SYMBOL_FLAG, FRAME_LENGTH});
     put(0x480f, {RECEIVER_IP});
     put(0x400f, {SUBNET_MASK, DEFAULT_GATEWAY_IP, UNICAST_STATUS_IP});
     put(0x4017, {UNICAST_STATUS_PORT, BROADCAST_STATUS_PORT, INPUT_STREAM_IDENTIFIER, INPUT_STREAM_IDENTIFIER_MASK,
@@ -329,7 +345,7 @@ std::unique_ptr<TestModel> MakeK700N()
     put(0x4417, {PID, IP_REMAP_TTL});
     put(0x460f, {IP_REMAP_ACTION});
     put(0x000d, {PASSWORD});
-    std::vector<Column> columns = SignedColumns(16);
+    std::vector<TableColumn> columns = SignedColumns(16);
     auto receiver = std::make_unique<TestModel>(R_K700N, words, columns, kSignedNetworkIds);
     receiver->SetCurrentParam(SIZE_PID_LIST, "16");
     receiver->SetCurrentParam(SIZE_IP_REMAP_LIST, "16");
@@ -341,9 +357,7 @@ std::unique_ptr<TestModel> MakeK700N()
 std::unique_ptr<TestModel> MakeK500V()
 {
     Words words;
-    auto put = [&words](uint16_t word, std::initializer_list<int> ids) {
-        for (int id : ids) words[id] = word;
-    };
+    auto put = [&words](uint16_t word, std::initializer_list<int> ids) { Put(words, word, ids); };
     put(0x1a13, {DEVICE_TYPE});
     put(0x080b, {RECEIVER_MAC});
     put(0x1013, {DSP_VERSION, DSP_REVISION, SIZE_VPROGRAM_LIST, SIZE_DESTINATION_LIST});
@@ -354,18 +368,18 @@ std::unique_ptr<TestModel> MakeK500V()
     put(0x4047, {LBAND_FREQUENCY, LO_FREQUENCY});
     put(0x6047, {SYMBOL_RATE});
     put(0x4217, {DVB_SIGNAL_TYPE_CONTROL});
-    put(0x4287, {IGMP_ENABLE, CARRIER_OVER_LO, LNB_POWER, BAND, POLARITY, HI_VOLTAGE_SWITCH,
-                 LONG_LINE_COMPENSATION_SWITCH, POLARITY_SWITCHING_VOLTAGE, BAND_SWITCHING_TONE_FREQUENCY,
-                 FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG});
+    put(0x4287,
+        {IGMP_ENABLE, CARRIER_OVER_LO, LNB_POWER, BAND, POLARITY, HI_VOLTAGE_SWITCH, LONG_LINE_COMPENSATION_SWITCH,
+         POLARITY_SWITCHING_VOLTAGE, BAND_SWITCHING_TONE_FREQUENCY, FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG});
     put(0x4417, {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_PORT, PID_DESTINATION_PORT});
     put(0x440f, {PROGRAM_NAME, VPROGRAM_DESTINATION_IP, PID_DESTINATION_IP});
     put(0x000d, {PASSWORD});
-    std::vector<Column> columns = {{VPROGRAM_NUMBER, 12, "0"},
-                                   {PROGRAM_NAME, 12, "0"},
-                                   {VPROGRAM_DESTINATION_IP, 12, "0.0.0.0"},
-                                   {VPROGRAM_DESTINATION_PORT, 12, "0"},
-                                   {PID_DESTINATION_IP, 16, "0.0.0.0"},
-                                   {PID_DESTINATION_PORT, 16, "0"}};
+    std::vector<TableColumn> columns = {{VPROGRAM_NUMBER, 12, "0"},
+                                        {PROGRAM_NAME, 12, "0"},
+                                        {VPROGRAM_DESTINATION_IP, 12, "0.0.0.0"},
+                                        {VPROGRAM_DESTINATION_PORT, 12, "0"},
+                                        {PID_DESTINATION_IP, 16, "0.0.0.0"},
+                                        {PID_DESTINATION_PORT, 16, "0"}};
     auto receiver = std::make_unique<TestModel>(R_K500V, words, columns, kSignedNetworkIds);
     receiver->SetCurrentParam(SIZE_VPROGRAM_LIST, "12");
     receiver->SetCurrentParam(SIZE_DESTINATION_LIST, "16");
@@ -378,9 +392,7 @@ std::unique_ptr<TestModel> MakeK500V()
 std::unique_ptr<TestModel> MakeK700VS2CA()
 {
     Words words;
-    auto put = [&words](uint16_t word, std::initializer_list<int> ids) {
-        for (int id : ids) words[id] = word;
-    };
+    auto put = [&words](uint16_t word, std::initializer_list<int> ids) { Put(words, word, ids); };
     put(0x1a13, {DEVICE_TYPE});
     put(0x080b, {RECEIVER_MAC});
     put(0x1013, {DSP_VERSION, DSP_REVISION, SIZE_VPROGRAM_LIST, SIZE_VPROGRAM_PID_LIST, SIZE_IP_REMAP_LIST,
@@ -408,31 +420,31 @@ std::unique_ptr<TestModel> MakeK700VS2CA()
     put(0x460f, {IP_REMAP_ACTION});
     put(0x000d, {PASSWORD});
     put(0x040d, {FIXED_KEY});
-    std::vector<Column> columns = {{VPROGRAM_NUMBER, 16, "0"},
-                                   {VPROGRAM_TYPE, 16, "0"},
-                                   {VPROGRAM_DESTINATION_IP, 16, "0.0.0.0"},
-                                   {VPROGRAM_DESTINATION_PORT, 16, "0"},
-                                   {VPROGRAM_DESTINATION_TTL, 16, "0"},
-                                   {VPROGRAM_ALL_AUDIO_FLAG, 16, "0"},
-                                   {VPROGRAM_TELETEXT_FLAG, 16, "0"},
-                                   {VPROGRAM_REMOVE_CA_DESCRIPTORS_FLAG, 16, "0"},
-                                   {VPROGRAM_PMT_FLAG, 16, "0"},
-                                   {VPROGRAM_SDT_FLAG, 16, "0"},
-                                   {VPROGRAM_NIT_FLAG, 16, "0"},
-                                   {VPROGRAM_CAT_FLAG, 16, "0"},
-                                   {VPROGRAM_TDT_FLAG, 16, "0"},
-                                   {ORIGINAL_IP, 16, "0.0.0.0"},
-                                   {ORIGINAL_PORT, 16, "0"},
-                                   {NEW_IP, 16, "0.0.0.0"},
-                                   {NEW_PORT, 16, "0"},
-                                   {IP_REMAP_MASK, 16, "0.0.0.0"},
-                                   {IP_REMAP_TTL, 16, "0"},
-                                   {IP_REMAP_ACTION, 16, "No Action"},
-                                   {SOURCE_SOURCE_REMAP, 16, "0"},
-                                   {IP_REMAP_GATEWAY, 16, "0.0.0.0"},
-                                   {FIXED_KEY_PID, 64, "8191"},
-                                   {FIXED_KEY_SIGN, 64, "0"},
-                                   {FIXED_KEY, 64, "0000000000000000"}};
+    std::vector<TableColumn> columns = {{VPROGRAM_NUMBER, 16, "0"},
+                                        {VPROGRAM_TYPE, 16, "0"},
+                                        {VPROGRAM_DESTINATION_IP, 16, "0.0.0.0"},
+                                        {VPROGRAM_DESTINATION_PORT, 16, "0"},
+                                        {VPROGRAM_DESTINATION_TTL, 16, "0"},
+                                        {VPROGRAM_ALL_AUDIO_FLAG, 16, "0"},
+                                        {VPROGRAM_TELETEXT_FLAG, 16, "0"},
+                                        {VPROGRAM_REMOVE_CA_DESCRIPTORS_FLAG, 16, "0"},
+                                        {VPROGRAM_PMT_FLAG, 16, "0"},
+                                        {VPROGRAM_SDT_FLAG, 16, "0"},
+                                        {VPROGRAM_NIT_FLAG, 16, "0"},
+                                        {VPROGRAM_CAT_FLAG, 16, "0"},
+                                        {VPROGRAM_TDT_FLAG, 16, "0"},
+                                        {ORIGINAL_IP, 16, "0.0.0.0"},
+                                        {ORIGINAL_PORT, 16, "0"},
+                                        {NEW_IP, 16, "0.0.0.0"},
+                                        {NEW_PORT, 16, "0"},
+                                        {IP_REMAP_MASK, 16, "0.0.0.0"},
+                                        {IP_REMAP_TTL, 16, "0"},
+                                        {IP_REMAP_ACTION, 16, "No Action"},
+                                        {SOURCE_SOURCE_REMAP, 16, "0"},
+                                        {IP_REMAP_GATEWAY, 16, "0.0.0.0"},
+                                        {FIXED_KEY_PID, 64, "8191"},
+                                        {FIXED_KEY_SIGN, 64, "0"},
+                                        {FIXED_KEY, 64, "0000000000000000"}};
     auto receiver = std::make_unique<TestModel>(R_K700VS2CA, words, columns, kK700NetworkIds, 16, 8);
     receiver->SetCurrentParam(SIZE_VPROGRAM_LIST, "16");
     receiver->SetCurrentParam(SIZE_VPROGRAM_PID_LIST, "8");
@@ -446,10 +458,14 @@ std::unique_ptr<TestModel> MakeK700VS2CA()
 std::unique_ptr<TestModel> MakeModel(int model)
 {
     switch (model) {
-    case R_K700N: return MakeK700N();
-    case R_K500V: return MakeK500V();
-    case R_K700VS2CA: return MakeK700VS2CA();
-    default: return MakeSignedModel(model);
+        case R_K700N:
+            return MakeK700N();
+        case R_K500V:
+            return MakeK500V();
+        case R_K700VS2CA:
+            return MakeK700VS2CA();
+        default:
+            return MakeSignedModel(model);
     }
 }
 
@@ -457,18 +473,18 @@ std::unique_ptr<TestModel> MakeSample(int model, Forwarding forwarding)
 {
     std::unique_ptr<TestModel> receiver = MakeModel(model);
     TestModel* target = receiver.get();
-    FillSample(*receiver, forwarding,
-               {[target](int id, int row, const std::string& text) { target->SetCurrentCell(id, row, text); },
-                [target](int row, int column, const std::string& text) { target->SetCurrentSubCell(row, column, text); }});
+    FillSample(
+        *receiver, forwarding,
+        {[target](int id, int row, const std::string& text) { target->SetCurrentCell(id, row, text); },
+         [target](int row, int column, const std::string& text) { target->SetCurrentSubCell(row, column, text); }});
     return receiver;
 }
 
 std::vector<int> KnownModels()
 {
-    return {R_K40CA,        R_K40JPLUS,       R_K40FK,  R_K40PLUS,   R_K40CAPRO, R_K40FKPRO,
-            R_K40PLUSPRO,   R_K40IPREMAP,     R_K500,   R_K500PRO,   R_K500CA,   R_K500CAPRO,
-            R_K500CAPROCS,  R_K500CAPROCS2,   R_K500CAPRORSACS, R_K500FK, R_K500FKPRO, R_K500V,
-            R_K500J,        R_K700N,          R_K700VS2CA};
+    return {R_K40CA,          R_K40JPLUS, R_K40FK,     R_K40PLUS, R_K40CAPRO,  R_K40FKPRO,    R_K40PLUSPRO,
+            R_K40IPREMAP,     R_K500,     R_K500PRO,   R_K500CA,  R_K500CAPRO, R_K500CAPROCS, R_K500CAPROCS2,
+            R_K500CAPRORSACS, R_K500FK,   R_K500FKPRO, R_K500V,   R_K500J,     R_K700N,       R_K700VS2CA};
 }
 
 }  // namespace configtest

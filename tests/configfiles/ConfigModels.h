@@ -7,11 +7,12 @@
 
 #include "core/ReceiverDevice.h"
 #include "tests/configfiles/ConfigSamples.h"
+#include "tests/support/FakeReceiver.h"
 
 namespace configtest {
 
 // A table column of a model: its id, its rows and the text its pending rows get on a reset.
-struct Column {
+struct TableColumn {
     int id;
     int rows;
     const char* defaultText;
@@ -21,39 +22,19 @@ struct Column {
 // the VPROGRAM_PID cells of a video-program model), identity values and the family's rule for
 // restoring defaults. Like the families, it keeps every column it is given whatever the words
 // say, and it sends nothing.
-class TestModel : public ReceiverDevice {
+class TestModel : public testsupport::FakeReceiver {
 public:
-    TestModel(int model, std::map<int, uint16_t> words, std::vector<Column> columns, std::vector<int> networkIds,
+    TestModel(int model, std::map<int, uint16_t> words, std::vector<TableColumn> columns, std::vector<int> networkIds,
               int programRows = 0, int programPidColumns = 0);
 
-    bool CheckConnection(int) override { return false; }
     bool SetTableValue(int id, int row, const std::string& value) override;
     const ParamValue* GetTableValue(int id, int row, bool pending) override;
     const ParamValue* GetSubTableValue(int id, int row, int column, bool pending) override;
     bool SetSubTableValue(int id, int row, int column, const std::string& value) override;
-    bool ApplyConfig(int) override { return false; }
     void ResetToDefaults(bool withNetwork) override;
-    bool Reboot() override { return false; }
-    bool ReadConfiguration() override { return false; }
-    bool ChangePassword(const std::string&, const std::array<uint8_t, 16>&) override { return false; }
-    bool ReadCamInfo() override { return false; }
-    bool EnterCamMenu() override { return false; }
-    bool CloseMmi() override { return false; }
-    bool ReadMmiObject() override { return false; }
-    bool AnswerMmiMenu(int) override { return false; }
-    bool AnswerMmiList(int) override { return false; }
-    bool CancelMmiMenu() override { return false; }
-    bool AnswerMmiEnquiry(const std::string&) override { return false; }
-    void InitParamAttributes() override;
-    bool FillIdentityFromReply(std::span<const uint8_t>) override { return false; }
     void CreateTableValues() override;
     void DiscardTableChanges() override;
     void ResetTablesToDefaults() override;
-    bool CheckReplySender(const std::string&, std::span<const uint8_t>) override { return false; }
-    std::string IdentityFieldText(int, std::span<const uint8_t>) override { return {}; }
-    std::string StatusFieldText(int, const uint8_t*, int) override { return {}; }
-    int GetCommandPortCount() override { return 0; }
-    uint16_t GetCommandPort(int, bool) override { return 0; }
 
     // Current values as a read from the receiver leaves them.
     void SetCurrentCell(int id, int row, const std::string& value);
@@ -63,12 +44,9 @@ public:
     std::string PendingState();
 
     int Model() const { return model_; }
-    const std::vector<Column>& Columns() const { return columns_; }
+    const std::vector<TableColumn>& Columns() const { return columns_; }
     int ProgramRows() const { return programRows_; }
     int ProgramPidColumns() const { return programPidColumns_; }
-
-    using ReceiverDevice::IsDirty;
-    using ReceiverDevice::PendingValue;
 
 private:
     struct Cells {
@@ -80,8 +58,7 @@ private:
     Cells* SubCells(int row, int column);
 
     int model_;
-    std::map<int, uint16_t> words_;
-    std::vector<Column> columns_;
+    std::vector<TableColumn> columns_;
     std::vector<int> networkIds_;
     int programRows_;
     int programPidColumns_;

@@ -1,8 +1,8 @@
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <tinyxml.h>
+#include <algorithm>
 #include <optional>
 #include <set>
-#include <tinyxml.h>
 
 #include "core/ConfigFile.h"
 #include "core/ReceiverModel.h"
@@ -37,7 +37,8 @@ int Rows(TestModel& receiver, int sizeId)
 
 std::string Destination(TestModel& receiver, int row, bool pending)
 {
-    return CellText(receiver, PID_DESTINATION_IP, row, pending) + ":" + CellText(receiver, PID_DESTINATION_PORT, row, pending);
+    return CellText(receiver, PID_DESTINATION_IP, row, pending) + ":" +
+           CellText(receiver, PID_DESTINATION_PORT, row, pending);
 }
 
 // The used PID rows in order, each with its destinations by address and port rather than by
@@ -74,7 +75,8 @@ std::vector<std::string> PidTable(TestModel& receiver, bool pending)
 }
 
 // The used rows of a table, each as the texts of the given columns the model has.
-std::vector<std::string> Table(TestModel& receiver, int sizeId, int keyId, std::initializer_list<int> columns, bool pending)
+std::vector<std::string> Table(TestModel& receiver, int sizeId, int keyId, std::initializer_list<int> columns,
+                               bool pending)
 {
     std::vector<std::string> rows;
     for (int row = 0; row < Rows(receiver, sizeId); ++row) {
@@ -98,7 +100,8 @@ std::vector<std::string> VideoPrograms(TestModel& receiver, bool pending)
         auto cell = [&](int id) { return CellText(receiver, id, row, pending) + " "; };
         std::string text = std::to_string(type) + " ";
         if (type != 129) text += cell(VPROGRAM_NUMBER);
-        if (type == 129 || type == 130) text += cell(VPROGRAM_DESTINATION_IP) + cell(VPROGRAM_DESTINATION_PORT) + cell(VPROGRAM_DESTINATION_TTL);
+        if (type == 129 || type == 130)
+            text += cell(VPROGRAM_DESTINATION_IP) + cell(VPROGRAM_DESTINATION_PORT) + cell(VPROGRAM_DESTINATION_TTL);
         if (type == 130)
             for (int id = VPROGRAM_ALL_AUDIO_FLAG; id <= VPROGRAM_TDT_FLAG; ++id) text += cell(id);
         if (type == 129 || type == 130)
@@ -117,33 +120,34 @@ std::optional<std::string> Lost(TestModel& original, TestModel& loaded, int id, 
 {
     auto flag = [&](int flagId) { return original.HasParam(flagId) && original.GetParam(flagId, false)->AsBool(); };
     switch (id) {
-    case PASSWORD:
-        return "0";  // never in a file: the reset's value
-    case CIPHER_SABER_KEY_FILE:
-        return std::string();  // never in a file: cleared so the next write sends no new key
-    case BROADCAST_STATUS_PORT:
-        // Not in the file: the loading receiver's own (with network) or kept pending value.
-        return withNetwork ? Scalar(loaded, id, false) : std::optional<std::string>();
-    case STREAM_DESTINATION_IP:
-    case STREAM_DESTINATION_PORT:
-        if (!flag(FORWARD_ALL_FLAG)) return "0";  // written only when forwarding everything
-        break;
-    case SYMBOL_RATE:
-        if (flag(AUTO_SYMBOL_RATE)) return "0.000000";  // written as 0 under automatic symbol rate
-        break;
-    case INPUT_STREAM_IDENTIFIER:
-        if (!flag(ISI_ENABLE)) return "0";  // written only when the stream selection is on
-        break;
-    case INPUT_STREAM_IDENTIFIER_MASK:
-        return flag(ISI_ENABLE) ? "255" : "0";  // never written
-    case HI_VOLTAGE_SWITCH:
-    case POLARITY_SWITCHING_VOLTAGE:
-        // Both set has no voltage pair of its own.
-        if (original.HasParam(POLARITY_SWITCHING_VOLTAGE) && flag(HI_VOLTAGE_SWITCH) && flag(POLARITY_SWITCHING_VOLTAGE))
-            return "0";
-        break;
-    default:
-        break;
+        case PASSWORD:
+            return "0";  // never in a file: the reset's value
+        case CIPHER_SABER_KEY_FILE:
+            return std::string();  // never in a file: cleared so the next write sends no new key
+        case BROADCAST_STATUS_PORT:
+            // Not in the file: the loading receiver's own (with network) or kept pending value.
+            return withNetwork ? Scalar(loaded, id, false) : std::optional<std::string>();
+        case STREAM_DESTINATION_IP:
+        case STREAM_DESTINATION_PORT:
+            if (!flag(FORWARD_ALL_FLAG)) return "0";  // written only when forwarding everything
+            break;
+        case SYMBOL_RATE:
+            if (flag(AUTO_SYMBOL_RATE)) return "0.000000";  // written as 0 under automatic symbol rate
+            break;
+        case INPUT_STREAM_IDENTIFIER:
+            if (!flag(ISI_ENABLE)) return "0";  // written only when the stream selection is on
+            break;
+        case INPUT_STREAM_IDENTIFIER_MASK:
+            return flag(ISI_ENABLE) ? "255" : "0";  // never written
+        case HI_VOLTAGE_SWITCH:
+        case POLARITY_SWITCHING_VOLTAGE:
+            // Both set has no voltage pair of its own.
+            if (original.HasParam(POLARITY_SWITCHING_VOLTAGE) && flag(HI_VOLTAGE_SWITCH) &&
+                flag(POLARITY_SWITCHING_VOLTAGE))
+                return "0";
+            break;
+        default:
+            break;
     }
     return std::nullopt;
 }
@@ -165,13 +169,20 @@ std::vector<RoundTrip> RoundTrips()
         }
     }
     // The other settings a file carries with a loss, and switch values of the other side.
-    const std::vector<std::pair<int, const char*>> lossy = {{AUTO_SYMBOL_RATE, "1"},     {ISI_ENABLE, "0"},
-                                                             {HI_VOLTAGE_SWITCH, "1"},    {POLARITY_SWITCHING_VOLTAGE, "1"},
-                                                             {IGMP_ENABLE, "0"},          {CARRIER_OVER_LO, "1"},
-                                                             {DVB_SIGNAL_TYPE_CONTROL, "0"}, {IP_REMAP_ENABLE, "0"},
-                                                             {MCAST_SOURCE_REMAP, "0"},   {CIPHER_SABER_VERSION, "0"},
-                                                             {LNB_POWER, "0"},            {POLARITY, "0"},
-                                                             {BAND, "0"},                 {DHCP_ENABLE, "1"}};
+    const std::vector<std::pair<int, const char*>> lossy = {{AUTO_SYMBOL_RATE, "1"},
+                                                            {ISI_ENABLE, "0"},
+                                                            {HI_VOLTAGE_SWITCH, "1"},
+                                                            {POLARITY_SWITCHING_VOLTAGE, "1"},
+                                                            {IGMP_ENABLE, "0"},
+                                                            {CARRIER_OVER_LO, "1"},
+                                                            {DVB_SIGNAL_TYPE_CONTROL, "0"},
+                                                            {IP_REMAP_ENABLE, "0"},
+                                                            {MCAST_SOURCE_REMAP, "0"},
+                                                            {CIPHER_SABER_VERSION, "0"},
+                                                            {LNB_POWER, "0"},
+                                                            {POLARITY, "0"},
+                                                            {BAND, "0"},
+                                                            {DHCP_ENABLE, "1"}};
     for (int model : {int(R_K700N), int(R_K700VS2CA), int(R_K500CAPROCS2), int(R_K40CAPRO)})
         trips.push_back({model, Forwarding::Filtered, lossy});
     return trips;
@@ -193,9 +204,9 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
             loaded->SetCurrentParam(BROADCAST_STATUS_PORT, "9999");
             ASSERT_EQ(loaded->LoadConfigXml(path, withNetwork), CONFIG_LOADED);
 
-            const std::vector<int> networkIds = {RECEIVER_IP,   SUBNET_MASK,  DEFAULT_GATEWAY_IP, UNICAST_STATUS_IP,
-                                                 UNICAST_STATUS_PORT, COMMAND_PORT, IGMP_ENABLE, DHCP_ENABLE,
-                                                 BROADCAST_STATUS_PORT, CS_SERVER_IP, CS_SERVER_PORT};
+            const std::vector<int> networkIds = {
+                RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP,    UNICAST_STATUS_IP, UNICAST_STATUS_PORT, COMMAND_PORT,
+                IGMP_ENABLE, DHCP_ENABLE, BROADCAST_STATUS_PORT, CS_SERVER_IP,      CS_SERVER_PORT};
             for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
                 if (!loaded->HasParam(id) || !loaded->IsParamWritable(id) || loaded->IsTableParam(id)) continue;
                 const bool network = std::find(networkIds.begin(), networkIds.end(), id) != networkIds.end();
@@ -212,7 +223,8 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
             if (loaded->HasParam(VPROGRAM_TYPE)) {
                 EXPECT_EQ(VideoPrograms(*loaded, true), rows ? VideoPrograms(*original, false) : none);
             } else {
-                const std::initializer_list<int> program = {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_IP, VPROGRAM_DESTINATION_PORT};
+                const std::initializer_list<int> program = {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_IP,
+                                                            VPROGRAM_DESTINATION_PORT};
                 EXPECT_EQ(Table(*loaded, SIZE_VPROGRAM_LIST, VPROGRAM_NUMBER, program, true),
                           rows ? Table(*original, SIZE_VPROGRAM_LIST, VPROGRAM_NUMBER, program, false) : none);
             }
@@ -220,8 +232,8 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
                       Table(*original, SIZE_MINI_PAT_LIST, PROGRAM_NUMBER, {PROGRAM_NUMBER, PMT_PID}, false));
             EXPECT_EQ(Table(*loaded, SIZE_CA_PROGRAM_LIST, CA_PROGRAM_NUMBER, {CA_PROGRAM_NUMBER}, true),
                       Table(*original, SIZE_CA_PROGRAM_LIST, CA_PROGRAM_NUMBER, {CA_PROGRAM_NUMBER}, false));
-            const std::initializer_list<int> rule = {ORIGINAL_IP,  ORIGINAL_PORT,   NEW_IP,
-                                                     NEW_PORT,     IP_REMAP_MASK,   IP_REMAP_TTL,
+            const std::initializer_list<int> rule = {ORIGINAL_IP,     ORIGINAL_PORT,       NEW_IP,
+                                                     NEW_PORT,        IP_REMAP_MASK,       IP_REMAP_TTL,
                                                      IP_REMAP_ACTION, SOURCE_SOURCE_REMAP, IP_REMAP_GATEWAY};
             EXPECT_EQ(Table(*loaded, SIZE_IP_REMAP_LIST, ORIGINAL_IP, rule, true),
                       Table(*original, SIZE_IP_REMAP_LIST, ORIGINAL_IP, rule, false));
@@ -286,7 +298,8 @@ TEST(ConfigRoundTrip, DamagedFilesGiveOnlyDefinedCodesAndStageNothingWhenRefused
     const std::set<int> defined = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19};
     TempFolder folder;
     const std::string path = folder.File("c.xml");
-    for (int model : {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K700N), int(R_K500V), int(R_K700VS2CA), int(R_K500CAPROCS2)}) {
+    for (int model :
+         {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K700N), int(R_K500V), int(R_K700VS2CA), int(R_K500CAPROCS2)}) {
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         ASSERT_EQ(MakeSample(model, Forwarding::Filtered)->SaveConfigXml(path), CONFIG_SAVED);
         std::set<int> seen;

@@ -16,7 +16,10 @@ void Set(ReceiverDevice& receiver, int id, const std::string& text)
     if (receiver.HasParam(id)) receiver.SetCurrentParam(id, text);
 }
 
-int Rows(ReceiverDevice& receiver, int sizeId) { return receiver.GetParam(sizeId, false)->AsShort(); }
+int Rows(ReceiverDevice& receiver, int sizeId)
+{
+    return receiver.GetParam(sizeId, false)->AsShort();
+}
 
 }  // namespace
 
@@ -78,7 +81,8 @@ void FillSample(ReceiverDevice& receiver, Forwarding forwarding, const CurrentCe
         bool raw;
         const char* mask;
     };
-    for (const PidRow& p : {PidRow{0, "100", false, "0"}, PidRow{2, "200", true, "40960"}, PidRow{3, "8190", true, "32768"}}) {
+    for (const PidRow& p :
+         {PidRow{0, "100", false, "0"}, PidRow{2, "200", true, "40960"}, PidRow{3, "8190", true, "32768"}}) {
         cells.cell(PID, p.row, p.pid);
         cells.cell(RAW_FORWARD_FLAG, p.row, p.raw && raw ? "1" : "0");
         cells.cell(DESTINATION_MASK, p.row, p.raw && raw ? p.mask : "0");
@@ -94,7 +98,8 @@ void FillSample(ReceiverDevice& receiver, Forwarding forwarding, const CurrentCe
         for (int id : {VPROGRAM_NUMBER, VPROGRAM_TYPE, VPROGRAM_DESTINATION_PORT, VPROGRAM_DESTINATION_TTL})
             cells.cell(id, row, "0");
         cells.cell(VPROGRAM_DESTINATION_IP, row, "0.0.0.0");
-        for (int column = 0; column < Rows(receiver, SIZE_VPROGRAM_PID_LIST); ++column) cells.subCell(row, column, "8191");
+        for (int column = 0; column < Rows(receiver, SIZE_VPROGRAM_PID_LIST); ++column)
+            cells.subCell(row, column, "8191");
     }
     if (receiver.HasParam(VPROGRAM_TYPE)) {
         // Row 0: a video stream with two of its three PID columns used and mixed flags.
@@ -150,7 +155,7 @@ void FillSample(ReceiverDevice& receiver, Forwarding forwarding, const CurrentCe
     if (rules > 2) {
         const char* rule0[] = {"239.2.2.2", "1000", "239.3.3.3", "2000", "255.255.255.255", "16", "1", "1", "10.0.0.1"};
         const char* rule2[] = {"10.0.0.0", "0", "10.1.0.0", "0", "255.255.0.0", "8", "3", "0", "0.0.0.0"};
-        const int ids[] = {ORIGINAL_IP,     ORIGINAL_PORT,       NEW_IP, NEW_PORT, IP_REMAP_MASK, IP_REMAP_TTL,
+        const int ids[] = {ORIGINAL_IP,     ORIGINAL_PORT,       NEW_IP,          NEW_PORT, IP_REMAP_MASK, IP_REMAP_TTL,
                            IP_REMAP_ACTION, SOURCE_SOURCE_REMAP, IP_REMAP_GATEWAY};
         for (size_t i = 0; i < std::size(ids); ++i) {
             cells.cell(ids[i], 0, rule0[i]);
@@ -186,7 +191,8 @@ TempFolder::~TempFolder()
 std::string TempFolder::Listing() const
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string listing;
     for (const std::string& name : names) listing += name + "\n";

@@ -1,7 +1,7 @@
-#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
+#include <functional>
 
 #include "core/ConfigFile.h"
 #include "core/ReceiverModel.h"
