@@ -81,11 +81,11 @@ std::vector<Edit> DropIn(const std::string& document, const std::string& element
 }
 
 // Writes the edited document of a case to path; a sample receiver of the case's model to load it.
-std::unique_ptr<TestModel> Prepare(const std::string& path, int model, bool k700Document,
-                                   const std::vector<Edit>& edits)
+std::unique_ptr<ReceiverDevice> Prepare(const std::string& path, int model, bool k700Document,
+                                        const std::vector<Edit>& edits)
 {
     WriteFile(path, Edited(k700Document ? kK700Document : kK500Document, edits));
-    return MakeSample(model, Forwarding::Filtered);
+    return MakeLoaderSample(model);
 }
 
 struct CodeCase {
@@ -218,12 +218,12 @@ TEST(ConfigLoad, ResultCodesOfSmallDocuments)
     const std::string path = folder.File("c.xml");
     for (const CodeCase& c : CodeCases()) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<TestModel> receiver = Prepare(path, c.model, c.k700Document, c.edits);
-        const std::string before = receiver->PendingState();
+        std::unique_ptr<ReceiverDevice> receiver = Prepare(path, c.model, c.k700Document, c.edits);
+        const std::string before = PendingState(*receiver);
         EXPECT_EQ(receiver->LoadConfigXml(path, c.withNetwork), c.code);
         // A refused file leaves the receiver as it was: not even the reset has run.
         if (c.code != CONFIG_LOADED) {
-            EXPECT_EQ(receiver->PendingState(), before);
+            EXPECT_EQ(PendingState(*receiver), before);
         }
     }
 }
@@ -245,8 +245,8 @@ TEST(ConfigLoad, FilesThatCannotBeReadAreCode2)
              return text;
          }()},
     };
-    auto receiver = MakeSample(R_K500CAPRO, Forwarding::Filtered);
-    const std::string before = receiver->PendingState();
+    auto receiver = MakeLoaderSample(R_K500CAPRO);
+    const std::string before = PendingState(*receiver);
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         WriteFile(path, text);
@@ -254,7 +254,7 @@ TEST(ConfigLoad, FilesThatCannotBeReadAreCode2)
     }
     EXPECT_EQ(receiver->LoadConfigXml(folder.File("missing.xml"), true), CONFIG_UNREADABLE);
     EXPECT_EQ(receiver->LoadConfigXml(folder.Path(), true), CONFIG_UNREADABLE);
-    EXPECT_EQ(receiver->PendingState(), before);
+    EXPECT_EQ(PendingState(*receiver), before);
 }
 
 // What a load stages, where the file leaves the reader a choice.
@@ -375,7 +375,7 @@ TEST(ConfigLoad, StagesWhatTheFileSays)
     const std::string path = folder.File("c.xml");
     for (const StagedCase& c : StagedCases()) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<TestModel> receiver = Prepare(path, c.model, c.k700Document, c.edits);
+        std::unique_ptr<ReceiverDevice> receiver = Prepare(path, c.model, c.k700Document, c.edits);
         ASSERT_EQ(receiver->LoadConfigXml(path, true), CONFIG_LOADED);
         for (const auto& [id, row, text] : c.expected) {
             SCOPED_TRACE(testing::Message() << id << "[" << row << "]");
@@ -393,7 +393,7 @@ TEST(ConfigLoad, PasswordsAndKeysInAFileAreNotStaged)
                 {{"IGMPFilter=", "Password=\"Hunter22\" FixedKey=\"0011223344556677\" IGMPFilter="},
                  {"</CONTENT>", "<FIXED_KEYS><KEY PID=\"5\" Key=\"8899aabbccddeeff\" /></FIXED_KEYS></CONTENT>"}});
     ASSERT_EQ(receiver->LoadConfigXml(folder.File("c.xml"), true), CONFIG_LOADED);
-    const std::string state = receiver->PendingState();
+    const std::string state = PendingState(*receiver);
     for (const char* secret : {"Hunter22", "0011223344556677", "8899aabbccddeeff"})
         EXPECT_EQ(state.find(secret), std::string::npos) << secret;
 }
@@ -421,7 +421,7 @@ TEST(ConfigLoad, NetworkSettingsStayUnlessLoadedWithThem)
     WriteFile(folder.File("c.xml"), Edited(kK500Document, {{"192.168.10.20", "192.168.10.30"}}));
     for (bool withNetwork : {false, true}) {
         SCOPED_TRACE(withNetwork);
-        auto receiver = MakeSample(R_K500CAPRO, Forwarding::Filtered);
+        auto receiver = MakeLoaderSample(R_K500CAPRO);
         receiver->SetParam(RECEIVER_IP, "192.168.10.40");
         receiver->SetParam(BROADCAST_STATUS_PORT, "1111");
         ASSERT_EQ(receiver->LoadConfigXml(folder.File("c.xml"), withNetwork), CONFIG_LOADED);

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "core/ReceiverFactory.h"
 #include "core/ReceiverModel.h"
+#include "families/K500K40PlusModelTable.h"
+#include "families/ReceiverBase.h"
+#include "families/SignedFamily.h"
+#include "families/SignedFamilyBase.h"
+#include "tests/families/FamilyReports.h"
 
 namespace configtest {
 
-TestModel::TestModel(int model, std::map<int, uint16_t> words, std::vector<TableColumn> columns,
+TestModel::TestModel(int model, std::map<int, uint16_t> words, std::vector<ModelColumn> columns,
                      std::vector<int> networkIds, int programRows, int programPidColumns)
     : FakeReceiver(std::move(words), 0),
       model_(model),
@@ -22,7 +28,7 @@ TestModel::TestModel(int model, std::map<int, uint16_t> words, std::vector<Table
 
 void TestModel::CreateTableValues()
 {
-    for (const TableColumn& column : columns_) {
+    for (const ModelColumn& column : columns_) {
         const auto rows = static_cast<size_t>(column.rows);
         cells_[column.id] = Cells{std::vector<ParamValue>(rows), std::vector<ParamValue>(rows), column.defaultText};
     }
@@ -86,25 +92,6 @@ void TestModel::SetCurrentSubCell(int row, int column, const std::string& value)
     subCurrent_[static_cast<size_t>(row * programPidColumns_ + column)].Set(value);
 }
 
-std::string TestModel::PendingState()
-{
-    auto lock = LockValues();
-    std::string state;
-    auto add = [&state](const std::string& where, const ParamValue& value) {
-        state += where + (value.IsValid() ? "=" + value.Text() : std::string(" invalid")) + "\n";
-    };
-    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
-        if (const ParamValue* pending = PendingValue(id)) add(std::to_string(id), *pending);
-        if (IsDirty(id)) state += std::to_string(id) + " dirty\n";
-    }
-    for (const auto& [id, cells] : cells_)
-        for (size_t row = 0; row < cells.pending.size(); ++row)
-            add(std::to_string(id) + "[" + std::to_string(row) + "]", cells.pending[row]);
-    for (size_t index = 0; index < subPending_.size(); ++index)
-        add("pid[" + std::to_string(index) + "]", subPending_[index]);
-    return state;
-}
-
 void TestModel::ResetToDefaults(bool withNetwork)
 {
     auto lock = LockValues();
@@ -149,167 +136,32 @@ void Put(Words& words, uint16_t word, std::initializer_list<int> ids)
 }
 
 // The network settings a reset keeps when loading without them.
-const std::vector<int> kSignedNetworkIds = {RECEIVER_IP,       SUBNET_MASK,         DEFAULT_GATEWAY_IP,
-                                            UNICAST_STATUS_IP, UNICAST_STATUS_PORT, BROADCAST_STATUS_PORT,
-                                            IGMP_ENABLE};
+const std::vector<int> kSignedNetworkIds(SignedFamilyBase::kNetworkIds.begin(), SignedFamilyBase::kNetworkIds.end());
 const std::vector<int> kK700NetworkIds = {RECEIVER_IP,  SUBNET_MASK, DEFAULT_GATEWAY_IP,
                                           COMMAND_PORT, IGMP_ENABLE, DHCP_ENABLE};
 
-// The attribute word of every id the K500 and K40-plus models support.
-const Words& SignedFamilyWords()
+// The table columns of the signed-command families (without the status column), as the family
+// keeps them: pidRows PID rows, 16 rows in the other tables, 64 fixed keys.
+std::vector<ModelColumn> FamilyColumns(int pidRows)
 {
-    static const Words words = [] {
-        Words w;
-        auto put = [&w](uint16_t word, std::initializer_list<int> ids) { Put(w, word, ids); };
-        put(0x1a13, {DEVICE_TYPE});
-        put(0x080b, {RECEIVER_MAC});
-        put(0x1013, {DSP_VERSION, DSP_REVISION, RF_FIRMWARE_VERSION, CAM_VERSION, CAM_REVISION, FPGA_VERSION,
-                     FPGA_REVISION, SIZE_PID_LIST, SIZE_CA_PROGRAM_LIST, SIZE_DESTINATION_LIST, SIZE_MINI_PAT_LIST,
-                     SIZE_FIXED_KEY_LIST, SIZE_IP_REMAP_LIST});
-        put(0x1083, {MPE, CODE_DOWNLOAD, NETWORK_CODE_DOWNLOAD, REBOOT, RESERVED_FLAG_35, HI_VOLTAGE_12_20V});
-        put(0x200b, {STATUS_TIMESTAMP, CARRIER_FREQUENCY});
-        put(0x2013, {DATA_SYNC_LOSS, SIGNAL_STRENGTH_AS_DBM, SIGNAL_STRENGTH_AS_PERCENTAGE, UNCORRECTABLES,
-                     DEMODULATOR_GAIN, AGCA, AGCN, GNYQA, GFARA, NEST, CLOCK_OFFSET, FREQUENCY_OFFSET, FREQUENCY_ERROR,
-                     ADC_MID, ADC_CLIP, DIGITAL_GAIN, AA_CLAMP, PID_COUNT, DVB_ACCEPTED});
-        put(0x2023, {ETHERNET_TRANSMIT, ETHERNET_RECEIVE, ETHERNET_PACKET_DROPPED, ETHERNET_RECEIVE_ERROR,
-                     DVB_SCRAMBLED, DVB_CLEAR});
-        put(0x2043, {VBER, PER, CARRIER_TO_NOISE});
-        put(0x2103, {TOTAL_DVB_PACKETS_ACCEPTED, TOTAL_UNCORRECTABLE_TS_PACKETS, TOTAL_ETHERNET_PACKETS_OUT});
-        put(0x220b, {VITERBI_RATE, MODCOD});
-        put(0x2213, {CAM_STATUS});
-        put(0x2283, {DVB_SIGNAL_TYPE, SIGNAL_LOCK, DATA_LOCK, LNB_FAULT, SPECTRAL_INVERSION_FLAG, PILOT_SYMBOL_FLAG,
-                     FRAME_LENGTH, RSA_FLAG, CS_FLAG});
-        put(0x0613, {CA_PROGRAM_STATUS});
-        put(0x480f, {RECEIVER_IP});
-        put(0x400f, {SUBNET_MASK, DEFAULT_GATEWAY_IP, UNICAST_STATUS_IP, CIPHER_SABER_KEY_FILE, CS_SERVER_IP});
-        put(0x4017, {UNICAST_STATUS_PORT, BROADCAST_STATUS_PORT, CAM_WATCHDOG_INTERVAL, STREAM_DESTINATION_IP,
-                     STREAM_DESTINATION_PORT, CIPHER_SABER_ITERATIONS, CS_SERVER_PORT});
-        put(0x4047, {LBAND_FREQUENCY, LO_FREQUENCY});
-        put(0x6047, {SYMBOL_RATE});
-        put(0x4217, {DVB_SIGNAL_TYPE_CONTROL});
-        put(0x4287, {IGMP_ENABLE, CARRIER_OVER_LO, LNB_POWER, BAND, POLARITY, HI_VOLTAGE_SWITCH,
-                     LONG_LINE_COMPENSATION_SWITCH, POLARITY_SWITCHING_VOLTAGE, BAND_SWITCHING_TONE_FREQUENCY,
-                     FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG, CIPHER_SABER_VERSION, IP_REMAP_ENABLE});
-        put(0x4417, {PID, DESTINATION_MASK, PID_DESTINATION_IP, PID_DESTINATION_PORT, PROGRAM_NUMBER, PMT_PID,
-                     CA_PROGRAM_NUMBER, IP_REMAP_TTL, FIXED_KEY_PID});
-        put(0x4617, {RAW_FORWARD_FLAG});
-        put(0x440f, {ORIGINAL_IP, NEW_IP, IP_REMAP_MASK});
-        put(0x460f, {IP_REMAP_ACTION});
-        put(0x4687, {FIXED_KEY_SIGN});
-        put(0x000d, {PASSWORD});
-        put(0x040d, {FIXED_KEY});
-        return w;
-    }();
-    return words;
+    std::vector<ModelColumn> columns;
+    ReceiverTables tables(pidRows);
+    for (const TableColumn* column : tables.All())
+        if (column->HasPending()) columns.push_back({column->id, column->rows, column->pendingDefault});
+    return columns;
 }
 
-using IdSet = std::vector<int>;
-
-const IdSet kCommonSet = {1,   5,   6,   13,  14,  37,  39,  43,  46,  47,  48,  49,  50,  54,  56,  92,
-                          97,  98,  100, 112, 113, 115, 116, 117, 124, 125, 139, 140, 141, 145, 146, 147,
-                          148, 150, 151, 152, 153, 159, 160, 161, 162, 163, 164, 165, 169, 226};
-const IdSet kK500CoreSet = {35, 40, 41, 44, 45, 51, 64, 72, 73, 74, 166};
-const IdSet kK40PlusCoreSet = {36, 57, 58, 59, 60, 61, 62, 63, 65, 68, 69, 70, 71};
-const IdSet kFirmwareSet = {26, 27, 31};
-const IdSet kFpgaSet = {11, 12};
-const IdSet kCaSet = {9, 10, 15, 122, 126, 176, 192};
-const IdSet kRoutingSet = {16, 17, 170, 171, 172, 173, 174, 175};
-const IdSet kStreamSet = {195, 196, 197, 198};
-const IdSet kFixedKeySet = {18, 225, 227, 228};
-const IdSet kIpRemapSet = {19, 204, 207, 208, 211, 212, 213};
-
-// The ids of each K500 and K40-plus model.
-std::vector<IdSet> SignedModelSets(int model, IdSet& singles)
-{
-    switch (model) {
-        case R_K500:
-            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet};
-        case R_K500PRO:
-            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kRoutingSet, kStreamSet};
-        case R_K500CA:
-            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kCaSet};
-        case R_K500CAPRO:
-            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kCaSet, kRoutingSet, kStreamSet};
-        case R_K500CAPROCS:
-            singles = {199, 201};
-            return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
-        case R_K500CAPROCS2:
-            singles = {199, 200, 201};
-            return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
-        case R_K500CAPRORSACS:
-            singles = {193, 194, 202, 203};
-            return {kCommonSet, kK500CoreSet, kFpgaSet, kCaSet, kRoutingSet};
-        case R_K500FK:
-            return {kCommonSet, kK500CoreSet, kFirmwareSet, kFpgaSet, kIpRemapSet, kFixedKeySet};
-        case R_K500FKPRO:
-            return {kCommonSet,  kK500CoreSet, kFirmwareSet, kFpgaSet,
-                    kIpRemapSet, kFixedKeySet, kRoutingSet,  kStreamSet};
-        case R_K500J:
-            singles = {28};
-            return {kCommonSet, kK500CoreSet, kFirmwareSet};
-        case R_K40CA:
-            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kCaSet};
-        case R_K40JPLUS:
-        case R_K40PLUS:
-            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet};
-        case R_K40FK:
-            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kFpgaSet, kFixedKeySet};
-        case R_K40CAPRO:
-            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kCaSet, kRoutingSet, kStreamSet};
-        case R_K40FKPRO:
-            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kFpgaSet, kFixedKeySet, kRoutingSet, kStreamSet};
-        case R_K40PLUSPRO:
-            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kRoutingSet, kStreamSet};
-        case R_K40IPREMAP:
-            singles = {8};
-            return {kCommonSet, kK40PlusCoreSet, kFirmwareSet, kIpRemapSet};
-        default:
-            return {};
-    }
-}
-
-// The seventeen table columns every object of the two signed families has (rows of the first
-// family base; the second has 16 PID rows).
-std::vector<TableColumn> SignedColumns(int pidRows)
-{
-    return {{PID, pidRows, "8191"},
-            {RAW_FORWARD_FLAG, pidRows, "0"},
-            {DESTINATION_MASK, pidRows, "0"},
-            {PID_DESTINATION_IP, 16, "0.0.0.0"},
-            {PID_DESTINATION_PORT, 16, "0"},
-            {PROGRAM_NUMBER, 16, "0"},
-            {PMT_PID, 16, "0"},
-            {CA_PROGRAM_NUMBER, 16, "0"},
-            {FIXED_KEY_PID, 64, "8191"},
-            {FIXED_KEY_SIGN, 64, "0"},
-            {FIXED_KEY, 64, "0000000000000000"},
-            {ORIGINAL_IP, 16, "0.0.0.0"},
-            {NEW_IP, 16, "0.0.0.0"},
-            {IP_REMAP_MASK, 16, "0.0.0.0"},
-            {IP_REMAP_TTL, 16, "0"},
-            {IP_REMAP_ACTION, 16, "No Action"}};
-}
-
-// The list sizes the identity of a signed-family receiver reports, for the sizes the model has.
-void SetSignedSizes(TestModel& receiver, int pidRows)
-{
-    const std::pair<int, int> sizes[] = {{SIZE_PID_LIST, pidRows},    {SIZE_CA_PROGRAM_LIST, 16},
-                                         {SIZE_DESTINATION_LIST, 16}, {SIZE_MINI_PAT_LIST, 16},
-                                         {SIZE_FIXED_KEY_LIST, 64},   {SIZE_IP_REMAP_LIST, 16}};
-    for (const auto& [id, rows] : sizes) receiver.SetCurrentParam(id, std::to_string(rows));
-}
-
+// A K500 or K40-plus model on the family's own attribute words, table shapes and identity.
 std::unique_ptr<TestModel> MakeSignedModel(int model)
 {
-    IdSet singles;
-    const std::vector<IdSet> sets = SignedModelSets(model, singles);
-    if (sets.empty()) return nullptr;
+    const SignedModelInfo* info = FindSignedModel(model);
+    if (!info) return nullptr;
     Words words;
-    for (const IdSet& set : sets)
-        for (int id : set) words[id] = SignedFamilyWords().at(id);
-    for (int id : singles) words[id] = SignedFamilyWords().at(id);
-    auto receiver = std::make_unique<TestModel>(model, words, SignedColumns(32), kSignedNetworkIds);
-    SetSignedSizes(*receiver, 32);
+    const AttributeWords& table = SignedModelAttributes(model);
+    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)
+        if (table[static_cast<size_t>(id)]) words[id] = table[static_cast<size_t>(id)];
+    auto receiver = std::make_unique<TestModel>(model, words, FamilyColumns(ReceiverBase::kPidRows), kSignedNetworkIds);
+    family::FillIdentity(*receiver, familytest::FamilyReport(*info), info->typeCode, model, ReceiverBase::kPidRows);
     return receiver;
 }
 
@@ -345,8 +197,7 @@ std::unique_ptr<TestModel> MakeK700N()
     put(0x4417, {PID, IP_REMAP_TTL});
     put(0x460f, {IP_REMAP_ACTION});
     put(0x000d, {PASSWORD});
-    std::vector<TableColumn> columns = SignedColumns(16);
-    auto receiver = std::make_unique<TestModel>(R_K700N, words, columns, kSignedNetworkIds);
+    auto receiver = std::make_unique<TestModel>(R_K700N, words, FamilyColumns(16), kSignedNetworkIds);
     receiver->SetCurrentParam(SIZE_PID_LIST, "16");
     receiver->SetCurrentParam(SIZE_IP_REMAP_LIST, "16");
     return receiver;
@@ -374,7 +225,7 @@ std::unique_ptr<TestModel> MakeK500V()
     put(0x4417, {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_PORT, PID_DESTINATION_PORT});
     put(0x440f, {PROGRAM_NAME, VPROGRAM_DESTINATION_IP, PID_DESTINATION_IP});
     put(0x000d, {PASSWORD});
-    std::vector<TableColumn> columns = {{VPROGRAM_NUMBER, 12, "0"},
+    std::vector<ModelColumn> columns = {{VPROGRAM_NUMBER, 12, "0"},
                                         {PROGRAM_NAME, 12, "0"},
                                         {VPROGRAM_DESTINATION_IP, 12, "0.0.0.0"},
                                         {VPROGRAM_DESTINATION_PORT, 12, "0"},
@@ -420,7 +271,7 @@ std::unique_ptr<TestModel> MakeK700VS2CA()
     put(0x460f, {IP_REMAP_ACTION});
     put(0x000d, {PASSWORD});
     put(0x040d, {FIXED_KEY});
-    std::vector<TableColumn> columns = {{VPROGRAM_NUMBER, 16, "0"},
+    std::vector<ModelColumn> columns = {{VPROGRAM_NUMBER, 16, "0"},
                                         {VPROGRAM_TYPE, 16, "0"},
                                         {VPROGRAM_DESTINATION_IP, 16, "0.0.0.0"},
                                         {VPROGRAM_DESTINATION_PORT, 16, "0"},
@@ -478,6 +329,51 @@ std::unique_ptr<TestModel> MakeSample(int model, Forwarding forwarding)
         {[target](int id, int row, const std::string& text) { target->SetCurrentCell(id, row, text); },
          [target](int row, int column, const std::string& text) { target->SetCurrentSubCell(row, column, text); }});
     return receiver;
+}
+
+bool IsRealModel(int model)
+{
+    return FindSignedModel(model) != nullptr;
+}
+
+std::unique_ptr<ReceiverDevice> MakeLoader(int model)
+{
+    const SignedModelInfo* info = FindSignedModel(model);
+    if (!info) return MakeModel(model);
+    // The K40J plus shares its type code with the K40 plus; its firmware byte tells them apart.
+    const uint8_t firmware = model == R_K40JPLUS ? 0x5a : 0x48;
+    return ReceiverFactory().CreateFromReply(familytest::FamilyReport(*info, firmware), "192.168.10.20", 0, true);
+}
+
+std::unique_ptr<ReceiverDevice> MakeLoaderSample(int model)
+{
+    if (!IsRealModel(model)) return MakeSample(model, Forwarding::Filtered);
+    std::unique_ptr<ReceiverDevice> receiver = MakeLoader(model);
+    FillSample(*receiver, Forwarding::Filtered,
+               {[](int, int, const std::string&) {}, [](int, int, const std::string&) {}});
+    return receiver;
+}
+
+std::string PendingState(ReceiverDevice& receiver)
+{
+    auto lock = receiver.LockValues();
+    std::string state;
+    auto add = [&state](const std::string& where, const ParamValue& value) {
+        state += where + (value.IsValid() ? "=" + value.Text() : std::string(" invalid")) + "\n";
+    };
+    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
+        if (!receiver.HasParam(id) || !receiver.IsParamWritable(id)) continue;
+        add(std::to_string(id), *receiver.GetParam(id, true));
+        if (receiver.IsDirty(id)) state += std::to_string(id) + " dirty\n";
+        if (!receiver.IsTableParam(id)) continue;
+        for (int row = 0; row < 64; ++row)
+            add(std::to_string(id) + "[" + std::to_string(row) + "]", *receiver.GetTableValue(id, row, true));
+    }
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 8; ++column)
+            add("pid[" + std::to_string(row) + "," + std::to_string(column) + "]",
+                *receiver.GetSubTableValue(VPROGRAM_PID, row, column, true));
+    return state;
 }
 
 std::vector<int> KnownModels()

@@ -14,28 +14,30 @@ using namespace configtest;
 
 // --- What a receiver holds, in the terms a file can carry --------------------------------------
 
-// The pending value of a writable setting (current when pending is false).
-std::string Scalar(TestModel& receiver, int id, bool pending)
+std::string Scalar(ReceiverDevice& receiver, int id, bool pending)
 {
-    auto lock = receiver.LockValues();
-    if (pending) {
-        const ParamValue* value = receiver.PendingValue(id);
-        return value && value->IsValid() ? value->Text() : "<none>";
-    }
-    return receiver.GetParam(id, false)->Text();
+    return receiver.GetParam(id, pending)->Text();
 }
 
-std::string CellText(TestModel& receiver, int id, int row, bool pending)
+// What a fresh receiver of the model holds pending for a setting after the reset of a load.
+std::string ResetValue(int model, int id, bool withNetwork)
+{
+    std::unique_ptr<ReceiverDevice> receiver = MakeLoader(model);
+    receiver->ResetToDefaults(withNetwork);
+    return Scalar(*receiver, id, true);
+}
+
+std::string CellText(ReceiverDevice& receiver, int id, int row, bool pending)
 {
     return receiver.GetTableValue(id, row, pending)->Text();
 }
 
-int Rows(TestModel& receiver, int sizeId)
+int Rows(ReceiverDevice& receiver, int sizeId)
 {
     return receiver.HasParam(sizeId) ? receiver.GetParam(sizeId, false)->AsShort() : 0;
 }
 
-std::string Destination(TestModel& receiver, int row, bool pending)
+std::string Destination(ReceiverDevice& receiver, int row, bool pending)
 {
     return CellText(receiver, PID_DESTINATION_IP, row, pending) + ":" +
            CellText(receiver, PID_DESTINATION_PORT, row, pending);
@@ -44,7 +46,7 @@ std::string Destination(TestModel& receiver, int row, bool pending)
 // The used PID rows in order, each with its destinations by address and port rather than by
 // row, then the destinations with a port that no PID uses. A model without RAW PIDs does not
 // read those back (the reader stages nothing for a RAW PID there).
-std::vector<std::string> PidTable(TestModel& receiver, bool pending)
+std::vector<std::string> PidTable(ReceiverDevice& receiver, bool pending)
 {
     const bool readsDestinations = receiver.HasParam(SIZE_PID_LIST) && receiver.HasParam(RAW_FORWARD_FLAG);
     std::vector<std::string> rows;
@@ -75,7 +77,7 @@ std::vector<std::string> PidTable(TestModel& receiver, bool pending)
 }
 
 // The used rows of a table, each as the texts of the given columns the model has.
-std::vector<std::string> Table(TestModel& receiver, int sizeId, int keyId, std::initializer_list<int> columns,
+std::vector<std::string> Table(ReceiverDevice& receiver, int sizeId, int keyId, std::initializer_list<int> columns,
                                bool pending)
 {
     std::vector<std::string> rows;
@@ -91,7 +93,7 @@ std::vector<std::string> Table(TestModel& receiver, int sizeId, int keyId, std::
 }
 
 // The used video programs, each with what its type carries; a type without a name carries nothing.
-std::vector<std::string> VideoPrograms(TestModel& receiver, bool pending)
+std::vector<std::string> VideoPrograms(ReceiverDevice& receiver, bool pending)
 {
     std::vector<std::string> rows;
     for (int row = 0; row < Rows(receiver, SIZE_VPROGRAM_LIST); ++row) {
@@ -116,12 +118,13 @@ std::vector<std::string> VideoPrograms(TestModel& receiver, bool pending)
 
 // The values of the samples' current settings that the file format does not carry, as the
 // pending values a load leaves for them; nothing for a setting the file carries unchanged.
-std::optional<std::string> Lost(TestModel& original, TestModel& loaded, int id, bool withNetwork)
+std::optional<std::string> Lost(ReceiverDevice& original, ReceiverDevice& loaded, int id, bool withNetwork)
 {
     auto flag = [&](int flagId) { return original.HasParam(flagId) && original.GetParam(flagId, false)->AsBool(); };
+    const int model = original.GetParam(DEVICE_TYPE, false)->AsShort();
     switch (id) {
         case PASSWORD:
-            return "0";  // never in a file: the reset's value
+            return ResetValue(model, id, withNetwork);  // never in a file
         case CIPHER_SABER_KEY_FILE:
             return std::string();  // never in a file: cleared so the next write sends no new key
         case BROADCAST_STATUS_PORT:
@@ -129,7 +132,8 @@ std::optional<std::string> Lost(TestModel& original, TestModel& loaded, int id, 
             return withNetwork ? Scalar(loaded, id, false) : std::optional<std::string>();
         case STREAM_DESTINATION_IP:
         case STREAM_DESTINATION_PORT:
-            if (!flag(FORWARD_ALL_FLAG)) return "0";  // written only when forwarding everything
+            // Written only when forwarding everything.
+            if (!flag(FORWARD_ALL_FLAG)) return ResetValue(model, id, withNetwork);
             break;
         case SYMBOL_RATE:
             if (flag(AUTO_SYMBOL_RATE)) return "0.000000";  // written as 0 under automatic symbol rate
@@ -200,7 +204,7 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
             for (const auto& [id, text] : trip.settings) original->SetCurrentParam(id, text);
             ASSERT_EQ(original->SaveConfigXml(path), CONFIG_SAVED);
 
-            std::unique_ptr<TestModel> loaded = MakeModel(trip.model);
+            std::unique_ptr<ReceiverDevice> loaded = MakeLoader(trip.model);
             loaded->SetCurrentParam(BROADCAST_STATUS_PORT, "9999");
             ASSERT_EQ(loaded->LoadConfigXml(path, withNetwork), CONFIG_LOADED);
 
@@ -303,16 +307,16 @@ TEST(ConfigRoundTrip, DamagedFilesGiveOnlyDefinedCodesAndStageNothingWhenRefused
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         ASSERT_EQ(MakeSample(model, Forwarding::Filtered)->SaveConfigXml(path), CONFIG_SAVED);
         std::set<int> seen;
-        const std::string before = MakeSample(model, Forwarding::Filtered)->PendingState();
+        const std::string before = PendingState(*MakeLoaderSample(model));
         for (const std::string& text : Damaged(ReadFile(path))) {
             WriteFile(path, text);
             for (bool withNetwork : {true, false}) {
-                std::unique_ptr<TestModel> receiver = MakeSample(model, Forwarding::Filtered);
+                std::unique_ptr<ReceiverDevice> receiver = MakeLoaderSample(model);
                 const int code = receiver->LoadConfigXml(path, withNetwork);
                 seen.insert(code);
                 EXPECT_TRUE(defined.count(code)) << code << "\n" << text;
                 if (code != CONFIG_LOADED) {
-                    EXPECT_EQ(receiver->PendingState(), before) << code << "\n" << text;
+                    EXPECT_EQ(PendingState(*receiver), before) << code << "\n" << text;
                 }
             }
         }

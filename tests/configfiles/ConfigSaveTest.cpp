@@ -57,6 +57,26 @@ TEST(ConfigSave, WritesTheDocumentOfEachContentMode)
     }
 }
 
+// The test models of the K500 and K40-plus families save what the model classes save.
+TEST(ConfigSave, ModelClassesAndTheirTestModelsWriteTheSameDocument)
+{
+    TempFolder folder;
+    const CurrentCells unread = {[](int, int, const std::string&) {}, [](int, int, const std::string&) {}};
+    for (int model : KnownModels()) {
+        if (!IsRealModel(model)) continue;
+        SCOPED_TRACE(ReceiverModelEnumerator(model));
+        for (Forwarding forwarding : {Forwarding::Filtered, Forwarding::All}) {
+            std::unique_ptr<ReceiverDevice> real = MakeLoader(model);
+            std::unique_ptr<TestModel> test = MakeModel(model);
+            FillSample(*real, forwarding, unread);
+            FillSample(*test, forwarding, unread);
+            ASSERT_EQ(real->SaveConfigXml(folder.File("real.xml")), CONFIG_SAVED);
+            ASSERT_EQ(test->SaveConfigXml(folder.File("test.xml")), CONFIG_SAVED);
+            EXPECT_EQ(ReadFile(folder.File("real.xml")), ReadFile(folder.File("test.xml")));
+        }
+    }
+}
+
 TEST(ConfigSave, CarriesNoPasswordKeyIdentityOrStatus)
 {
     TempFolder folder;
@@ -101,8 +121,8 @@ private:
 
 TEST(ConfigSave, CipherSaberVersionOnlyWhereTheModelHasIt)
 {
-    auto cs = MakeSample(R_K500CAPROCS, Forwarding::Filtered);
-    auto cs2 = MakeSample(R_K500CAPROCS2, Forwarding::Filtered);
+    auto cs = MakeLoaderSample(R_K500CAPROCS);
+    auto cs2 = MakeLoaderSample(R_K500CAPROCS2);
     cs2->SetCurrentParam(CIPHER_SABER_VERSION, "1");
     const SavedDocument one(*cs);
     const SavedDocument two(*cs2);
@@ -110,7 +130,7 @@ TEST(ConfigSave, CipherSaberVersionOnlyWhereTheModelHasIt)
     EXPECT_STREQ(one.Find({"CONTENT", "CIPHER_SABER"})->Attribute("Iterations"), "20");
     EXPECT_EQ(one.Find({"CONTENT", "CIPHER_SABER"})->Attribute("Version"), nullptr);
     EXPECT_STREQ(two.Find({"CONTENT", "CIPHER_SABER"})->Attribute("Version"), "2");
-    EXPECT_EQ(SavedDocument(*MakeSample(R_K500CAPRO, Forwarding::Filtered)).Find({"CONTENT", "CIPHER_SABER"}), nullptr);
+    EXPECT_EQ(SavedDocument(*MakeLoaderSample(R_K500CAPRO)).Find({"CONTENT", "CIPHER_SABER"}), nullptr);
 }
 
 TEST(ConfigSave, NullPidIsLeftOutOnlyWhenRawPidsUseEveryDestination)
@@ -124,8 +144,8 @@ TEST(ConfigSave, NullPidIsLeftOutOnlyWhenRawPidsUseEveryDestination)
     EXPECT_EQ(allButOne.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 4);
 
     // A model without a destination table still writes an empty "NULL" PID.
-    const SavedDocument plain(*MakeSample(R_K500, Forwarding::Filtered));
-    EXPECT_EQ(plain.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 4);
+    const SavedDocument plain(*MakeLoaderSample(R_K500));
+    EXPECT_EQ(plain.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 1);
     const TiXmlElement* pid = plain.Find({"CONTENT", "TRANSPORT_STREAM"})->LastChild("PID")->ToElement();
     EXPECT_STREQ(pid->Attribute("Number"), "NULL");
     EXPECT_STREQ(pid->Attribute("Processing"), "RAW");
@@ -137,7 +157,7 @@ TEST(ConfigSave, RowsNeverReadFromTheReceiverAreNotWritten)
     // A receiver whose tables were never read: no PID, remap rule or PID column with an empty text.
     for (int model : {int(R_K500CAPRO), int(R_K700VS2CA)}) {
         SCOPED_TRACE(model);
-        const SavedDocument document(*MakeModel(model));
+        const SavedDocument document(*MakeLoader(model));
         EXPECT_EQ(document.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), model == R_K500CAPRO ? 1 : 0);
         EXPECT_EQ(document.Count({"CONTENT", "TRANSPORT_STREAM"}, "PROGRAM"), 0);
         EXPECT_EQ(document.Count({"CONTENT", "IP_REMAP_TABLE"}, "IP_Remap_Rule"), 0);
@@ -149,7 +169,7 @@ TEST(ConfigSave, ModelWithoutRootTagIsRefusedAndWritesNothing)
     TempFolder folder;
     for (const char* model : {"0", "1", "45", ""}) {
         SCOPED_TRACE(model);
-        auto receiver = MakeSample(R_K500, Forwarding::Filtered);
+        auto receiver = MakeLoaderSample(R_K500);
         receiver->SetCurrentParam(DEVICE_TYPE, model);
         EXPECT_EQ(receiver->SaveConfigXml(folder.File("c.xml")), CONFIG_SAVE_NO_ROOT_TAG);
         EXPECT_EQ(folder.Listing(), "");
@@ -159,7 +179,7 @@ TEST(ConfigSave, ModelWithoutRootTagIsRefusedAndWritesNothing)
 TEST(ConfigSave, FileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind)
 {
     TempFolder folder;
-    auto receiver = MakeSample(R_K500, Forwarding::Filtered);
+    auto receiver = MakeLoaderSample(R_K500);
     EXPECT_EQ(receiver->SaveConfigXml(folder.File("missing/c.xml")), CONFIG_SAVE_WRITE_FAILED);
     EXPECT_EQ(receiver->SaveConfigXml(folder.Path()), CONFIG_SAVE_WRITE_FAILED);
     EXPECT_EQ(receiver->SaveConfigXml(""), CONFIG_SAVE_WRITE_FAILED);
@@ -174,7 +194,7 @@ TEST(ConfigSave, ReplacesAnEarlierFileWholeAndKeepsItsPermissions)
     const std::string path = folder.File("c.xml");
     WriteFile(path, std::string(100000, 'x'));
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    auto receiver = MakeSample(R_K500, Forwarding::Filtered);
+    auto receiver = MakeLoaderSample(R_K500);
     ASSERT_EQ(receiver->SaveConfigXml(path), CONFIG_SAVED);
     const std::string text = ReadFile(path);
     EXPECT_EQ(text.rfind("<K500_CONFIG>", 0), 0u);
