@@ -6,6 +6,9 @@
 #include <optional>
 #include <span>
 
+// The request for a StatusReport, sent to a receiver's status port.
+inline constexpr std::array<uint8_t, 6> StatusRequestBytes = {'G', 'G', 'H', 'H', 'I', 'I'};
+
 // The datagram that asks receivers of the newer generation to identify themselves (also the
 // identify opcode of the K700 family): the opcode, a nonce stored low byte first and a plain
 // SHA-1 (no key) of those four bytes.
