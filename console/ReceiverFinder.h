@@ -21,10 +21,18 @@ public:
 
 class NetworkReceiverFinder : public ReceiverFinder {
 public:
-    explicit NetworkReceiverFinder(DiscoveryOptions options = {}) : options_(std::move(options)) {}
+    // registry: the model classes to make receivers of (the library's when null); it must
+    // outlive the finder.
+    explicit NetworkReceiverFinder(DiscoveryOptions options = {}, const ReceiverFactoryRegistry* registry = nullptr)
+        : options_(std::move(options)), registry_(registry)
+    {
+    }
     void DiscoverAll(ReceiverList& list, ReceiverOwner& owner) override;
     std::unique_ptr<ReceiverDevice> ProbeAddress(const std::string& ip, int timeoutMs, int tries, int mode) override;
 
 private:
+    ReceiverDiscovery MakeDiscovery() const;
+
     DiscoveryOptions options_;
+    const ReceiverFactoryRegistry* registry_;
 };

@@ -1,6 +1,7 @@
 #include "console/ReceiverText.h"
 
 #include "core/ReceiverDevice.h"
+#include "core/SecureWipe.h"
 
 std::optional<std::string> CurrentText(ReceiverDevice& device, int id)
 {
@@ -21,8 +22,7 @@ std::string ModelDisplayName(ReceiverDevice& device) { return device.FormatParam
 
 void WipeText(std::string& text)
 {
-    volatile char* bytes = text.data();
-    for (size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+    SecureWipe(text.data(), text.size());
     text.clear();
 }
 

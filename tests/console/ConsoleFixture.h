@@ -18,6 +18,9 @@
 
 namespace testsupport {
 
+// The refusal of a model the console does not configure, as the operator reads it.
+std::string UnsupportedDeviceMessageFor(const std::string& displayName);
+
 // Hands out the receivers a test prepared: all of them to discovery, and the one made for an
 // address to the probe.
 class FakeFinder : public ReceiverFinder {

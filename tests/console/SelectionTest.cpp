@@ -35,13 +35,7 @@ const Message kCheckFailed{
     "The IP address of the device you are trying to configure isn't accessible from your computer. \nThe IP address "
     "of the receiver is 10.0.0.1. \nPlease change the IP address of your PC to be on the same subnet.\nThen run this "
     "application again."};
-const Message kRefusedK500J{
-    "ERROR",
-    "This management software is designed to work with the following devices...\n\n\tK40+\n\tK40+ Pro\n\tK40CA\n\t"
-    "K40CA Pro\n\tK40FK\n\tK40FK Pro\n\tK40 IP REMAP\n\tK500\n\tK500 Pro\n\tK500CA\n\tK500CA Pro\n\tK500CA-CS\n\t"
-    "K500CA-CS2\n\tK500CA-RSA-CS\n\tK500FK\n\tK500FK Pro\n\tK500V\n\tK500VCA\n\tK700N\n\tK700D\n\tK700DFK\n\tK700E\n\t"
-    "K700R\n\tK700M\n\tK700MCA\n\tK700\n\tK700CA\n\tK700S2\n\tK700S2CA\n\tK700V\n\tK700VCA\n\tK700VS2\n\tK700VS2CA\n\n"
-    "The selected device, K500J, is not suported."};
+const Message kRefusedK500J{"ERROR", UnsupportedDeviceMessageFor("K500J")};
 const Message kBadPassword{"Password Error", kInvalid};
 const Message kGiveUp{"Password Error", kThreeAttempts};
 
