@@ -1,7 +1,9 @@
 #include "console/ReceiverText.h"
 
+#include "core/CommandAuth.h"
 #include "core/ReceiverDevice.h"
 #include "core/SecureWipe.h"
+#include "families/SignedFamily.h"
 
 std::optional<std::string> CurrentText(ReceiverDevice& device, int id)
 {
@@ -26,4 +28,10 @@ void WipeText(std::string& text)
     text.clear();
 }
 
-void ForgetReceiverLogin() {}
+void ForgetReceiverLogin()
+{
+    family::ForgetLogin();
+    K500VAuthContext.Clear();
+    K500VCAAuthContext.Clear();
+    K700AuthContext.Clear();
+}
