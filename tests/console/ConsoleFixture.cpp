@@ -23,6 +23,7 @@ std::string UnsupportedDeviceMessageFor(const std::string& displayName)
 
 void FakeFinder::DiscoverAll(ReceiverList& list, ReceiverOwner& owner)
 {
+    if (duringDiscovery) duringDiscovery();
     for (auto& receiver : found) list.Append(owner.Adopt(std::move(receiver)));
     found.clear();
 }

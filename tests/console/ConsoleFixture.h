@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ public:
     void DiscoverAll(ReceiverList& list, ReceiverOwner& owner) override;
     std::unique_ptr<ReceiverDevice> ProbeAddress(const std::string& ip, int timeoutMs, int tries, int mode) override;
 
+    std::function<void()> duringDiscovery;  // runs on discovery's thread before it answers
     std::vector<std::unique_ptr<ReceiverDevice>> found;
     std::map<std::string, std::unique_ptr<ReceiverDevice>> probeAnswers;
     std::vector<std::string> probed;

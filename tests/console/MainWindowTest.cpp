@@ -12,6 +12,7 @@
 #include "console/CommandIds.h"
 #include "console/FixedKeyExchange.h"
 #include "console/LumaqMgmt.h"
+#include "core/CommandAuth.h"
 #include "core/ReceiverModel.h"
 #include "platform/ui/Commands.h"
 #include "tests/console/ConsoleFixture.h"
@@ -200,6 +201,26 @@ TEST_F(ConsoleTest, SelectedReceiverStartsLiveStatusAndCloseReleasesEverything)
     EXPECT_EQ(dialog.result(), ui::IdOk);
     EXPECT_FALSE(dialog.timers.IsRunning(IDT_STATUS));
     EXPECT_TRUE(exitCodes.empty());
+}
+
+// Closing the selected receiver wipes what the logins left in the signing contexts.
+TEST_F(ConsoleTest, ClosingTheReceiverForgetsTheLogin)
+{
+    finder->found.push_back(MakeReceiver(R_K500, kIp, kMac, log));
+    CLumaqMgmtDlg dialog(nullptr, Services());
+    ScriptedModalRunner runner;
+    runner.Then(ChooseFound(kIp));
+    dialog.OnInitDialog();
+    for (SharedAuthContext* context : {&FamilyAuthContext, &K500VAuthContext, &K500VCAAuthContext, &K700AuthContext}) {
+        ASSERT_TRUE(context->SetMac(kMac));
+        context->SetPassword("secret");
+    }
+    dialog.OnClose();
+    for (SharedAuthContext* context : {&FamilyAuthContext, &K500VAuthContext, &K500VCAAuthContext, &K700AuthContext}) {
+        const CommandAuthContext wiped = context->Get();
+        EXPECT_EQ(wiped.password, (std::array<uint8_t, kAuthPasswordSize>{}));
+        EXPECT_EQ(wiped.mac, (std::array<uint8_t, kAuthMacSize>{}));
+    }
 }
 
 TEST_F(ConsoleTest, WindowCloseBoxIsTheOrderlyClose)

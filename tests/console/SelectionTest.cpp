@@ -1,11 +1,16 @@
 // Receiver selection and login at start-up: every outcome, its messages, what happens to the
 // receivers, and how the program goes on.
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <atomic>
+#include <thread>
 
 #include "console/CommandIds.h"
 #include "console/PasswordEntryDlg.h"
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverModel.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/Commands.h"
 #include "tests/console/ConsoleFixture.h"
 
@@ -154,6 +159,39 @@ const SelectionCase kSelectionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Console, SelectionOutcome, ::testing::ValuesIn(kSelectionCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// While discovery runs, the window thread keeps serving its events: the splash stays drawn.
+TEST_F(ConsoleTest, DiscoveryRunsBesideASplashThatStaysDrawn)
+{
+    std::atomic<bool> served{false};
+    std::atomic<bool> splashShown{false};
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::thread::id discoveryThread;
+    finder->duringDiscovery = [&] {
+        discoveryThread = std::this_thread::get_id();
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* splash = qobject_cast<ui::SearchSplash*>(window))
+                        for (QLabel* label : splash->findChildren<QLabel*>())
+                            splashShown = splashShown || (splash->isVisible() &&
+                                                          label->text() == "Searching for Lumaq receivers...");
+                served = true;
+            },
+            Qt::QueuedConnection);
+        for (int i = 0; i < 500 && !served; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    CLumaqMgmtDlg dialog(nullptr, Services());
+    ScriptedModalRunner runner;
+    runner.Then(CancelList());
+    EXPECT_FALSE(dialog.SelectReceiver());
+    EXPECT_TRUE(served) << "the window thread stood still during discovery";
+    EXPECT_TRUE(splashShown);
+    EXPECT_NE(discoveryThread, windowThread);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<ui::SearchSplash*>(window), nullptr) << "the splash is gone after discovery";
+}
 
 TEST_F(ConsoleTest, LoginPromptNamesTheReceiverAndTakesEightCharacters)
 {
