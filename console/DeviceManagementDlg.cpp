@@ -210,25 +210,19 @@ void CDeviceManagementDlg::SortList()
     UpdateData();
 }
 
-void CDeviceManagementDlg::OnFoundColumnClick(int column)
+void CDeviceManagementDlg::SortByColumn(QTreeWidget* list, std::array<bool, 4>& ascending, int column)
 {
-    if (column < 0 || column >= foundList_->columnCount()) return;
+    if (column < 0 || column >= list->columnCount()) return;
     sortColumn = column;
-    foundAscending[static_cast<size_t>(column)] = !foundAscending[static_cast<size_t>(column)];
-    sortListCtrl = foundList_;
-    sortAscending = &foundAscending;
+    ascending[static_cast<size_t>(column)] = !ascending[static_cast<size_t>(column)];
+    sortListCtrl = list;
+    sortAscending = &ascending;
     SortList();
 }
 
-void CDeviceManagementDlg::OnManagedColumnClick(int column)
-{
-    if (column < 0 || column >= managedList_->columnCount()) return;
-    sortColumn = column;
-    managedAscending[static_cast<size_t>(column)] = !managedAscending[static_cast<size_t>(column)];
-    sortListCtrl = managedList_;
-    sortAscending = &managedAscending;
-    SortList();
-}
+void CDeviceManagementDlg::OnFoundColumnClick(int column) { SortByColumn(foundList_, foundAscending, column); }
+
+void CDeviceManagementDlg::OnManagedColumnClick(int column) { SortByColumn(managedList_, managedAscending, column); }
 
 void CDeviceManagementDlg::OnIpFieldChanged()
 {

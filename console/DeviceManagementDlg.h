@@ -67,6 +67,8 @@ public:
 
 private:
     void SortList();
+    // A header click: sorts the list by the column, in the other direction than last time.
+    void SortByColumn(QTreeWidget* list, std::array<bool, 4>& ascending, int column);
     void UpdateData();
     void AddManagedRow(const ManagedDevice& row);
 
