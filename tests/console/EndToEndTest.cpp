@@ -88,14 +88,13 @@ TEST(EndToEnd, ConsoleSelectsAnEmulatedReceiverAndLogsIn)
     setenv("E2E_PASSWORD_FILE", passwordFile.c_str(), 1);
     setenv("E2E_DATA", folder.Folder().c_str(), 1);
     setenv("E2E_LOG", log.c_str(), 1);
+    setenv("E2E_SELF", std::filesystem::read_symlink("/proc/self/exe").c_str(), 1);
     const std::string script =
         "unshare -r -n sh -c '"
         "ip link set lo up || exit 90; "
         "\"$E2E_EMULATOR\" --address " + kAddress + " --personality k500 --type-code 0x70 --mac " + kMac +
         " --password-file \"$E2E_PASSWORD_FILE\" >>\"$E2E_LOG\" 2>&1 & emulator=$!; "
-        "CONSOLE_END_TO_END_CHILD=1 XDG_DATA_HOME=\"$E2E_DATA\" QT_QPA_PLATFORM=offscreen /proc/" +
-        std::to_string(getpid()) +
-        "/exe --gtest_filter=EndToEndInNamespace.* >>\"$E2E_LOG\" 2>&1; status=$?; "
+        "CONSOLE_END_TO_END_CHILD=1 XDG_DATA_HOME=\"$E2E_DATA\" QT_QPA_PLATFORM=offscreen \"$E2E_SELF\" --gtest_filter=EndToEndInNamespace.* >>\"$E2E_LOG\" 2>&1; status=$?; "
         "kill $emulator; wait $emulator; exit $status'";
     const int status = std::system(script.c_str());
 
