@@ -79,6 +79,9 @@ TEST(EndToEnd, ConsoleSelectsAnEmulatedReceiverAndLogsIn)
     if (InNamespace()) GTEST_SKIP() << "the namespace's own run";
     if (std::system("unshare -r -n true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "this machine cannot make a private network namespace (unshare -r -n); end-to-end test skipped";
+    const std::string personalities = std::string("\"") + RECEIVER_EMULATOR_PROGRAM + "\" --help | grep -q '^  k500:'";
+    if (std::system(personalities.c_str()) != 0)
+        GTEST_SKIP() << "receiver-emulator has no K500 receiver yet; end-to-end test skipped";
     TempAppData folder;
     const std::string passwordFile = (folder.Folder() / "password").string();
     const std::string log = (folder.Folder() / "run.log").string();
