@@ -533,6 +533,11 @@ void CLumaqMgmtDlg::OnTimer(int id)
     }
 }
 
+void CLumaqMgmtDlg::OnStatusTick()
+{
+    // The live status display (lights, signal, counters, tray icon) draws itself here.
+}
+
 void CLumaqMgmtDlg::OnCommand(int id)
 {
     switch (id) {

@@ -71,10 +71,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-    // The status display's tick (every 400 ms while a receiver is selected).
-    virtual void OnStatusTick() {}
-
 private:
+    // The status display's tick: every 400 ms while a receiver is selected.
+    void OnStatusTick();
     void BuildMenu();
     void BuildWindow();
     QWidget* BuildStatusArea();
