@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QPixmap;
 
@@ -15,6 +16,19 @@ public:
     ~WaitCursor();
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Takes every override cursor (the wait cursor) away for its lifetime and puts them back
+// after: a dialog or message box that the operator works in shows the normal cursor.
+class CursorsSuspended {
+public:
+    CursorsSuspended();
+    ~CursorsSuspended();
+    CursorsSuspended(const CursorsSuspended&) = delete;
+    CursorsSuspended& operator=(const CursorsSuspended&) = delete;
+
+private:
+    std::vector<Qt::CursorShape> shapes_;
 };
 
 // Runs work on a thread of its own while this thread keeps painting its windows and serving

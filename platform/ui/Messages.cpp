@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "platform/ui/Busy.h"
+
 namespace ui {
 namespace {
 
@@ -10,6 +12,7 @@ class QtPrompter : public Prompter {
 public:
     Answer Ask(QWidget* parent, const Message& message) override
     {
+        CursorsSuspended normalCursor;
         QMessageBox box(parent);
         box.setWindowTitle(QString::fromStdString(message.caption));
         box.setText(QString::fromStdString(message.text));

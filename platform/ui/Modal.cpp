@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "platform/ui/Busy.h"
+
 namespace ui {
 namespace {
 
@@ -12,6 +14,7 @@ class EventLoopRunner : public ModalRunner {
 public:
     int Run(Dialog& dialog) override
     {
+        CursorsSuspended normalCursor;
         QEventLoop loop;
         QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
         dialog.setWindowModality(Qt::ApplicationModal);
