@@ -82,8 +82,7 @@ int ReceiverFactory::TypeCode(std::span<const uint8_t> datagram, bool statusFlag
 }
 
 std::unique_ptr<ReceiverDevice> ReceiverFactory::CreateFromReply(std::span<const uint8_t> datagram,
-                                                                 const std::string& ip, int port,
-                                                                 bool statusFlag) const
+                                                                 const std::string& ip, int port, bool statusFlag) const
 {
     if (!statusFlag && !IdentifyReply::Parse(datagram)) return nullptr;
     const int code = TypeCode(datagram, statusFlag);

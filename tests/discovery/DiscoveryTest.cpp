@@ -26,8 +26,14 @@ std::string MacText(uint32_t serial)
     return text;
 }
 
-std::vector<uint8_t> Reply(uint32_t serial) { return IdentifyDatagram(kTestIdentifyCode, TestMac(serial)); }
-std::vector<uint8_t> Status(uint32_t serial) { return StatusDatagram(kTestStatusCode, TestMac(serial)); }
+std::vector<uint8_t> Reply(uint32_t serial)
+{
+    return IdentifyDatagram(kTestIdentifyCode, TestMac(serial));
+}
+std::vector<uint8_t> Status(uint32_t serial)
+{
+    return StatusDatagram(kTestStatusCode, TestMac(serial));
+}
 
 // A receiver the list must hold: the host it answered from, its MAC, and the legacy ports it
 // may have been heard on (none: it answered a request and is asked for its status).
@@ -187,9 +193,9 @@ TEST(ReceiverDiscovery, FindsReceiversOnLoopback)
             if (expected[i].ports.empty()) {
                 EXPECT_EQ(port, "");
             } else {
-                EXPECT_TRUE(std::any_of(expected[i].ports.begin(), expected[i].ports.end(),
-                                        [&](uint16_t p) { return port == std::to_string(p); }))
-                    << port;
+                EXPECT_TRUE(std::any_of(expected[i].ports.begin(), expected[i].ports.end(), [&](uint16_t p) {
+                    return port == std::to_string(p);
+                })) << port;
             }
         }
     }
@@ -253,9 +259,8 @@ TEST(ReceiverList, LookupAndOwnership)
         ReceiverDevice* found;
     };
     const Case cases[] = {
-        {MacText(1), "10.0.0.2", b}, {MacText(1), "", a},          {MacText(2), "", c},
-        {"", "10.0.0.2", b},         {MacText(2), "10.0.0.1", nullptr}, {MacText(3), "", nullptr},
-        {"", "10.0.0.9", nullptr},
+        {MacText(1), "10.0.0.2", b},       {MacText(1), "", a},       {MacText(2), "", c},       {"", "10.0.0.2", b},
+        {MacText(2), "10.0.0.1", nullptr}, {MacText(3), "", nullptr}, {"", "10.0.0.9", nullptr},
     };
     for (const Case& k : cases) EXPECT_EQ(list.FindByMacAndIp(k.mac, k.ip), k.found) << k.mac << " " << k.ip;
 

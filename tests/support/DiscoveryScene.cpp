@@ -22,7 +22,11 @@ void OpenOn(net::UdpSocket& socket, uint32_t address, uint16_t port)
 
 std::array<uint8_t, 6> TestMac(uint32_t serial)
 {
-    return {0x02, 0x51, 0x73, static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 8),
+    return {0x02,
+            0x51,
+            0x73,
+            static_cast<uint8_t>(serial >> 16),
+            static_cast<uint8_t>(serial >> 8),
             static_cast<uint8_t>(serial)};
 }
 
@@ -41,7 +45,8 @@ std::vector<uint8_t> StatusDatagram(uint8_t typeCode, const std::array<uint8_t, 
     std::vector<uint8_t> bytes(length, 0);
     if (length > 32) bytes[32] = typeCode;
     if (length > 33) bytes[33] = byte33;
-    if (macOffset + mac.size() <= length) std::copy(mac.begin(), mac.end(), bytes.begin() + static_cast<long>(macOffset));
+    if (macOffset + mac.size() <= length)
+        std::copy(mac.begin(), mac.end(), bytes.begin() + static_cast<long>(macOffset));
     return bytes;
 }
 
@@ -75,7 +80,10 @@ DiscoveryScene::DiscoveryScene() : console_(NextLoopbackAddress()), hubAddress_(
     OpenOn(hub_, hubAddress_, 2048);
 }
 
-DiscoveryScene::~DiscoveryScene() { Stop(); }
+DiscoveryScene::~DiscoveryScene()
+{
+    Stop();
+}
 
 DiscoveryOptions DiscoveryScene::Options() const
 {
@@ -99,7 +107,10 @@ int DiscoveryScene::AddHost()
     return static_cast<int>(hosts_.size()) - 1;
 }
 
-uint32_t DiscoveryScene::HostAddress(int host) const { return hosts_.at(static_cast<size_t>(host))->address; }
+uint32_t DiscoveryScene::HostAddress(int host) const
+{
+    return hosts_.at(static_cast<size_t>(host))->address;
+}
 
 void DiscoveryScene::Reply(int host, std::vector<uint8_t> bytes, milliseconds after)
 {
@@ -142,7 +153,8 @@ void DiscoveryScene::RunHub()
             const auto until = Clock::now() + step.after;
             while (!stop_ && Clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
             if (stop_) return;
-            hosts_[static_cast<size_t>(step.host)]->socket.SendTo(step.bytes.data(), step.bytes.size(), asker, askerPort);
+            hosts_[static_cast<size_t>(step.host)]->socket.SendTo(step.bytes.data(), step.bytes.size(), asker,
+                                                                  askerPort);
         }
         const auto until = Clock::now() + repeat_;
         while (!stop_ && Clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
@@ -158,7 +170,7 @@ void DiscoveryScene::RunBeacons()
             if (now < next[i]) continue;
             const Beacon& beacon = beacons_[i];
             hosts_[static_cast<size_t>(beacon.host)]->socket.SendTo(beacon.bytes.data(), beacon.bytes.size(), console_,
-                                                                   beacon.port);
+                                                                    beacon.port);
             next[i] = now + beacon.every;
         }
         std::this_thread::sleep_for(milliseconds(1));
@@ -171,9 +183,15 @@ ProbeResponder::ProbeResponder(uint16_t statusPort, uint16_t discoveryPort) : ad
     OpenOn(discovery_, address_, discoveryPort);
 }
 
-ProbeResponder::~ProbeResponder() { Stop(); }
+ProbeResponder::~ProbeResponder()
+{
+    Stop();
+}
 
-void ProbeResponder::Start() { thread_ = std::thread([this] { Run(); }); }
+void ProbeResponder::Start()
+{
+    thread_ = std::thread([this] { Run(); });
+}
 
 void ProbeResponder::Stop()
 {
@@ -196,7 +214,8 @@ void ProbeResponder::Run()
         if (length <= 0) continue;
         const std::span<const uint8_t> request(buffer.data(), static_cast<size_t>(length));
         const std::vector<uint8_t>* answer = nullptr;
-        if (isStatus && std::equal(request.begin(), request.end(), StatusRequestBytes.begin(), StatusRequestBytes.end())) {
+        if (isStatus &&
+            std::equal(request.begin(), request.end(), StatusRequestBytes.begin(), StatusRequestBytes.end())) {
             ++statusRequests_;
             answer = &statusAnswer_;
         } else if (!isStatus && DiscoveryRequest::Parse(request)) {
