@@ -11,7 +11,15 @@ namespace {
 constexpr size_t kReportLength = 130;
 constexpr size_t kContentLength = 64;
 constexpr size_t kRfLength = 40;
-constexpr size_t kIpRemapLength = 282;
+
+// The command channel of a port of the K700N's list; -1 for none.
+int ChannelOf(uint16_t port)
+{
+    const ReceiverPortList list;
+    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
+        if (list.Port(channel) == port) return channel;
+    return -1;
+}
 
 }  // namespace
 
@@ -54,7 +62,8 @@ Bytes K700NPersonality::StatusReport(const EmulatedReceiver& receiver) const
 
 bool K700NPersonality::Authenticate(EmulatedReceiver& receiver, const Request& request)
 {
-    if (request.port == kPasswordPort) return AuthenticatePasswordChange(receiver, request);
+    // The password change is enciphered after signing, under the new password.
+    if (request.port == kPasswordPort) return NewPassword(receiver, request.bytes).has_value();
     return Personality::Authenticate(receiver, request);
 }
 
@@ -78,29 +87,22 @@ Bytes K700NPersonality::Content(const Request& request)
     return reply;
 }
 
-Bytes K700NPersonality::IpRemap(const Request& request)
-{
-    const std::span<const uint8_t> bytes = request.bytes;
-    if (Get16(bytes, 0) == 2) {
-        std::copy(bytes.begin() + 2, bytes.begin() + 2 + static_cast<long>(state_.ipRemap.size()), state_.ipRemap.begin());
-        return Echo(request);
-    }
-    Bytes reply(kIpRemapLength, 0);
-    Put16(reply, 0, 1);
-    std::ranges::copy(state_.ipRemap, reply.begin() + 2);
-    return reply;
-}
-
 std::optional<Bytes> K700NPersonality::Handle(EmulatedReceiver& receiver, const Request& request)
 {
     const std::span<const uint8_t> bytes = request.bytes;
+    const int channel = ChannelOf(request.port);
+    if (channel != CommandChannel::Content) {
+        switch (ClassifyConfigRequest(channel, bytes)) {
+        case ConfigRequest::Read: return ConfigReadReply(tables_, channel);
+        case ConfigRequest::Write: TakeConfigWrite(tables_, channel, bytes); return Echo(request);
+        case ConfigRequest::Malformed: return std::nullopt;
+        case ConfigRequest::None: break;
+        }
+    }
     switch (request.port) {
     case kContentPort:
         if (bytes.size() != kContentLength) return std::nullopt;
         return Content(request);
-    case kIpRemapPort:
-        if (bytes.size() != kIpRemapLength) return std::nullopt;
-        return IpRemap(request);
     case kRfPort:
         if (bytes.size() != kRfLength) return std::nullopt;
         state_.symbolRate = Get16(bytes, 0);
@@ -116,7 +118,7 @@ std::optional<Bytes> K700NPersonality::Handle(EmulatedReceiver& receiver, const 
     case kNetworkPort:
         return TakeNetworkSettings(state_, receiver, request);
     case kPasswordPort:
-        return TakePasswordChange(receiver, request);
+        return TakePasswordChange(state_, receiver, request);
     case kRebootPort:
         return TakeReboot(state_, request);
     default:

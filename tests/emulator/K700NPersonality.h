@@ -5,6 +5,7 @@
 
 #include "tests/emulator/Personality.h"
 #include "tests/emulator/SignedCommandState.h"
+#include "tests/emulator/SignedFamilyTables.h"
 
 namespace emulator {
 
@@ -28,22 +29,20 @@ struct K700NState : SignedCommandState {
     uint16_t streamPort = 0;
     std::array<uint16_t, 16> pids = {8191, 8191, 8191, 8191, 8191, 8191, 8191, 8191,
                                      8191, 8191, 8191, 8191, 8191, 8191, 8191, 8191};
-    // The IP remap message body as last written (bytes 2-259: enable word and 16 rules).
-    std::array<uint8_t, 258> ipRemap{};
 };
 
 // A K700N receiver: it listens on the 19 command ports, answers the status request with its
 // 130-byte report, takes the 64-byte content message (login and PID table read with type 1, PID
-// table write with type 2), the IP remap table, the RF and network settings (a network change may
-// move it), counts reboots that carry the guard word, takes a password change enciphered under the
-// password-change key and echoes every other signed command.
+// table write with type 2), keeps its other configuration tables as the K500 does (the IP remap
+// rules among them), takes the RF and network settings (a network change may move it), counts
+// reboots that carry the guard word, takes a password change enciphered under the password-change
+// key and echoes every other signed command.
 class K700NPersonality : public Personality {
 public:
     static constexpr uint16_t kContentPort = 6519;
     static constexpr uint16_t kNetworkPort = 6517;
     static constexpr uint16_t kRfPort = 6531;
     static constexpr uint16_t kPasswordPort = 8208;
-    static constexpr uint16_t kIpRemapPort = 39316;
     static constexpr uint16_t kRebootPort = 39321;
     static constexpr uint16_t kTypeCode = 0x90;
 
@@ -55,12 +54,13 @@ public:
     std::optional<Bytes> Handle(EmulatedReceiver& receiver, const Request& request) override;
 
     K700NState& State() { return state_; }
+    SignedFamilyTables& Tables() { return tables_; }
 
 private:
     Bytes Content(const Request& request);
-    Bytes IpRemap(const Request& request);
 
     K700NState state_;
+    SignedFamilyTables tables_;
 };
 
 }  // namespace emulator

@@ -6,6 +6,7 @@
 
 #include "core/CommandAuth.h"
 #include "core/ProtocolSettings.h"
+#include "core/SecureWipe.h"
 #include "tests/emulator/EmulatedReceiver.h"
 
 namespace emulator {
@@ -15,22 +16,6 @@ namespace {
 constexpr size_t kNetworkLength = 46;
 constexpr size_t kRebootLength = 26;
 constexpr size_t kPasswordLength = 38;
-
-// The first 16 bytes of a password change in plain: MAC, two zero bytes, the new password.
-Bytes DecipherPasswordChange(std::span<const uint8_t> bytes)
-{
-    Bytes plain(bytes.begin(), bytes.end());
-    const std::array<uint8_t, 16> key = GetProtocolSettings().passwordChangeKey;
-    TeaDecrypt(key.data(), plain.data());
-    TeaDecrypt(key.data(), plain.data() + 8);
-    return plain;
-}
-
-std::string PasswordOf(const Bytes& plain)
-{
-    std::string password(plain.begin() + 8, plain.begin() + 16);
-    return password.substr(0, password.find('\0'));
-}
 
 }  // namespace
 
@@ -58,22 +43,33 @@ std::optional<Bytes> TakeReboot(SignedCommandState& state, const Request& reques
     return Personality::Echo(request);
 }
 
-bool AuthenticatePasswordChange(EmulatedReceiver& receiver, const Request& request)
+std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message)
 {
-    if (request.bytes.size() != kPasswordLength) return false;
-    Bytes plain = DecipherPasswordChange(request.bytes);
-    const std::array<uint8_t, 6> mac = receiver.Mac();
-    if (!std::equal(mac.begin(), mac.end(), plain.begin())) return false;
+    if (message.size() != kPasswordLength) return std::nullopt;
+    Bytes plain(message.begin(), message.end());
+    const std::array<uint8_t, kProtocolKeySize> key = GetProtocolSettings().passwordChangeKey;
+    TeaDecrypt(key.data(), plain.data());
+    TeaDecrypt(key.data(), plain.data() + 8);
     CommandAuthContext context;
-    context.mac = mac;
-    SetContextPassword(context, PasswordOf(plain));
-    return HmacSha1Verify(context, plain.data(), plain.size());
+    context.mac = receiver.Mac();
+    std::copy_n(plain.begin() + 8, context.password.size(), context.password.begin());
+    const bool good = std::equal(context.mac.begin(), context.mac.end(), plain.begin()) && plain[6] == 0 &&
+                      plain[7] == 0 && HmacSha1Verify(context, plain.data(), plain.size());
+    std::optional<std::string> password;
+    if (good) {
+        const auto end = std::find(context.password.begin(), context.password.end(), 0);
+        password = std::string(context.password.begin(), end);
+    }
+    SecureWipe(plain.data(), plain.size());
+    return password;
 }
 
-std::optional<Bytes> TakePasswordChange(EmulatedReceiver& receiver, const Request& request)
+std::optional<Bytes> TakePasswordChange(SignedCommandState& state, EmulatedReceiver& receiver, const Request& request)
 {
-    if (request.bytes.size() != kPasswordLength) return std::nullopt;
-    receiver.SetPassword(PasswordOf(DecipherPasswordChange(request.bytes)));
+    const std::optional<std::string> password = NewPassword(receiver, request.bytes);
+    if (!password) return std::nullopt;
+    receiver.SetPassword(*password);
+    ++state.passwordChanges;
     return Personality::Echo(request);
 }
 

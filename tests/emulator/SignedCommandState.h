@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "tests/emulator/Personality.h"
 
@@ -41,6 +42,7 @@ struct SignedCommandState {
     bool igmp = false;
     bool moveOnNetworkChange = false;  // takes a new address at once (else on its next start)
     int reboots = 0;
+    int passwordChanges = 0;
 };
 
 // The 46-byte NetworkSettingsMessage into the state (a new address moves the receiver when it
@@ -49,11 +51,12 @@ std::optional<Bytes> TakeNetworkSettings(SignedCommandState& state, EmulatedRece
 // The 26-byte RebootMessage: counted and echoed when it carries the guard word, else silence.
 std::optional<Bytes> TakeReboot(SignedCommandState& state, const Request& request);
 
-// The 38-byte PasswordChangeMessage, whose first 16 bytes are enciphered under the password-change
-// key after it was signed under the new password: true when it deciphers to this receiver's MAC
-// and its tag checks under that MAC and the new password.
-bool AuthenticatePasswordChange(EmulatedReceiver& receiver, const Request& request);
-// An authenticated password change: the receiver takes the new password; the echo.
-std::optional<Bytes> TakePasswordChange(EmulatedReceiver& receiver, const Request& request);
+// The new password of a 38-byte PasswordChangeMessage, whose first 16 bytes are enciphered under the
+// password-change key of the protocol settings after it was signed under the new password: its
+// MAC the receiver's, bytes 6-7 zero and its tag good under the new password; nothing otherwise.
+std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message);
+// A password change that NewPassword accepts: the receiver takes the new password (counted); the
+// echo. Silence otherwise.
+std::optional<Bytes> TakePasswordChange(SignedCommandState& state, EmulatedReceiver& receiver, const Request& request);
 
 }  // namespace emulator

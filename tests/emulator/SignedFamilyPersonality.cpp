@@ -8,14 +8,26 @@
 namespace emulator {
 namespace {
 
-constexpr size_t kLoginLength = 248;
 constexpr size_t kRfLength = 30;
+
+ReceiverPortList FamilyPorts(SignedFamily family)
+{
+    return family == SignedFamily::K500 ? ReceiverPortList() : ReceiverPortList::K40Plus();
+}
 
 }  // namespace
 
+int SignedFamilyPersonality::ChannelOf(uint16_t port) const
+{
+    const ReceiverPortList list = FamilyPorts(family_);
+    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
+        if (list.Port(channel) == port) return channel;
+    return -1;
+}
+
 std::vector<uint16_t> SignedFamilyPersonality::Ports() const
 {
-    const ReceiverPortList list = family_ == SignedFamily::K500 ? ReceiverPortList() : ReceiverPortList::K40Plus();
+    const ReceiverPortList list = FamilyPorts(family_);
     std::vector<uint16_t> ports;
     for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
         if (std::ranges::find(ports, list.Port(channel)) == ports.end()) ports.push_back(list.Port(channel));
@@ -44,24 +56,38 @@ Bytes SignedFamilyPersonality::StatusReport(const EmulatedReceiver& receiver) co
         report[98] = state_.igmp ? 0x04 : 0;
         Put16(report, 132, state_.broadcastPort);
         Put16(report, 134, state_.lo);
+        for (size_t i = 0; i < tables_.caStates.size(); ++i) Put16(report, 392 + 2 * i, tables_.caStates[i]);
     } else {
         report[66] = 0x11;  // signal and data locked
         report[67] = 100;
         report[100] = state_.igmp ? 0x04 : 0;
         Put16(report, 134, state_.broadcastPort);
         Put16(report, 136, state_.lo);
+        for (size_t i = 0; i < tables_.caStates.size(); ++i) Put16(report, 394 + 2 * i, tables_.caStates[i]);
     }
     return report;
+}
+
+bool SignedFamilyPersonality::Authenticate(EmulatedReceiver& receiver, const Request& request)
+{
+    // The password change is enciphered after signing, under the new password.
+    if (request.port == kPasswordPort) return NewPassword(receiver, request.bytes).has_value();
+    return Personality::Authenticate(receiver, request);
 }
 
 std::optional<Bytes> SignedFamilyPersonality::Handle(EmulatedReceiver& receiver, const Request& request)
 {
     const std::span<const uint8_t> bytes = request.bytes;
+    const int channel = ChannelOf(request.port);
+    switch (ClassifyConfigRequest(channel, bytes)) {
+    case ConfigRequest::Read: return ConfigReadReply(tables_, channel);
+    case ConfigRequest::Write: TakeConfigWrite(tables_, channel, bytes); return Echo(request);
+    case ConfigRequest::Malformed: return std::nullopt;
+    case ConfigRequest::None: break;
+    }
     switch (request.port) {
-    case kLoginPort:
-        // The login is the signed read of the PID table; its answer is the (empty) table.
-        if (bytes.size() != kLoginLength) return std::nullopt;
-        return Bytes(kLoginLength, 0);
+    case kPasswordPort:
+        return TakePasswordChange(state_, receiver, request);
     case kRfPort:
         if (bytes.size() != kRfLength) return std::nullopt;
         state_.symbolRate = Get16(bytes, 0);

@@ -32,6 +32,14 @@ struct K700NHost {
     {
         return device->WithPersonality<K700NPersonality>([](K700NPersonality& p) { return p.State(); });
     }
+    emulator::SignedFamilyTables Tables()
+    {
+        return device->WithPersonality<K700NPersonality>([](K700NPersonality& p) { return p.Tables(); });
+    }
+    void SetTables(const emulator::SignedFamilyTables& tables)
+    {
+        device->WithPersonality<K700NPersonality>([&](K700NPersonality& p) { p.Tables() = tables; });
+    }
     std::string AddressText() const { return net::FormatIPv4(device->Address()); }
     int Received(uint16_t port) const { return device->ReceivedCount(port); }
 
@@ -203,15 +211,6 @@ int Sent(K700NHost& host)
     return count;
 }
 
-// IP remap rule bytes as the receiver keeps them (offsets within bytes 2-259 of the message).
-void PutRule(K700NState& state, size_t rule, uint16_t action, std::array<uint8_t, 4> original)
-{
-    const size_t at = 2 + 16 * rule;
-    state.ipRemap[at] = static_cast<uint8_t>(action >> 8);
-    state.ipRemap[at + 1] = static_cast<uint8_t>(action & 0xff);
-    std::copy(original.begin(), original.end(), state.ipRemap.begin() + static_cast<long>(at + 4));
-}
-
 TEST(K700NExchanges, ReadsThePidTableAndTheIpRemapRules)
 {
     struct Case {
@@ -240,10 +239,12 @@ TEST(K700NExchanges, ReadsThePidTableAndTheIpRemapRules)
         state.streamPort = 5000;
         state.pids[0] = 0x2000 | 100;  // the top bits are not part of the PID
         state.pids[15] = 0x1fff;
-        state.ipRemap[0] = static_cast<uint8_t>(c.enableWord >> 8);
-        state.ipRemap[1] = static_cast<uint8_t>(c.enableWord & 0xff);
-        PutRule(state, 3, 3, {10, 0, 0, 1});
         K700NHost host(state);
+        emulator::SignedFamilyTables tables;
+        tables.ipRemapEnable = c.enableWord;
+        tables.rules[3].action = 3;
+        tables.rules[3].original = 0x0a000001;
+        host.SetTables(tables);
         Console console(host.AddressText());
         ASSERT_TRUE(console.loggedIn);
         ReceiverDevice& receiver = *console.receiver;
@@ -303,9 +304,10 @@ TEST(K700NExchanges, ApplyRoundTrip)
     EXPECT_EQ(state.streamMode, 3);
     EXPECT_EQ(state.streamIp, 0xef090807u);
     EXPECT_EQ(state.streamPort, 1234);
-    EXPECT_EQ(state.ipRemap[1], 2);                   // enable word: on, with the sources
-    EXPECT_EQ(state.ipRemap[2 + 32 + 1], 1);          // rule 2: "Normal"
-    EXPECT_EQ(state.ipRemap[2 + 32 + 8], 10);         // rule 2: new address
+    const emulator::SignedFamilyTables tables = host.Tables();
+    EXPECT_EQ(tables.ipRemapEnable, 2);  // on, with the sources
+    EXPECT_EQ(tables.rules[2].action, 1);  // "Normal"
+    EXPECT_EQ(tables.rules[2].replacement, 0x0a010101u);
     EXPECT_EQ(state.symbolRate, 30000);
     for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) EXPECT_FALSE(receiver.IsDirty(id)) << id;
     EXPECT_EQ(receiver.GetTableValue(PID, 1, false)->Text(), "8191");
