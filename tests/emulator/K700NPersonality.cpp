@@ -12,24 +12,9 @@ constexpr size_t kReportLength = 130;
 constexpr size_t kContentLength = 64;
 constexpr size_t kRfLength = 40;
 
-// The command channel of a port of the K700N's list; -1 for none.
-int ChannelOf(uint16_t port)
-{
-    const ReceiverPortList list;
-    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
-        if (list.Port(channel) == port) return channel;
-    return -1;
-}
-
 }  // namespace
 
-std::vector<uint16_t> K700NPersonality::Ports() const
-{
-    const ReceiverPortList list;
-    std::vector<uint16_t> ports;
-    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel) ports.push_back(list.Port(channel));
-    return ports;
-}
+std::vector<uint16_t> K700NPersonality::Ports() const { return DistinctPorts(ReceiverPortList()); }
 
 Bytes K700NPersonality::StatusReport(const EmulatedReceiver& receiver) const
 {
@@ -90,14 +75,11 @@ Bytes K700NPersonality::Content(const Request& request)
 std::optional<Bytes> K700NPersonality::Handle(EmulatedReceiver& receiver, const Request& request)
 {
     const std::span<const uint8_t> bytes = request.bytes;
-    const int channel = ChannelOf(request.port);
+    // The content message is this receiver's own; the K500's PID table does not apply.
+    const int channel = ChannelOfPort(ReceiverPortList(), request.port);
     if (channel != CommandChannel::Content) {
-        switch (ClassifyConfigRequest(channel, bytes)) {
-        case ConfigRequest::Read: return ConfigReadReply(tables_, channel);
-        case ConfigRequest::Write: TakeConfigWrite(tables_, channel, bytes); return Echo(request);
-        case ConfigRequest::Malformed: return std::nullopt;
-        case ConfigRequest::None: break;
-        }
+        SignedCommandAnswer answer = TakeSignedCommand(state_, tables_, receiver, request, channel);
+        if (answer.taken) return answer.reply;
     }
     switch (request.port) {
     case kContentPort:
@@ -115,12 +97,6 @@ std::optional<Bytes> K700NPersonality::Handle(EmulatedReceiver& receiver, const 
         state_.inputStreamMask = Get16(bytes, 14);
         state_.targetModcod = Get16(bytes, 16);
         return Echo(request);
-    case kNetworkPort:
-        return TakeNetworkSettings(state_, receiver, request);
-    case kPasswordPort:
-        return TakePasswordChange(state_, receiver, request);
-    case kRebootPort:
-        return TakeReboot(state_, request);
     default:
         return Personality::Handle(receiver, request);
     }

@@ -16,8 +16,26 @@ namespace {
 constexpr size_t kNetworkLength = 46;
 constexpr size_t kRebootLength = 26;
 constexpr size_t kPasswordLength = 38;
+constexpr uint16_t kNetworkPort = 6517;
+constexpr uint16_t kPasswordPort = 8208;
+constexpr uint16_t kRebootPort = 39321;
 
 }  // namespace
+
+std::vector<uint16_t> DistinctPorts(const ReceiverPortList& list)
+{
+    std::vector<uint16_t> ports;
+    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
+        if (std::ranges::find(ports, list.Port(channel)) == ports.end()) ports.push_back(list.Port(channel));
+    return ports;
+}
+
+int ChannelOfPort(const ReceiverPortList& list, uint16_t port)
+{
+    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
+        if (list.Port(channel) == port) return channel;
+    return -1;
+}
 
 std::optional<Bytes> TakeNetworkSettings(SignedCommandState& state, EmulatedReceiver& receiver, const Request& request)
 {
@@ -71,6 +89,23 @@ std::optional<Bytes> TakePasswordChange(SignedCommandState& state, EmulatedRecei
     receiver.SetPassword(*password);
     ++state.passwordChanges;
     return Personality::Echo(request);
+}
+
+SignedCommandAnswer TakeSignedCommand(SignedCommandState& state, SignedFamilyTables& tables,
+                                      EmulatedReceiver& receiver, const Request& request, int channel)
+{
+    switch (ClassifyConfigRequest(channel, request.bytes)) {
+    case ConfigRequest::Read: return {true, ConfigReadReply(tables, channel)};
+    case ConfigRequest::Write: TakeConfigWrite(tables, channel, request.bytes); return {true, Personality::Echo(request)};
+    case ConfigRequest::Malformed: return {true, std::nullopt};
+    case ConfigRequest::None: break;
+    }
+    switch (request.port) {
+    case kNetworkPort: return {true, TakeNetworkSettings(state, receiver, request)};
+    case kPasswordPort: return {true, TakePasswordChange(state, receiver, request)};
+    case kRebootPort: return {true, TakeReboot(state, request)};
+    default: return {};
+    }
 }
 
 }  // namespace emulator

@@ -4,8 +4,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "families/CommandChannel.h"
 #include "tests/emulator/Personality.h"
+#include "tests/emulator/SignedFamilyTables.h"
 
 namespace emulator {
 
@@ -30,6 +33,11 @@ inline uint32_t Get32(std::span<const uint8_t> bytes, size_t offset)
 {
     return static_cast<uint32_t>(Get16(bytes, offset)) << 16 | Get16(bytes, offset + 2);
 }
+
+// The ports of a receiver's list, each once, in channel order.
+std::vector<uint16_t> DistinctPorts(const ReceiverPortList& list);
+// The command channel a port of the list serves (the first, where two share a port); -1 for none.
+int ChannelOfPort(const ReceiverPortList& list, uint16_t port);
 
 // What every receiver of the signed-command families (K500, K40 plus, K700N) keeps of its
 // network settings, and how many reboots it took.
@@ -58,5 +66,15 @@ std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::sp
 // A password change that NewPassword accepts: the receiver takes the new password (counted); the
 // echo. Silence otherwise.
 std::optional<Bytes> TakePasswordChange(SignedCommandState& state, EmulatedReceiver& receiver, const Request& request);
+
+// What a signed-command receiver answers to a datagram that every family takes alike: a read or
+// write of a configuration table on its channel (channel -1: none), network settings, a password
+// change, a reboot. taken is false for any other datagram, which the family handles itself.
+struct SignedCommandAnswer {
+    bool taken = false;
+    std::optional<Bytes> reply;  // nothing: silence
+};
+SignedCommandAnswer TakeSignedCommand(SignedCommandState& state, SignedFamilyTables& tables,
+                                      EmulatedReceiver& receiver, const Request& request, int channel);
 
 }  // namespace emulator

@@ -17,22 +17,9 @@ ReceiverPortList FamilyPorts(SignedFamily family)
 
 }  // namespace
 
-int SignedFamilyPersonality::ChannelOf(uint16_t port) const
-{
-    const ReceiverPortList list = FamilyPorts(family_);
-    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
-        if (list.Port(channel) == port) return channel;
-    return -1;
-}
+int SignedFamilyPersonality::ChannelOf(uint16_t port) const { return ChannelOfPort(FamilyPorts(family_), port); }
 
-std::vector<uint16_t> SignedFamilyPersonality::Ports() const
-{
-    const ReceiverPortList list = FamilyPorts(family_);
-    std::vector<uint16_t> ports;
-    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
-        if (std::ranges::find(ports, list.Port(channel)) == ports.end()) ports.push_back(list.Port(channel));
-    return ports;
-}
+std::vector<uint16_t> SignedFamilyPersonality::Ports() const { return DistinctPorts(FamilyPorts(family_)); }
 
 Bytes SignedFamilyPersonality::StatusReport(const EmulatedReceiver& receiver) const
 {
@@ -78,16 +65,9 @@ bool SignedFamilyPersonality::Authenticate(EmulatedReceiver& receiver, const Req
 std::optional<Bytes> SignedFamilyPersonality::Handle(EmulatedReceiver& receiver, const Request& request)
 {
     const std::span<const uint8_t> bytes = request.bytes;
-    const int channel = ChannelOf(request.port);
-    switch (ClassifyConfigRequest(channel, bytes)) {
-    case ConfigRequest::Read: return ConfigReadReply(tables_, channel);
-    case ConfigRequest::Write: TakeConfigWrite(tables_, channel, bytes); return Echo(request);
-    case ConfigRequest::Malformed: return std::nullopt;
-    case ConfigRequest::None: break;
-    }
+    SignedCommandAnswer answer = TakeSignedCommand(state_, tables_, receiver, request, ChannelOf(request.port));
+    if (answer.taken) return answer.reply;
     switch (request.port) {
-    case kPasswordPort:
-        return TakePasswordChange(state_, receiver, request);
     case kRfPort:
         if (bytes.size() != kRfLength) return std::nullopt;
         state_.symbolRate = Get16(bytes, 0);
@@ -95,10 +75,6 @@ std::optional<Bytes> SignedFamilyPersonality::Handle(EmulatedReceiver& receiver,
         state_.lnb = bytes[4];
         state_.lo = static_cast<int16_t>(Get16(bytes, 6));
         return Echo(request);
-    case kNetworkPort:
-        return TakeNetworkSettings(state_, receiver, request);
-    case kRebootPort:
-        return TakeReboot(state_, request);
     default:
         return Personality::Handle(receiver, request);
     }
