@@ -74,14 +74,25 @@ TEST(K700NExchanges, FoundLoggedInToAndPolled)
     EXPECT_FALSE(console.Current(STATUS_TIMESTAMP).empty());
 }
 
-// A wrong password draws no answer: four tries, and the login fails.
-TEST(K700NExchanges, WrongPasswordIsNotLoggedIn)
+// A wrong password draws no answer, and an answer of another length than 64 bytes (the K500's
+// 248 among them) proves nothing: four tries, and the login fails.
+TEST(K700NExchanges, LoginNeedsA64ByteAnswer)
 {
-    K700NHost host;
-    Console console(host.AddressText());
-    ASSERT_NE(console.receiver, nullptr);
-    EXPECT_FALSE(console.receiver->Login("wrong"));
-    EXPECT_EQ(host.Received(K700NPersonality::kContentPort), 1 + testsupport::ShortTiming().tries);
+    struct Case {
+        const char* what;
+        const char* password;
+        int lengthDelta;
+    };
+    for (const Case& c : {Case{"wrong password", "wrong", 0}, Case{"a K500's answer", "secret", 248 - 64},
+                          Case{"one byte short", "secret", -1}}) {
+        SCOPED_TRACE(c.what);
+        K700NHost host;
+        Console console(host.AddressText());
+        ASSERT_TRUE(console.loggedIn);
+        host.device->SetFaults(K700NPersonality::kContentPort, {.lengthDelta = c.lengthDelta});
+        EXPECT_FALSE(console.receiver->Login(c.password));
+        EXPECT_EQ(host.Received(K700NPersonality::kContentPort), 1 + testsupport::ShortTiming().tries);
+    }
 }
 
 // Only a 130-byte report with this receiver's MAC and type code answers the status request.

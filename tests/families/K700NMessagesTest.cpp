@@ -199,6 +199,17 @@ TEST(K700NTables, RowsOfEachColumn)
     }
 }
 
+TEST(K700NTables, CommandPorts)
+{
+    ReceiverK700N receiver(K700NReport());
+    EXPECT_EQ(receiver.GetCommandPortCount(), 19);
+    EXPECT_EQ(receiver.GetCommandPort(CommandChannel::Status, true), 8209);
+    EXPECT_EQ(receiver.GetCommandPort(CommandChannel::IpRemap, false), 39316);
+    EXPECT_EQ(receiver.GetCommandPort(CommandChannel::OutputEncryptionServer, false), 8193);
+    EXPECT_EQ(receiver.GetCommandPort(19, false), 0);
+    EXPECT_EQ(receiver.GetCommandPort(-1, false), 0);
+}
+
 TEST(K700NResetToDefaults, SoundDefaultsAndTheNetworkKept)
 {
     for (bool withNetwork : {false, true}) {
