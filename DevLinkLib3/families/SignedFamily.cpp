@@ -1,0 +1,122 @@
+#include "families/SignedFamily.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "core/CommandAuth.h"
+#include "core/ReceiverDevice.h"
+#include "core/SecureWipe.h"
+#include "families/CommandChannel.h"
+#include "platform/net/UdpSocket.h"
+
+namespace family {
+
+bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int typeCode, int model, int pidRows)
+{
+    if (report.size() <= 32 || report[32] != typeCode) return false;
+    auto lock = device.LockValues();
+    device.SetCurrentParam(DEVICE_TYPE, std::to_string(model));
+    for (int id : {RECEIVER_MAC, DSP_VERSION, DSP_REVISION})
+        device.SetCurrentParam(id, device.IdentityFieldText(id, report));
+    auto identityIf = [&](int test, std::initializer_list<int> ids) {
+        if (!device.HasParam(test)) return;
+        for (int id : ids) device.SetCurrentParam(id, device.IdentityFieldText(id, report));
+    };
+    identityIf(RF_FIRMWARE_VERSION, {RF_FIRMWARE_VERSION});
+    identityIf(FPGA_VERSION, {FPGA_VERSION, FPGA_REVISION});
+    identityIf(CAM_VERSION, {CAM_VERSION, CAM_REVISION});
+    device.SetCurrentParam(SIZE_PID_LIST, std::to_string(pidRows));
+    auto setIf = [&](int id, const char* text) {
+        if (device.HasParam(id)) device.SetCurrentParam(id, text);
+    };
+    for (int id : {SIZE_IP_REMAP_LIST, SIZE_CA_PROGRAM_LIST, SIZE_DESTINATION_LIST, SIZE_MINI_PAT_LIST}) setIf(id, "16");
+    setIf(SIZE_FIXED_KEY_LIST, "64");
+    for (int id : {MPE, CODE_DOWNLOAD, NETWORK_CODE_DOWNLOAD, FACTORY_RESET, AUTO_SYMBOL_RATE, AUTO_DVBS_TYPE})
+        setIf(id, "Supported");
+    return true;
+}
+
+bool CheckSender(ReceiverDevice& device, const std::string& senderIp, std::span<const uint8_t> packet, int typeCode)
+{
+    if (packet.size() <= 32) return false;
+    auto lock = device.LockValues();
+    const ParamValue* current = device.GetParam(RECEIVER_IP, false);
+    const ParamValue* pending = device.GetParam(RECEIVER_IP, true);
+    const bool fromReceiver = (current->IsValid() && current->Text() == senderIp) ||
+                              (pending->IsValid() && pending->Text() == senderIp);
+    if (!fromReceiver || packet[32] != typeCode) return false;
+    const ParamValue* mac = device.GetParam(RECEIVER_MAC, false);
+    const std::string reported = device.IdentityFieldText(RECEIVER_MAC, packet);
+    return mac->IsValid() && !reported.empty() && reported == mac->Text();
+}
+
+bool LoginCheck(ReceiverDevice& device, const std::string& password, int messageLength, uint16_t port)
+{
+    FamilyAuthContext.Clear();
+    if (messageLength < static_cast<int>(2 + kCommandTrailerSize)) return false;
+    std::string macText;
+    std::string addressText;
+    {
+        auto lock = device.LockValues();
+        macText = device.GetParam(RECEIVER_MAC, false)->Text();
+        addressText = device.GetParam(RECEIVER_IP, false)->Text();
+    }
+    CommandAuthContext context;
+    const std::optional<uint32_t> address = net::ParseIPv4(addressText);
+    if (!SetContextMac(context, macText) || !address || *address == net::kAnyAddress ||
+        *address == net::kBroadcastAddress)
+        return false;
+    SetContextPassword(context, password);
+
+    std::vector<uint8_t> message(static_cast<size_t>(messageLength), 0);
+    message[1] = 1;  // read
+    SignCommandMessage(context, message.data(), message.size());
+
+    bool answered = false;
+    net::UdpSocket socket;
+    if (socket.Open() && socket.Connect(*address, port)) {
+        const ExchangeTiming timing = device.Timing();
+        std::vector<uint8_t> answer(message.size());
+        for (int attempt = 0; attempt < timing.tries && !answered; ++attempt) {
+            if (socket.Send(message.data(), message.size()) != messageLength) continue;
+            std::this_thread::sleep_for(timing.pause);
+            if (socket.WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
+            answered = socket.Receive(answer.data(), answer.size()) == messageLength;
+        }
+    }
+    socket.Close();
+    SecureWipe(message.data(), message.size());
+
+    if (answered)
+        FamilyAuthContext.Set(context);
+    return answered;
+}
+
+bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, const std::array<uint8_t, 16>& key)
+{
+    std::string macText;
+    {
+        auto lock = device.LockValues();
+        macText = device.GetParam(RECEIVER_MAC, false)->Text();
+    }
+    CommandAuthContext context;
+    if (!SetContextMac(context, macText)) return false;
+    SetContextPassword(context, newPassword);
+
+    std::array<uint8_t, kPasswordChangeLength> message{};
+    std::copy(context.mac.begin(), context.mac.end(), message.begin());
+    std::copy(context.password.begin(), context.password.end(), message.begin() + 8);
+    SignCommandMessage(context, message.data(), message.size());
+    TeaEncrypt(key.data(), message.data());
+    TeaEncrypt(key.data(), message.data() + 8);
+    const bool confirmed = device.SendCommand(CommandChannel::Password, message.data(), kPasswordChangeLength);
+    SecureWipe(message.data(), message.size());
+
+    if (confirmed) FamilyAuthContext.Set(context);
+    return confirmed;
+}
+
+void ForgetLogin() { FamilyAuthContext.Clear(); }
+
+}  // namespace family
