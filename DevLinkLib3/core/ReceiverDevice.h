@@ -102,7 +102,8 @@ public:
     bool OpenSockets(int timeoutMs, int& error, bool usePending, bool statusOnly = false);
     void CloseDevice();
     bool SendCommand(int channel, const uint8_t* message, int length);
-    // receivedLength, when given, gets the length of the last datagram received (-1 for none).
+    // receivedLength, when given, gets the true length of the last datagram received, also when it
+    // was longer than the reply buffer took (-1 for none).
     bool QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength, int expectedLength,
                       int* receivedLength = nullptr);
     bool DecodeStatus();

@@ -179,7 +179,7 @@ bool ReceiverDevice::QueryCommand(int channel, const uint8_t* request, uint8_t* 
         if (socket->WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
         const long received = socket->Receive(reply, static_cast<size_t>(limit));
         if (received < 0) continue;
-        if (receivedLength) *receivedLength = static_cast<int>(std::min(received, limit));
+        if (receivedLength) *receivedLength = static_cast<int>(received);
         if (received > limit || (expectedLength > 0 && received != expectedLength)) continue;
         return true;
     }
@@ -239,8 +239,9 @@ bool ReceiverDevice::ListenForStatus(bool yieldToWaiters)
         uint32_t sender = 0;
         uint16_t senderPort = 0;
         const long received = statusSocket.ReceiveFrom(datagram.data(), datagram.size(), sender, senderPort);
-        if (received <= 0) continue;
-        const size_t length = std::min<size_t>(static_cast<size_t>(received), datagram.size());
+        // A datagram longer than the buffer is no report; it must not pass for a cut-off one.
+        if (received <= 0 || static_cast<size_t>(received) > datagram.size()) continue;
+        const size_t length = static_cast<size_t>(received);
         if (!CheckReplySender(net::FormatIPv4(sender), std::span<const uint8_t>(datagram.data(), length))) continue;
         auto values = LockValues();
         std::memcpy(statusBuffer.data(), datagram.data(), length);

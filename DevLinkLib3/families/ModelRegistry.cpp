@@ -1,8 +1,9 @@
 #include "core/ReceiverFactory.h"
+#include "families/K500K40PlusRegistration.h"
 
 // Every model class of the library joins the factory here: each receiver family adds one line
 // that calls its own registration function.
 void RegisterReceiverModels(ReceiverFactoryRegistry& registry)
 {
-    (void)registry;
+    RegisterK500AndK40PlusModels(registry);
 }

@@ -187,8 +187,17 @@ int UdpSocket::Drain()
 {
     if (fd_ < 0) return 0;
     int dropped = 0;
+    int errors = 0;
     unsigned char scratch[1];
-    while (::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC) >= 0) ++dropped;
+    for (;;) {
+        if (::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+            ++dropped;
+            continue;
+        }
+        // An error the peer's host reported (port unreachable) is handed out before the datagrams
+        // still queued; only an empty queue ends the drain.
+        if (errno == EAGAIN || errno == EWOULDBLOCK || ++errors > 8) break;
+    }
     return dropped;
 }
 

@@ -6,6 +6,24 @@
 #include "core/ReceiverDiscovery.h"
 #include "core/ReceiverFactory.h"
 #include "core/Timestamp.h"
+#include "families/ReceiverK40CA.h"
+#include "families/ReceiverK40CAPRO.h"
+#include "families/ReceiverK40FK.h"
+#include "families/ReceiverK40FKPRO.h"
+#include "families/ReceiverK40IPREMAP.h"
+#include "families/ReceiverK40JPLUS.h"
+#include "families/ReceiverK40PLUS.h"
+#include "families/ReceiverK40PLUSPRO.h"
+#include "families/ReceiverK500.h"
+#include "families/ReceiverK500CA.h"
+#include "families/ReceiverK500CAPRO.h"
+#include "families/ReceiverK500CAPROCS.h"
+#include "families/ReceiverK500CAPROCS2.h"
+#include "families/ReceiverK500CAPRORSACS.h"
+#include "families/ReceiverK500FK.h"
+#include "families/ReceiverK500FKPRO.h"
+#include "families/ReceiverK500J.h"
+#include "families/ReceiverK500PRO.h"
 #include "tests/support/DiscoveryScene.h"
 
 namespace {
@@ -57,6 +75,30 @@ std::vector<FactoryCase> UnknownCodeCases()
 std::vector<FactoryCase> ModelCases()
 {
     std::vector<FactoryCase> cases = UnknownCodeCases();
+    // The K500 and K40-plus families: status reports of 424 and 426 bytes.
+    const std::vector<FactoryCase> signedFamilies = {
+        {"K40CA Pro 0x66", true, StatusDatagram(0x66, kMac, 426), typeid(ReceiverK40CAPRO)},
+        {"K40CA Pro 0x76", true, StatusDatagram(0x76, kMac, 426), typeid(ReceiverK40CAPRO)},
+        {"K40CA", true, StatusDatagram(0x67, kMac, 426), typeid(ReceiverK40CA)},
+        {"K40 plus Pro", true, StatusDatagram(0x68, kMac, 426), typeid(ReceiverK40PLUSPRO)},
+        {"K40J plus", true, StatusDatagram(0x69, kMac, 426, 34, 0x5a), typeid(ReceiverK40JPLUS)},
+        {"K40 plus", true, StatusDatagram(0x69, kMac, 426, 34, 0x4a), typeid(ReceiverK40PLUS)},
+        {"K40FK Pro", true, StatusDatagram(0x6a, kMac, 426), typeid(ReceiverK40FKPRO)},
+        {"K40FK", true, StatusDatagram(0x6b, kMac, 426), typeid(ReceiverK40FK)},
+        {"K40 IP remap", true, StatusDatagram(0x6c, kMac, 426), typeid(ReceiverK40IPREMAP)},
+        {"K500", true, StatusDatagram(0x70, kMac), typeid(ReceiverK500)},
+        {"K500 identify", false, IdentifyDatagram(0x070, kMac), typeid(ReceiverK500)},
+        {"K500 Pro", true, StatusDatagram(0x71, kMac), typeid(ReceiverK500PRO)},
+        {"K500CA", true, StatusDatagram(0x72, kMac), typeid(ReceiverK500CA)},
+        {"K500CA Pro", true, StatusDatagram(0x73, kMac), typeid(ReceiverK500CAPRO)},
+        {"K500FK", true, StatusDatagram(0x74, kMac), typeid(ReceiverK500FK)},
+        {"K500FK Pro", true, StatusDatagram(0x75, kMac), typeid(ReceiverK500FKPRO)},
+        {"K500J", true, StatusDatagram(0x77, kMac), typeid(ReceiverK500J)},
+        {"K500CA Pro CS", true, StatusDatagram(0x78, kMac), typeid(ReceiverK500CAPROCS)},
+        {"K500CA Pro CS2", true, StatusDatagram(0x79, kMac), typeid(ReceiverK500CAPROCS2)},
+        {"K500CA Pro RSA CS", true, StatusDatagram(0x7a, kMac), typeid(ReceiverK500CAPRORSACS)},
+    };
+    cases.insert(cases.end(), signedFamilies.begin(), signedFamilies.end());
     return cases;
 }
 

@@ -1,0 +1,3 @@
+#include "families/ReceiverK40CA.h"
+
+ReceiverK40CA::~ReceiverK40CA() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK40CAPRO.h"
+
+ReceiverK40CAPRO::~ReceiverK40CAPRO() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK40FK.h"
+
+ReceiverK40FK::~ReceiverK40FK() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK40FKPRO.h"
+
+ReceiverK40FKPRO::~ReceiverK40FKPRO() = default;

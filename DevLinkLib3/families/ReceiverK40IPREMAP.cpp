@@ -1,0 +1,3 @@
+#include "families/ReceiverK40IPREMAP.h"
+
+ReceiverK40IPREMAP::~ReceiverK40IPREMAP() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK40JPLUS.h"
+
+ReceiverK40JPLUS::~ReceiverK40JPLUS() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK500.h"
+
+ReceiverK500::~ReceiverK500() = default;

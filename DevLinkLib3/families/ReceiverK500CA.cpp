@@ -1,0 +1,3 @@
+#include "families/ReceiverK500CA.h"
+
+ReceiverK500CA::~ReceiverK500CA() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK500CAPRO.h"
+
+ReceiverK500CAPRO::~ReceiverK500CAPRO() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK500CAPROCS.h"
+
+ReceiverK500CAPROCS::~ReceiverK500CAPROCS() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK500CAPROCS2.h"
+
+ReceiverK500CAPROCS2::~ReceiverK500CAPROCS2() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK500CAPRORSACS.h"
+
+ReceiverK500CAPRORSACS::~ReceiverK500CAPRORSACS() = default;

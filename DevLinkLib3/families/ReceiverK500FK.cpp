@@ -1,0 +1,3 @@
+#include "families/ReceiverK500FK.h"
+
+ReceiverK500FK::~ReceiverK500FK() = default;

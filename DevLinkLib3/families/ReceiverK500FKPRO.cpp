@@ -1,0 +1,3 @@
+#include "families/ReceiverK500FKPRO.h"
+
+ReceiverK500FKPRO::~ReceiverK500FKPRO() = default;

@@ -1,0 +1,3 @@
+#include "families/ReceiverK500PRO.h"
+
+ReceiverK500PRO::~ReceiverK500PRO() = default;

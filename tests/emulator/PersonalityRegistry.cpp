@@ -1,0 +1,96 @@
+#include "tests/emulator/PersonalityRegistry.h"
+
+#include <array>
+#include <charconv>
+
+#include "tests/emulator/SignedFamilyPersonality.h"
+#include "tests/emulator/TestPersonality.h"
+
+namespace emulator {
+namespace {
+
+std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& options, std::string& error)
+{
+    const auto length = NumberOption(options, "report-length", 136, 33, 1500, error);
+    const auto macOffset = NumberOption(options, "mac-offset", 34, 0, 1494, error);
+    if (!length || !macOffset) return nullptr;
+    TestPersonalityOptions chosen;
+    chosen.reportLength = static_cast<size_t>(*length);
+    chosen.macOffset = static_cast<size_t>(*macOffset);
+    return std::make_unique<TestPersonality>(chosen);
+}
+
+std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const PersonalityOptions& options,
+                                              std::string& error)
+{
+    const auto firmware = NumberOption(options, "firmware", 0x48, 0, 255, error);
+    const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
+    if (!firmware || !statusPort) return nullptr;
+    SignedFamilyState state;
+    state.firmware = static_cast<uint8_t>(*firmware);
+    state.broadcastPort = static_cast<uint16_t>(*statusPort);
+    state.moveOnNetworkChange = true;
+    return std::make_unique<SignedFamilyPersonality>(family, state);
+}
+
+std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, std::string& error)
+{
+    return MakeSignedFamily(SignedFamily::K500, options, error);
+}
+
+std::unique_ptr<Personality> MakeK40Plus(const PersonalityOptions& options, std::string& error)
+{
+    return MakeSignedFamily(SignedFamily::K40Plus, options, error);
+}
+
+constexpr std::array kPersonalities = {
+    PersonalityEntry{"test", "status report and echo; options report-length (136), mac-offset (34)",
+                     &MakeTestPersonality},
+    PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a); options firmware (0x48), "
+                             "status-port (6516)",
+                     &MakeK500},
+    PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
+                                "(0x48, 0x5X for the K40J plus), status-port (6516)",
+                     &MakeK40Plus},
+};
+
+}  // namespace
+
+std::span<const PersonalityEntry> KnownPersonalities() { return kPersonalities; }
+
+std::unique_ptr<Personality> MakePersonality(std::string_view name, const PersonalityOptions& options,
+                                             std::string& error)
+{
+    for (const PersonalityEntry& entry : kPersonalities)
+        if (name == entry.name) return entry.make(options, error);
+    error = "unknown personality: " + std::string(name);
+    return nullptr;
+}
+
+std::optional<long> ParseNumber(std::string_view text)
+{
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    long value = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || fault != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<long> NumberOption(const PersonalityOptions& options, std::string_view key, long fallback, long low,
+                                 long high, std::string& error)
+{
+    const auto it = options.find(key);
+    if (it == options.end()) return fallback;
+    const auto value = ParseNumber(it->second);
+    if (!value || *value < low || *value > high) {
+        error = std::string(key) + " must be a number from " + std::to_string(low) + " to " + std::to_string(high);
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace emulator

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "families/K500K40PlusModelTable.h"
+#include "tests/emulator/Personality.h"
+
+namespace emulator {
+
+// The settings a K500 or K40-plus receiver keeps and reports.
+struct SignedFamilyState {
+    uint8_t firmware = 0x48;  // byte 33: main firmware version and revision
+    uint32_t mask = 0xffffff00;
+    uint32_t gateway = 0;
+    uint32_t unicastIp = 0;
+    uint16_t unicastPort = 0;
+    uint16_t broadcastPort = 6516;
+    bool igmp = false;
+    uint16_t symbolRate = 27500;
+    uint16_t lbandTenths = 12345;  // L-band frequency in tenths of MHz
+    uint8_t lnb = 0x01;            // the settings byte of the family's layout
+    int16_t lo = 9750;             // LO frequency in MHz, negative when the carrier lies below it
+    bool moveOnNetworkChange = false;  // takes a new address at once (else on its next start)
+    int reboots = 0;
+};
+
+// A receiver of the K500 family (424-byte reports) or the K40-plus family (426-byte reports): it
+// listens on the family's 19 command ports, answers the status request from its state, checks the
+// login, takes the RF and network settings into its state (a network change may move it to the
+// new address), counts reboots that carry the guard word and echoes every other signed command.
+class SignedFamilyPersonality : public Personality {
+public:
+    static constexpr uint16_t kLoginPort = 6519;
+    static constexpr uint16_t kNetworkPort = 6517;
+    static constexpr uint16_t kRfPort = 6531;
+    static constexpr uint16_t kRebootPort = 39321;
+
+    explicit SignedFamilyPersonality(SignedFamily family, SignedFamilyState state = {})
+        : family_(family), state_(state)
+    {
+    }
+
+    std::vector<uint16_t> Ports() const override;
+    Bytes StatusReport(const EmulatedReceiver& receiver) const override;
+    std::optional<Bytes> Handle(EmulatedReceiver& receiver, const Request& request) override;
+
+    SignedFamilyState& State() { return state_; }
+
+private:
+    SignedFamily family_;
+    SignedFamilyState state_;
+};
+
+}  // namespace emulator
