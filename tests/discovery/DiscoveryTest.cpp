@@ -205,25 +205,39 @@ TEST(ReceiverDiscovery, FindsEmulatedReceivers)
 }
 
 // The K500 and K40-plus families broadcast their status reports: the factory makes their model
-// classes, the K40J plus told apart by byte 33 of its report.
+// classes, the K40J plus told apart by byte 33 of its report. They broadcast unasked, so either
+// may be heard first.
 TEST(ReceiverDiscovery, FindsFamilyReceiversByTheirStatusBroadcasts)
 {
     DiscoveryRig rig;
     DiscoveryOptions options = rig.Options();
     options.legacyPorts = {kPortA, kPortB};
-    EmulatedReceiver& k500 =
-        rig.Add(0x70, TestMac(1), Legacy({kPortA}),
-                std::make_unique<emulator::SignedFamilyPersonality>(SignedFamily::K500));
-    EmulatedReceiver& k40j = rig.Add(
-        0x69, TestMac(2), Legacy({kPortB}),
-        std::make_unique<emulator::SignedFamilyPersonality>(SignedFamily::K40Plus, emulator::SignedFamilyState{.firmware = 0x5a}));
-    k40j.SetFaults({.delay = 10ms});
+    const EmulatedReceiver& k500 = rig.Add(0x70, TestMac(1), Legacy({kPortA}),
+                                           std::make_unique<emulator::SignedFamilyPersonality>(SignedFamily::K500));
+    const EmulatedReceiver& k40j = rig.Add(0x69, TestMac(2), Legacy({kPortB}),
+                                           std::make_unique<emulator::SignedFamilyPersonality>(
+                                               SignedFamily::K40Plus, emulator::SignedFamilyState{.firmware = 0x5a}));
+    std::string error;
+    ASSERT_TRUE(rig.Start(&error)) << error;
     ReceiverList list;
     ReceiverOwner owner;
-    Discover(rig, options, ReceiverFactoryRegistry::Models(), {{&k500, {kPortA}}, {&k40j, {kPortB}}}, list, owner);
-    if (list.GetCount() != 2) return;
-    EXPECT_EQ(std::type_index(typeid(*list.GetAt(0))), std::type_index(typeid(ReceiverK500)));
-    EXPECT_EQ(std::type_index(typeid(*list.GetAt(1))), std::type_index(typeid(ReceiverK40JPLUS)));
+    ReceiverDiscovery(options).DiscoverAll(list, owner);
+    rig.Stop();
+
+    EXPECT_EQ(list.GetCount(), 2);
+    struct Expect {
+        const EmulatedReceiver& device;
+        std::type_index model;
+        uint16_t port;
+    };
+    for (const Expect& e :
+         {Expect{k500, typeid(ReceiverK500), kPortA}, Expect{k40j, typeid(ReceiverK40JPLUS), kPortB}}) {
+        ReceiverDevice* receiver = list.FindByMacAndIp(MacText(e.device.Mac()), rig.AddressOf(e.device));
+        ASSERT_NE(receiver, nullptr);
+        EXPECT_EQ(std::type_index(typeid(*receiver)), e.model);
+        EXPECT_EQ(receiver->GetParam(BROADCAST_STATUS_PORT, false)->Text(), std::to_string(e.port));
+        EXPECT_FALSE(receiver->RequestsStatus());
+    }
 }
 
 // Nothing answers: each phase that runs lasts its reply window; a phase whose socket cannot be
@@ -285,8 +299,13 @@ TEST(ReceiverList, LookupAndOwnership)
         ReceiverDevice* found;
     };
     const Case cases[] = {
-        {mac1, "10.0.0.2", b}, {mac1, "", a},          {mac2, "", c},          {"", "10.0.0.2", b},
-        {mac2, "10.0.0.1", nullptr}, {mac3, "", nullptr}, {"", "10.0.0.9", nullptr},
+        {mac1, "10.0.0.2", b},
+        {mac1, "", a},
+        {mac2, "", c},
+        {"", "10.0.0.2", b},
+        {mac2, "10.0.0.1", nullptr},
+        {mac3, "", nullptr},
+        {"", "10.0.0.9", nullptr},
     };
     for (const Case& k : cases) EXPECT_EQ(list.FindByMacAndIp(k.mac, k.ip), k.found) << k.mac << " " << k.ip;
 

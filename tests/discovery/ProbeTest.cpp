@@ -40,8 +40,8 @@ std::unique_ptr<EmulatedReceiver> ProbedReceiver(uint16_t typeCode,
     config.mac = testsupport::TestMac(1);
     config.password = "secret";
     config.typeCode = typeCode;
-    return std::make_unique<EmulatedReceiver>(
-        config, std::make_unique<emulator::DiscoveryPersonality>(std::move(family)));
+    return std::make_unique<EmulatedReceiver>(config,
+                                              std::make_unique<emulator::DiscoveryPersonality>(std::move(family)));
 }
 
 TEST(ProbeAddress, AnswersMuteReceiversAndUnknownTypes)
@@ -101,8 +101,7 @@ TEST(ProbeAddress, AnswersMuteReceiversAndUnknownTypes)
 // one that asks for its status.
 TEST(ProbeAddress, FindsAFamilyReceiverByItsStatusReport)
 {
-    const auto device =
-        ProbedReceiver(0x72, std::make_unique<emulator::SignedFamilyPersonality>(SignedFamily::K500));
+    const auto device = ProbedReceiver(0x72, std::make_unique<emulator::SignedFamilyPersonality>(SignedFamily::K500));
     std::string error;
     ASSERT_TRUE(device->Start(&error)) << error;
     const std::string address = net::FormatIPv4(device->Address());

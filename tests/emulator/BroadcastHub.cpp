@@ -8,7 +8,10 @@ namespace emulator {
 
 BroadcastHub::BroadcastHub(uint32_t address, uint16_t port) : address_(address), port_(port) {}
 
-BroadcastHub::~BroadcastHub() { Stop(); }
+BroadcastHub::~BroadcastHub()
+{
+    Stop();
+}
 
 void BroadcastHub::Attach(EmulatedReceiver& receiver)
 {

@@ -1,7 +1,6 @@
 #include "tests/support/DiscoveryRig.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "tests/emulator/TestPersonality.h"
 #include "tests/support/Loopback.h"
@@ -10,16 +9,15 @@ namespace testsupport {
 
 std::array<uint8_t, 6> TestMac(uint32_t serial)
 {
-    return {0x02, 0x51, 0x73, static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 8),
+    return {0x02,
+            0x51,
+            0x73,
+            static_cast<uint8_t>(serial >> 16),
+            static_cast<uint8_t>(serial >> 8),
             static_cast<uint8_t>(serial)};
 }
 
-std::string MacText(const std::array<uint8_t, 6>& mac)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
-}
+std::string MacText(const std::array<uint8_t, 6>& mac) { return MacAddressText(mac); }
 
 std::vector<uint8_t> IdentifyDatagram(uint16_t typeCode, const std::array<uint8_t, 6>& mac)
 {
@@ -65,7 +63,10 @@ const ReceiverFactoryRegistry& TestRegistry()
 
 DiscoveryRig::DiscoveryRig() : console_(NextLoopbackAddress()), hub_(NextLoopbackAddress()) {}
 
-DiscoveryRig::~DiscoveryRig() { Stop(); }
+DiscoveryRig::~DiscoveryRig()
+{
+    Stop();
+}
 
 DiscoveryOptions DiscoveryRig::Options() const
 {
