@@ -24,7 +24,7 @@
 #include "families/ReceiverK500FKPRO.h"
 #include "families/ReceiverK500J.h"
 #include "families/ReceiverK500PRO.h"
-#include "tests/support/DiscoveryScene.h"
+#include "tests/support/DiscoveryRig.h"
 
 namespace {
 
