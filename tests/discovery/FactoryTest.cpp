@@ -25,7 +25,7 @@
 #include "families/ReceiverK500J.h"
 #include "families/ReceiverK500PRO.h"
 #include "families/ReceiverK700N.h"
-#include "tests/support/DiscoveryScene.h"
+#include "tests/support/DiscoveryRig.h"
 
 namespace {
 
