@@ -1,29 +1,23 @@
 #include "core/DiscoveryMessages.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
+
+#include "core/CommandAuth.h"
+#include "core/Sha1.h"
 
 namespace {
 
-// Stand-ins until the signing code's digest and nonce land.
 std::array<uint8_t, 20> Digest(const uint8_t* data, size_t length)
 {
     std::array<uint8_t, 20> digest{};
-    unsigned int size = 0;
-    EVP_Digest(data, length, digest.data(), &size, EVP_sha1(), nullptr);
+    Sha1(digest.data(), data, length);
     return digest;
 }
 
-uint16_t NextNonce()
+uint16_t Get16(std::span<const uint8_t> d, size_t at)
 {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    return static_cast<uint16_t>(std::rand());
+    return static_cast<uint16_t>((d[at] << 8) | d[at + 1]);
 }
-
-uint16_t Get16(std::span<const uint8_t> d, size_t at) { return static_cast<uint16_t>((d[at] << 8) | d[at + 1]); }
 uint32_t Get32(std::span<const uint8_t> d, size_t at)
 {
     return (uint32_t{d[at]} << 24) | (uint32_t{d[at + 1]} << 16) | (uint32_t{d[at + 2]} << 8) | d[at + 3];
@@ -41,7 +35,10 @@ void Put32(uint8_t* d, uint32_t v)
 
 }  // namespace
 
-DiscoveryRequest DiscoveryRequest::Make() { return Make(NextNonce()); }
+DiscoveryRequest DiscoveryRequest::Make()
+{
+    return Make(NextCommandNonce());
+}
 
 DiscoveryRequest DiscoveryRequest::Make(uint16_t nonce)
 {

@@ -131,6 +131,10 @@ public:
     void BuildDefinitionXml(TiXmlDocument& document);
     void BuildConfigurationXml(TiXmlDocument& document);
     void BuildReceiverXml(TiXmlDocument& document);
+    // Configuration files (codes in core/ConfigFile.h). The save writes the current values and
+    // replaces the file whole or not at all; the load checks the whole file, then resets the
+    // pending values to the defaults (keeping the network settings unless withNetwork) and stages
+    // the file's values. Neither sends anything to the receiver.
     int SaveConfigXml(const std::string& path);
     int LoadConfigXml(const std::string& path, bool withNetwork);
 

@@ -38,10 +38,14 @@ void AppendParams(ReceiverDevice& receiver, TiXmlElement& root, Group group)
     };
     auto inGroup = [&](int id) {
         switch (group) {
-        case Group::Status: return receiver.IsStatusParam(id);
-        case Group::Definition: return receiver.IsDefinitionParam(id);
-        case Group::Configuration: return receiver.IsConfigurationParam(id);
-        case Group::Everything: return true;
+            case Group::Status:
+                return receiver.IsStatusParam(id);
+            case Group::Definition:
+                return receiver.IsDefinitionParam(id);
+            case Group::Configuration:
+                return receiver.IsConfigurationParam(id);
+            case Group::Everything:
+                return true;
         }
         return false;
     };
@@ -139,7 +143,10 @@ bool ReceiverDevice::WriteStatusXml(const std::string& path)
 {
     return WriteToPath(*this, &ReceiverDevice::BuildStatusXml, path);
 }
-bool ReceiverDevice::WriteStatusXml(FILE* stream) { return WriteToStream(*this, &ReceiverDevice::BuildStatusXml, stream); }
+bool ReceiverDevice::WriteStatusXml(FILE* stream)
+{
+    return WriteToStream(*this, &ReceiverDevice::BuildStatusXml, stream);
+}
 bool ReceiverDevice::WriteDefinitionXml(const std::string& path)
 {
     return WriteToPath(*this, &ReceiverDevice::BuildDefinitionXml, path);

@@ -76,7 +76,10 @@ std::optional<long> Ask(net::UdpSocket& socket, std::span<const uint8_t> request
 
 }  // namespace
 
-int LegacyStatusPortCount() { return static_cast<int>(LegacyStatusPorts.size()); }
+int LegacyStatusPortCount()
+{
+    return static_cast<int>(LegacyStatusPorts.size());
+}
 
 uint16_t LegacyStatusPortAt(int index)
 {
@@ -173,7 +176,8 @@ void ReceiverDiscovery::DiscoverBroadcasts(ReceiverList& list, ReceiverOwner& ow
             if (sockets[i].WaitReadable(std::chrono::microseconds(0)) != net::WaitResult::Readable) continue;
             uint32_t sender = 0;
             uint16_t senderPort = 0;
-            const auto datagram = Received(buffer, sockets[i].ReceiveFrom(buffer.data(), buffer.size(), sender, senderPort));
+            const auto datagram =
+                Received(buffer, sockets[i].ReceiveFrom(buffer.data(), buffer.size(), sender, senderPort));
             if (!datagram) continue;
             const std::string mac = ReceiverFactory::MacFromStatusBroadcast(*datagram);
             if (mac.empty()) continue;
@@ -183,7 +187,8 @@ void ReceiverDiscovery::DiscoverBroadcasts(ReceiverList& list, ReceiverOwner& ow
                 another |= clock.KnownAnswered();
                 continue;
             }
-            if (ReceiverDevice* receiver = owner.Adopt(factory_.CreateFromReply(*datagram, senderText, ports[i], true))) {
+            if (ReceiverDevice* receiver =
+                    owner.Adopt(factory_.CreateFromReply(*datagram, senderText, ports[i], true))) {
                 list.Append(receiver);
                 clock.NewReceiver();
                 identified = true;
@@ -196,7 +201,7 @@ void ReceiverDiscovery::DiscoverBroadcasts(ReceiverList& list, ReceiverOwner& ow
 }
 
 std::unique_ptr<ReceiverDevice> ReceiverDiscovery::ProbeAddress(const std::string& ip, int timeoutMs, int tries,
-                                                                  int mode)
+                                                                int mode)
 {
     const std::optional<uint32_t> address = net::ParseIPv4(ip);
     if (!address || *address == net::kAnyAddress || *address == net::kBroadcastAddress || net::IsMulticast(*address))

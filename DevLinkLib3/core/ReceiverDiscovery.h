@@ -13,8 +13,8 @@
 #include "platform/net/UdpSocket.h"
 
 // The ports on which older receivers broadcast their status unasked, in table order.
-inline constexpr std::array<uint16_t, 10> LegacyStatusPorts = {6516, 8309, 8565, 8821, 9077,
-                                                                9333, 13429, 17525, 17781, 18037};
+inline constexpr std::array<uint16_t, 10> LegacyStatusPorts = {6516, 8309,  8565,  8821,  9077,
+                                                               9333, 13429, 17525, 17781, 18037};
 int LegacyStatusPortCount();
 // The port at the index; 0 outside 0-9.
 uint16_t LegacyStatusPortAt(int index);
@@ -29,13 +29,13 @@ struct DiscoveryOptions {
     uint16_t probeStatusPort = 8209;                     // the probe's StatusRequest
     uint16_t probeDiscoveryPort = 8264;                  // the probe's DiscoveryRequest
     std::vector<uint16_t> legacyPorts{LegacyStatusPorts.begin(), LegacyStatusPorts.end()};
-    uint32_t localAddress = net::kAnyAddress;  // every socket of discovery and the probe binds here
-    std::chrono::milliseconds replyWindow{5000};         // a phase ends this long after the last answer
+    uint32_t localAddress = net::kAnyAddress;             // every socket of discovery and the probe binds here
+    std::chrono::milliseconds replyWindow{5000};          // a phase ends this long after the last answer
     std::chrono::milliseconds knownReceiverWindow{3000};  // ... or this long after the last new receiver
-    std::chrono::milliseconds probePause{30};            // after each probe send
-    std::chrono::milliseconds phaseLimit{60000};         // no phase runs longer than this
-    int maxReceivers = 2048;                             // discovery lists no more than this
-    int receiveBufferBytes = 4 * 1024 * 1024;            // so that many receivers answering at once are kept
+    std::chrono::milliseconds probePause{30};             // after each probe send
+    std::chrono::milliseconds phaseLimit{60000};          // no phase runs longer than this
+    int maxReceivers = 2048;                              // discovery lists no more than this
+    int receiveBufferBytes = 4 * 1024 * 1024;             // so that many receivers answering at once are kept
 };
 
 // Finds receivers: DiscoverAll by broadcast and by the legacy status broadcasts, ProbeAddress

@@ -4,7 +4,10 @@
 
 #include "core/ReceiverDevice.h"
 
-int ReceiverList::GetCount() const { return static_cast<int>(receivers_.size()); }
+int ReceiverList::GetCount() const
+{
+    return static_cast<int>(receivers_.size());
+}
 
 ReceiverDevice* ReceiverList::GetAt(int index) const
 {
@@ -12,7 +15,10 @@ ReceiverDevice* ReceiverList::GetAt(int index) const
     return receivers_[static_cast<size_t>(index)];
 }
 
-void ReceiverList::Append(ReceiverDevice* receiver) { receivers_.push_back(receiver); }
+void ReceiverList::Append(ReceiverDevice* receiver)
+{
+    receivers_.push_back(receiver);
+}
 
 int ReceiverList::IndexOf(const ReceiverDevice* receiver) const
 {
@@ -62,6 +68,12 @@ bool ReceiverOwner::Holds(const ReceiverDevice* receiver) const
                                    [&](const std::unique_ptr<ReceiverDevice>& held) { return held.get() == receiver; });
 }
 
-int ReceiverOwner::Count() const { return static_cast<int>(receivers_.size()); }
+int ReceiverOwner::Count() const
+{
+    return static_cast<int>(receivers_.size());
+}
 
-void ReceiverOwner::Clear() { receivers_.clear(); }
+void ReceiverOwner::Clear()
+{
+    receivers_.clear();
+}

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <ctime>
 
-std::string FormatTimestamp() { return FormatTimestamp(std::chrono::system_clock::now()); }
+std::string FormatTimestamp()
+{
+    return FormatTimestamp(std::chrono::system_clock::now());
+}
 
 std::string FormatTimestamp(std::chrono::system_clock::time_point when)
 {

@@ -31,7 +31,8 @@ public:
     void SetCell(int id, int row, const std::string& text)
     {
         auto& cell = cells_[{id, row}];
-        cell = id == CA_PROGRAM_STATUS ? std::make_unique<EnumParamValue>(CA_PROGRAM_STATUS) : std::make_unique<ParamValue>();
+        cell = id == CA_PROGRAM_STATUS ? std::make_unique<EnumParamValue>(CA_PROGRAM_STATUS)
+                                       : std::make_unique<ParamValue>();
         cell->Set(text);
     }
     const ParamValue* GetTableValue(int id, int row, bool) override
@@ -44,10 +45,9 @@ private:
     static std::map<int, uint16_t> Words(std::map<int, uint16_t> extra)
     {
         std::map<int, uint16_t> words = {
-            {DEVICE_TYPE, 0x1a03},       {RECEIVER_MAC, 0x1803},      {RECEIVER_IP, 0x4807},
-            {UNICAST_IP_REMAP, 0x1003},  {DSP_VERSION, 0x1003},       {CARRIER_FREQUENCY, 0x2003},
-            {SIGNAL_LOCK, 0x2203},       {SYMBOL_RATE, 0x6007},       {PID, 0x4407},
-            {COMMAND_PORT, 0x0007},
+            {DEVICE_TYPE, 0x1a03}, {RECEIVER_MAC, 0x1803},      {RECEIVER_IP, 0x4807}, {UNICAST_IP_REMAP, 0x1003},
+            {DSP_VERSION, 0x1003}, {CARRIER_FREQUENCY, 0x2003}, {SIGNAL_LOCK, 0x2203}, {SYMBOL_RATE, 0x6007},
+            {PID, 0x4407},         {COMMAND_PORT, 0x0007},
         };
         for (const auto& [id, word] : extra) words[id] = word;
         return words;
@@ -77,7 +77,10 @@ std::unique_ptr<TiXmlDocument> Written(ReceiverDevice& receiver, Writer write)
     return document;
 }
 
-std::string TextOf(const TiXmlElement* element) { return element && element->GetText() ? element->GetText() : ""; }
+std::string TextOf(const TiXmlElement* element)
+{
+    return element && element->GetText() ? element->GetText() : "";
+}
 
 Children ChildrenOf(const TiXmlElement* root)
 {
@@ -109,18 +112,30 @@ TEST(ParamXml, DocumentsHoldTheirGroups)
         Children children;
     };
     const Case cases[] = {
-        {"status", &ReceiverDevice::WriteStatusXml, "RECEIVER_STATUS", true,
+        {"status",
+         &ReceiverDevice::WriteStatusXml,
+         "RECEIVER_STATUS",
+         true,
          {{"DEVICE_TYPE", "K500"},
           {"RECEIVER_MAC", "02-51-73-01-02-03"},
           {"RECEIVER_IP", ""},
           {"CARRIER_FREQUENCY", ""},
           {"SIGNAL_LOCK", "Locked"},
           {"SYMBOL_RATE", "27500"}}},
-        {"definition", &ReceiverDevice::WriteDefinitionXml, "RECEIVER_DEFINITION", false,
+        {"definition",
+         &ReceiverDevice::WriteDefinitionXml,
+         "RECEIVER_DEFINITION",
+         false,
          {{"DEVICE_TYPE", "K500"}, {"RECEIVER_MAC", "02-51-73-01-02-03"}, {"PARAM_20", "1"}}},
-        {"configuration", &ReceiverDevice::WriteConfigurationXml, "RECEIVER_CONFIGURATION", false,
+        {"configuration",
+         &ReceiverDevice::WriteConfigurationXml,
+         "RECEIVER_CONFIGURATION",
+         false,
          {{"DEVICE_TYPE", "K500"}, {"RECEIVER_MAC", "02-51-73-01-02-03"}, {"SYMBOL_RATE", "27500"}}},
-        {"receiver", &ReceiverDevice::WriteReceiverXml, "RECEIVER", true,
+        {"receiver",
+         &ReceiverDevice::WriteReceiverXml,
+         "RECEIVER",
+         true,
          {{"DEVICE_TYPE", "K500"},
           {"RECEIVER_MAC", "02-51-73-01-02-03"},
           {"PARAM_20", "1"},
@@ -166,8 +181,8 @@ std::optional<std::vector<CaEntry>> CaList(ReceiverDevice& receiver)
         EXPECT_EQ(e->ValueStr(), "CA_PROGRAM_STATUS");
         int index = -1;
         e->QueryIntAttribute("Index", &index);
-        entries.push_back({index, TextOf(e->FirstChildElement("PROGRAM_NUMBER")),
-                           TextOf(e->FirstChildElement("PROGRAM_STATUS"))});
+        entries.push_back(
+            {index, TextOf(e->FirstChildElement("PROGRAM_NUMBER")), TextOf(e->FirstChildElement("PROGRAM_STATUS"))});
     }
     return entries;
 }

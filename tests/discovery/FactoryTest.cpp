@@ -24,7 +24,7 @@
 #include "families/ReceiverK500FKPRO.h"
 #include "families/ReceiverK500J.h"
 #include "families/ReceiverK500PRO.h"
-#include "tests/support/DiscoveryScene.h"
+#include "tests/support/DiscoveryRig.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ void RunFactoryCases(const ReceiverFactory& factory, const std::vector<FactoryCa
 {
     for (const FactoryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<ReceiverDevice> receiver = factory.CreateFromReply(c.datagram, "10.0.0.1", 0, c.statusFlag);
+        const std::unique_ptr<ReceiverDevice> receiver =
+            factory.CreateFromReply(c.datagram, "10.0.0.1", 0, c.statusFlag);
         if (!c.expected) {
             EXPECT_EQ(receiver, nullptr);
             continue;
@@ -101,7 +102,10 @@ std::vector<FactoryCase> ModelCases()
     return cases;
 }
 
-TEST(ReceiverFactory, ModelClassesByTypeCode) { RunFactoryCases(ReceiverFactory(), ModelCases()); }
+TEST(ReceiverFactory, ModelClassesByTypeCode)
+{
+    RunFactoryCases(ReceiverFactory(), ModelCases());
+}
 
 TEST(ReceiverFactory, EveryRegisteredCodeHasACase)
 {
@@ -248,7 +252,8 @@ TEST(ReceiverFactory, MacExtraction)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::span<const uint8_t> datagram = std::span<const uint8_t>(c.datagram).first(c.length ? c.length : c.datagram.size());
+        const std::span<const uint8_t> datagram =
+            std::span<const uint8_t>(c.datagram).first(c.length ? c.length : c.datagram.size());
         EXPECT_EQ(c.status ? ReceiverFactory::MacFromStatusBroadcast(datagram)
                            : ReceiverFactory::MacFromDiscoveryReply(datagram),
                   c.mac);
@@ -263,7 +268,8 @@ TEST(Timestamp, FormatsUtcWithMilliseconds)
         const char* text;
     };
     const Case cases[] = {
-        {sys_days{year{2021} / March / 5} + hours(7) + minutes(8) + seconds(9) + milliseconds(45), "2021/03/05 7:08:09.045"},
+        {sys_days{year{2021} / March / 5} + hours(7) + minutes(8) + seconds(9) + milliseconds(45),
+         "2021/03/05 7:08:09.045"},
         {sys_days{year{1999} / December / 31} + hours(23) + minutes(59) + seconds(59) + milliseconds(999),
          "1999/12/31 23:59:59.999"},
         {sys_days{year{1970} / January / 1}, "1970/01/01 0:00:00.000"},

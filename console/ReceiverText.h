@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+class ReceiverDevice;
+
+// Reads of a receiver's current values for the dialogs, each under the receiver's values lock.
+
+// The current value's text; nullopt when the value is not valid.
+std::optional<std::string> CurrentText(ReceiverDevice& device, int id);
+// The current value as a 16-bit number (0 when not valid).
+int CurrentShort(ReceiverDevice& device, int id);
+// The model's display name: the name of the current DEVICE_TYPE number.
+std::string ModelDisplayName(ReceiverDevice& device);
+
+// Overwrites the text with zeros and empties it (a password that is no longer needed).
+void WipeText(std::string& text);
+
+// Wipes the MAC, password and key that the receiver families keep from the last login (every
+// signing context: only the selected receiver was logged in to). Called when it is closed.
+void ForgetReceiverLogin();

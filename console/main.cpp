@@ -1,0 +1,18 @@
+#include <QApplication>
+#include <clocale>
+
+#include "console/LumaqMgmt.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    // Numbers cross as text in the C locale whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
+    // The main window stays hidden while a receiver is chosen: closing a message box then must
+    // not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    CLumaqMgmtApp app;
+    app.InitInstance();
+    return 0;
+}

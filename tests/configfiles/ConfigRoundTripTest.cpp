@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "core/ConfigFile.h"
+#include "core/ReceiverModel.h"
+#include "tests/configfiles/ConfigModels.h"
+
+namespace {
+
+using namespace configtest;
+
+// --- What a receiver holds, in the terms a file can carry --------------------------------------
+
+std::string Scalar(ReceiverDevice& receiver, int id, bool pending)
+{
+    return receiver.GetParam(id, pending)->Text();
+}
+
+// What a fresh receiver of the model holds pending for a setting after the reset of a load.
+std::string ResetValue(int model, int id, bool withNetwork)
+{
+    std::unique_ptr<ReceiverDevice> receiver = MakeLoader(model);
+    receiver->ResetToDefaults(withNetwork);
+    return Scalar(*receiver, id, true);
+}
+
+std::string CellText(ReceiverDevice& receiver, int id, int row, bool pending)
+{
+    return receiver.GetTableValue(id, row, pending)->Text();
+}
+
+int Rows(ReceiverDevice& receiver, int sizeId)
+{
+    return receiver.HasParam(sizeId) ? receiver.GetParam(sizeId, false)->AsShort() : 0;
+}
+
+std::string Destination(ReceiverDevice& receiver, int row, bool pending)
+{
+    return CellText(receiver, PID_DESTINATION_IP, row, pending) + ":" +
+           CellText(receiver, PID_DESTINATION_PORT, row, pending);
+}
+
+// The used PID rows in order, each with its destinations by address and port rather than by
+// row, then the destinations with a port that no PID uses. A model without RAW PIDs does not
+// read those back (the reader stages nothing for a RAW PID there).
+std::vector<std::string> PidTable(ReceiverDevice& receiver, bool pending)
+{
+    const bool readsDestinations = receiver.HasParam(SIZE_PID_LIST) && receiver.HasParam(RAW_FORWARD_FLAG);
+    std::vector<std::string> rows;
+    const int destinations = std::min(Rows(receiver, SIZE_DESTINATION_LIST), 16);
+    uint16_t used = 0;
+    for (int row = 0; row < Rows(receiver, SIZE_PID_LIST); ++row) {
+        const ParamValue* pid = receiver.GetTableValue(PID, row, pending);
+        if (!pid->IsValid() || pid->AsShort() == 8191) continue;
+        std::string text = pid->Text();
+        if (receiver.HasParam(RAW_FORWARD_FLAG) && receiver.GetTableValue(RAW_FORWARD_FLAG, row, pending)->AsBool()) {
+            const auto mask = static_cast<uint16_t>(receiver.GetTableValue(DESTINATION_MASK, row, pending)->AsShort());
+            used = static_cast<uint16_t>(used | mask);
+            std::set<std::string> targets;
+            for (int d = 0; d < destinations; ++d)
+                if (mask & (0x8000u >> d)) targets.insert(Destination(receiver, d, pending));
+            text += " RAW";
+            for (const std::string& target : targets) text += " " + target;
+        }
+        rows.push_back(text);
+    }
+    std::set<std::string> unused;
+    for (int d = 0; d < destinations; ++d)
+        if (!(used & (0x8000u >> d)) && receiver.GetTableValue(PID_DESTINATION_PORT, d, pending)->AsShort() != 0)
+            unused.insert(Destination(receiver, d, pending));
+    if (readsDestinations)
+        for (const std::string& target : unused) rows.push_back("unused " + target);
+    return rows;
+}
+
+// The used rows of a table, each as the texts of the given columns the model has.
+std::vector<std::string> Table(ReceiverDevice& receiver, int sizeId, int keyId, std::initializer_list<int> columns,
+                               bool pending)
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < Rows(receiver, sizeId); ++row) {
+        const ParamValue* key = receiver.GetTableValue(keyId, row, pending);
+        if (!key->IsValid() || key->AsShort() == 0 || key->Text() == "0.0.0.0") continue;
+        std::string text;
+        for (int id : columns)
+            if (receiver.HasParam(id)) text += CellText(receiver, id, row, pending) + " ";
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The used video programs, each with what its type carries; a type without a name carries nothing.
+std::vector<std::string> VideoPrograms(ReceiverDevice& receiver, bool pending)
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < Rows(receiver, SIZE_VPROGRAM_LIST); ++row) {
+        const int type = static_cast<uint16_t>(receiver.GetTableValue(VPROGRAM_TYPE, row, pending)->AsShort());
+        if (type < 128 || type > 131) continue;
+        auto cell = [&](int id) { return CellText(receiver, id, row, pending) + " "; };
+        std::string text = std::to_string(type) + " ";
+        if (type != 129) text += cell(VPROGRAM_NUMBER);
+        if (type == 129 || type == 130)
+            text += cell(VPROGRAM_DESTINATION_IP) + cell(VPROGRAM_DESTINATION_PORT) + cell(VPROGRAM_DESTINATION_TTL);
+        if (type == 130)
+            for (int id = VPROGRAM_ALL_AUDIO_FLAG; id <= VPROGRAM_TDT_FLAG; ++id) text += cell(id);
+        if (type == 129 || type == 130)
+            for (int column = 0; column < Rows(receiver, SIZE_VPROGRAM_PID_LIST); ++column) {
+                const ParamValue* pid = receiver.GetSubTableValue(VPROGRAM_PID, row, column, pending);
+                if (pid->AsShort() != 8191) text += "pid " + pid->Text() + " ";
+            }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The values of the samples' current settings that the file format does not carry, as the
+// pending values a load leaves for them; nothing for a setting the file carries unchanged.
+std::optional<std::string> Lost(ReceiverDevice& original, ReceiverDevice& loaded, int id, bool withNetwork)
+{
+    auto flag = [&](int flagId) { return original.HasParam(flagId) && original.GetParam(flagId, false)->AsBool(); };
+    const int model = original.GetParam(DEVICE_TYPE, false)->AsShort();
+    switch (id) {
+        case PASSWORD:
+            return ResetValue(model, id, withNetwork);  // never in a file
+        case CIPHER_SABER_KEY_FILE:
+            return std::string();  // never in a file: cleared so the next write sends no new key
+        case BROADCAST_STATUS_PORT:
+            // Not in the file: the loading receiver's own (with network) or kept pending value.
+            return withNetwork ? Scalar(loaded, id, false) : std::optional<std::string>();
+        case STREAM_DESTINATION_IP:
+        case STREAM_DESTINATION_PORT:
+            // Written only when forwarding everything.
+            if (!flag(FORWARD_ALL_FLAG)) return ResetValue(model, id, withNetwork);
+            break;
+        case SYMBOL_RATE:
+            if (flag(AUTO_SYMBOL_RATE)) return "0.000000";  // written as 0 under automatic symbol rate
+            break;
+        case INPUT_STREAM_IDENTIFIER:
+            if (!flag(ISI_ENABLE)) return "0";  // written only when the stream selection is on
+            break;
+        case INPUT_STREAM_IDENTIFIER_MASK:
+            return flag(ISI_ENABLE) ? "255" : "0";  // never written
+        case HI_VOLTAGE_SWITCH:
+        case POLARITY_SWITCHING_VOLTAGE:
+            // Both set has no voltage pair of its own.
+            if (original.HasParam(POLARITY_SWITCHING_VOLTAGE) && flag(HI_VOLTAGE_SWITCH) &&
+                flag(POLARITY_SWITCHING_VOLTAGE))
+                return "0";
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+struct RoundTrip {
+    int model;
+    Forwarding forwarding;
+    std::vector<std::pair<int, const char*>> settings;  // current values changed after FillSample
+};
+
+std::vector<RoundTrip> RoundTrips()
+{
+    std::vector<RoundTrip> trips;
+    for (int model : KnownModels()) {
+        trips.push_back({model, Forwarding::Filtered, {}});
+        if (MakeModel(model)->HasParam(FORWARD_ALL_FLAG)) {
+            trips.push_back({model, Forwarding::All, {}});
+            trips.push_back({model, Forwarding::AllMinusNull, {}});
+        }
+    }
+    // The other settings a file carries with a loss, and switch values of the other side.
+    const std::vector<std::pair<int, const char*>> lossy = {{AUTO_SYMBOL_RATE, "1"},
+                                                            {ISI_ENABLE, "0"},
+                                                            {HI_VOLTAGE_SWITCH, "1"},
+                                                            {POLARITY_SWITCHING_VOLTAGE, "1"},
+                                                            {IGMP_ENABLE, "0"},
+                                                            {CARRIER_OVER_LO, "1"},
+                                                            {DVB_SIGNAL_TYPE_CONTROL, "0"},
+                                                            {IP_REMAP_ENABLE, "0"},
+                                                            {MCAST_SOURCE_REMAP, "0"},
+                                                            {CIPHER_SABER_VERSION, "0"},
+                                                            {LNB_POWER, "0"},
+                                                            {POLARITY, "0"},
+                                                            {BAND, "0"},
+                                                            {DHCP_ENABLE, "1"}};
+    for (int model : {int(R_K700N), int(R_K700VS2CA), int(R_K500CAPROCS2), int(R_K40CAPRO)})
+        trips.push_back({model, Forwarding::Filtered, lossy});
+    return trips;
+}
+
+TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
+{
+    TempFolder folder;
+    const std::string path = folder.File("c.xml");
+    for (const RoundTrip& trip : RoundTrips()) {
+        for (bool withNetwork : {true, false}) {
+            SCOPED_TRACE(testing::Message() << ReceiverModelEnumerator(trip.model) << " forwarding "
+                                            << static_cast<int>(trip.forwarding) << " network " << withNetwork);
+            std::unique_ptr<TestModel> original = MakeSample(trip.model, trip.forwarding);
+            for (const auto& [id, text] : trip.settings) original->SetCurrentParam(id, text);
+            ASSERT_EQ(original->SaveConfigXml(path), CONFIG_SAVED);
+
+            std::unique_ptr<ReceiverDevice> loaded = MakeLoader(trip.model);
+            loaded->SetCurrentParam(BROADCAST_STATUS_PORT, "9999");
+            ASSERT_EQ(loaded->LoadConfigXml(path, withNetwork), CONFIG_LOADED);
+
+            const std::vector<int> networkIds = {
+                RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP,    UNICAST_STATUS_IP, UNICAST_STATUS_PORT, COMMAND_PORT,
+                IGMP_ENABLE, DHCP_ENABLE, BROADCAST_STATUS_PORT, CS_SERVER_IP,      CS_SERVER_PORT};
+            for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
+                if (!loaded->HasParam(id) || !loaded->IsParamWritable(id) || loaded->IsTableParam(id)) continue;
+                const bool network = std::find(networkIds.begin(), networkIds.end(), id) != networkIds.end();
+                // Loaded without network settings, the file's are not read (the caller reverts them).
+                if (!withNetwork && network) continue;
+                SCOPED_TRACE(ReceiverParamName(id));
+                const std::optional<std::string> lost = Lost(*original, *loaded, id, withNetwork);
+                EXPECT_EQ(Scalar(*loaded, id, true), lost ? *lost : Scalar(*original, id, false));
+            }
+            // A receiver that forwards its whole stream writes no PID or program rows.
+            const bool rows = trip.forwarding == Forwarding::Filtered;
+            const std::vector<std::string> none;
+            EXPECT_EQ(PidTable(*loaded, true), rows ? PidTable(*original, false) : none);
+            if (loaded->HasParam(VPROGRAM_TYPE)) {
+                EXPECT_EQ(VideoPrograms(*loaded, true), rows ? VideoPrograms(*original, false) : none);
+            } else {
+                const std::initializer_list<int> program = {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_IP,
+                                                            VPROGRAM_DESTINATION_PORT};
+                EXPECT_EQ(Table(*loaded, SIZE_VPROGRAM_LIST, VPROGRAM_NUMBER, program, true),
+                          rows ? Table(*original, SIZE_VPROGRAM_LIST, VPROGRAM_NUMBER, program, false) : none);
+            }
+            EXPECT_EQ(Table(*loaded, SIZE_MINI_PAT_LIST, PROGRAM_NUMBER, {PROGRAM_NUMBER, PMT_PID}, true),
+                      Table(*original, SIZE_MINI_PAT_LIST, PROGRAM_NUMBER, {PROGRAM_NUMBER, PMT_PID}, false));
+            EXPECT_EQ(Table(*loaded, SIZE_CA_PROGRAM_LIST, CA_PROGRAM_NUMBER, {CA_PROGRAM_NUMBER}, true),
+                      Table(*original, SIZE_CA_PROGRAM_LIST, CA_PROGRAM_NUMBER, {CA_PROGRAM_NUMBER}, false));
+            const std::initializer_list<int> rule = {ORIGINAL_IP,     ORIGINAL_PORT,       NEW_IP,
+                                                     NEW_PORT,        IP_REMAP_MASK,       IP_REMAP_TTL,
+                                                     IP_REMAP_ACTION, SOURCE_SOURCE_REMAP, IP_REMAP_GATEWAY};
+            EXPECT_EQ(Table(*loaded, SIZE_IP_REMAP_LIST, ORIGINAL_IP, rule, true),
+                      Table(*original, SIZE_IP_REMAP_LIST, ORIGINAL_IP, rule, false));
+            // Fixed keys never travel: the load leaves the defaults of the reset.
+            if (loaded->HasParam(FIXED_KEY)) {
+                EXPECT_EQ(CellText(*loaded, FIXED_KEY_PID, 0, true), "8191");
+                EXPECT_EQ(CellText(*loaded, FIXED_KEY, 0, true), "0000000000000000");
+            }
+        }
+    }
+}
+
+// --- Damaged files -----------------------------------------------------------------------------
+
+void Collect(TiXmlElement& element, std::vector<TiXmlElement*>& elements)
+{
+    elements.push_back(&element);
+    for (TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
+        Collect(*child, elements);
+}
+
+std::string Print(const TiXmlDocument& document)
+{
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+// The saved file with each attribute dropped in turn, each element dropped in turn, and cut
+// short at many lengths.
+std::vector<std::string> Damaged(const std::string& text)
+{
+    std::vector<std::string> damaged;
+    TiXmlDocument original;
+    original.Parse(text.c_str());
+    std::vector<TiXmlElement*> elements;
+    Collect(*original.RootElement(), elements);
+    for (size_t e = 0; e < elements.size(); ++e) {
+        std::vector<std::string> names;
+        for (const TiXmlAttribute* a = elements[e]->FirstAttribute(); a; a = a->Next()) names.push_back(a->Name());
+        for (const std::string& name : names) {
+            TiXmlDocument copy(original);
+            std::vector<TiXmlElement*> copies;
+            Collect(*copy.RootElement(), copies);
+            copies[e]->RemoveAttribute(name);
+            damaged.push_back(Print(copy));
+        }
+        if (e == 0) continue;
+        TiXmlDocument copy(original);
+        std::vector<TiXmlElement*> copies;
+        Collect(*copy.RootElement(), copies);
+        copies[e]->Parent()->RemoveChild(copies[e]);
+        damaged.push_back(Print(copy));
+    }
+    const size_t step = std::max<size_t>(1, text.size() / 300);
+    for (size_t length = 0; length < text.size(); length += step) damaged.push_back(text.substr(0, length));
+    return damaged;
+}
+
+TEST(ConfigRoundTrip, DamagedFilesGiveOnlyDefinedCodesAndStageNothingWhenRefused)
+{
+    const std::set<int> defined = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19};
+    TempFolder folder;
+    const std::string path = folder.File("c.xml");
+    for (int model :
+         {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K700N), int(R_K500V), int(R_K700VS2CA), int(R_K500CAPROCS2)}) {
+        SCOPED_TRACE(ReceiverModelEnumerator(model));
+        ASSERT_EQ(MakeSample(model, Forwarding::Filtered)->SaveConfigXml(path), CONFIG_SAVED);
+        std::set<int> seen;
+        const std::string before = PendingState(*MakeLoaderSample(model));
+        for (const std::string& text : Damaged(ReadFile(path))) {
+            WriteFile(path, text);
+            for (bool withNetwork : {true, false}) {
+                std::unique_ptr<ReceiverDevice> receiver = MakeLoaderSample(model);
+                const int code = receiver->LoadConfigXml(path, withNetwork);
+                seen.insert(code);
+                EXPECT_TRUE(defined.count(code)) << code << "\n" << text;
+                if (code != CONFIG_LOADED) {
+                    EXPECT_EQ(PendingState(*receiver), before) << code << "\n" << text;
+                }
+            }
+        }
+        // The damage reached past the first checks.
+        EXPECT_TRUE(seen.count(CONFIG_LOADED) && seen.count(CONFIG_UNREADABLE) && seen.count(CONFIG_MISSING_ITEM));
+    }
+}
+
+}  // namespace

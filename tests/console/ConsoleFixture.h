@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/DeviceManagementDlg.h"
+#include "console/LumaqMgmtDlg.h"
+#include "console/ReceiverFinder.h"
+#include "platform/ui/AppData.h"
+#include "platform/ui/ProcessExit.h"
+#include "tests/console/ScriptedReceiver.h"
+#include "tests/support/ui/UiScripts.h"
+
+namespace testsupport {
+
+// The refusal of a model the console does not configure, as the operator reads it.
+std::string UnsupportedDeviceMessageFor(const std::string& displayName);
+
+// Hands out the receivers a test prepared: all of them to discovery, and the one made for an
+// address to the probe.
+class FakeFinder : public ReceiverFinder {
+public:
+    void DiscoverAll(ReceiverList& list, ReceiverOwner& owner) override;
+    std::unique_ptr<ReceiverDevice> ProbeAddress(const std::string& ip, int timeoutMs, int tries, int mode) override;
+
+    std::function<void()> duringDiscovery;  // runs on discovery's thread before it answers
+    std::vector<std::unique_ptr<ReceiverDevice>> found;
+    std::map<std::string, std::unique_ptr<ReceiverDevice>> probeAnswers;
+    std::vector<std::string> probed;
+};
+
+// A fresh application-data folder for the test, removed afterwards.
+class TempAppData {
+public:
+    TempAppData();
+    ~TempAppData();
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path ListFile() const { return folder_ / "LumaqReceiverList.xml"; }
+
+private:
+    std::filesystem::path folder_;
+    std::optional<ui::ScopedAppDataFolder> scope_;
+};
+
+// A main window on fakes: the receivers that discovery finds, a tray that records, a folder of
+// its own, and process ends recorded instead of taken.
+class ConsoleTest : public ::testing::Test {
+protected:
+    ConsoleTest();
+    ConsoleServices Services();
+    // The device list script step that double-clicks the found row showing ip.
+    static ScriptedModalRunner::Step ChooseFound(const std::string& ip);
+    // The device list script step that adds ip to the managed list and double-clicks it.
+    static ScriptedModalRunner::Step ChooseManaged(const std::string& ip);
+    static ScriptedModalRunner::Step CancelList();
+    // The login prompt step that types the password and presses OK.
+    static ScriptedModalRunner::Step EnterPassword(const std::string& password);
+    static ScriptedModalRunner::Step CancelPrompt();
+
+    std::shared_ptr<ReceiverLog> log = std::make_shared<ReceiverLog>();
+    std::shared_ptr<FakeFinder> finder = std::make_shared<FakeFinder>();
+    std::shared_ptr<TrayRecord> tray = std::make_shared<TrayRecord>();
+    std::vector<int> exitCodes;
+    TempAppData appData;
+    ui::ScopedExitHandler exitHandler;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,115 @@
+// The console against an emulated receiver, inside a private network namespace that has only
+// the loopback interface, so that the search broadcast cannot leave the machine. The test
+// program runs itself again in the namespace beside a receiver-emulator process; there the
+// application runs with the real search, probe, receiver family and sockets, and only the
+// operator's clicks and typing are scripted.
+#ifdef RECEIVER_EMULATOR_PROGRAM
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "console/LumaqMgmt.h"
+#include "platform/net/UdpSocket.h"
+#include "platform/ui/IpAddressEdit.h"
+#include "platform/ui/ProcessExit.h"
+#include "tests/console/ConsoleFixture.h"
+
+namespace testsupport {
+namespace {
+
+constexpr const char* kChildVariable = "CONSOLE_END_TO_END_CHILD";
+const std::string kAddress = "127.0.0.5";
+const std::string kMac = "02-51-73-00-00-05";
+const std::string kPassword = "sesame";
+
+bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
+
+// The operator's part, inside the namespace: pick the receiver from the managed list, log in,
+// watch the first status report arrive and leave through "E&xit".
+TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
+{
+    if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
+    ScriptedPrompter prompter;
+    std::vector<int> exits;
+    ui::ScopedExitHandler exitHandler([&](int code) { exits.push_back(code); });
+    ScriptedModalRunner runner;
+    bool reported = false;
+    std::string title;
+    std::string line;
+    runner
+        .Then([](ui::Dialog& dialog) {
+            auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
+            list.AddressField()->SetAddress(net::ParseIPv4(kAddress).value());
+            Click(&list, CDeviceManagementDlg::kAddButton);
+            emit list.ManagedList()->itemDoubleClicked(list.ManagedList()->topLevelItem(0), 1);
+        })
+        .Then([](ui::Dialog& prompt) {
+            EXPECT_EQ(TextOf(&prompt, 1216), "MAC  " + kMac);
+            Type(&prompt, 1108, kPassword);
+            Click(&prompt, ui::IdOk);
+        })
+        .Then([&](ui::Dialog& window) {
+            auto& main = dynamic_cast<CLumaqMgmtDlg&>(window);
+            QElapsedTimer clock;
+            clock.start();
+            while (main.pollState.lastStatusTime.load() == 0 && clock.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            reported = main.pollState.lastStatusTime.load() != 0;
+            title = main.WindowTitle();
+            line = main.SelectedDeviceLine();
+            main.commands.Issue(32775);  // E&xit
+        });
+
+    CLumaqMgmtApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(reported) << "no status report within 20 s";
+    EXPECT_EQ(title.rfind("K500 Management Console V", 0), 0u) << title;
+    EXPECT_EQ(line, "K500 -> IP: " + kAddress + "  MAC: " + kMac);
+}
+
+TEST(EndToEnd, ConsoleSelectsAnEmulatedReceiverAndLogsIn)
+{
+    if (InNamespace()) GTEST_SKIP() << "the namespace's own run";
+    if (std::system("unshare -r -n true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "this machine cannot make a private network namespace (unshare -r -n); end-to-end test skipped";
+    const std::string personalities = std::string("\"") + RECEIVER_EMULATOR_PROGRAM + "\" --help | grep -q '^  k500:'";
+    if (std::system(personalities.c_str()) != 0)
+        GTEST_SKIP() << "receiver-emulator has no K500 receiver yet; end-to-end test skipped";
+    TempAppData folder;
+    const std::string passwordFile = (folder.Folder() / "password").string();
+    const std::string log = (folder.Folder() / "run.log").string();
+    std::ofstream(passwordFile) << kPassword << "\n";
+
+    setenv("E2E_EMULATOR", RECEIVER_EMULATOR_PROGRAM, 1);
+    setenv("E2E_PASSWORD_FILE", passwordFile.c_str(), 1);
+    setenv("E2E_DATA", folder.Folder().c_str(), 1);
+    setenv("E2E_LOG", log.c_str(), 1);
+    setenv("E2E_SELF", std::filesystem::read_symlink("/proc/self/exe").c_str(), 1);
+    const std::string script =
+        "unshare -r -n sh -c '"
+        "ip link set lo up || exit 90; "
+        "\"$E2E_EMULATOR\" --address " + kAddress + " --personality k500 --type-code 0x70 --mac " + kMac +
+        " --password-file \"$E2E_PASSWORD_FILE\" >>\"$E2E_LOG\" 2>&1 & emulator=$!; "
+        "CONSOLE_END_TO_END_CHILD=1 XDG_DATA_HOME=\"$E2E_DATA\" QT_QPA_PLATFORM=offscreen \"$E2E_SELF\" --gtest_filter=EndToEndInNamespace.* >>\"$E2E_LOG\" 2>&1; status=$?; "
+        "kill $emulator; wait $emulator; exit $status'";
+    const int status = std::system(script.c_str());
+
+    std::ifstream file(log);
+    std::stringstream output;
+    output << file.rdbuf();
+    ASSERT_TRUE(WIFEXITED(status)) << output.str();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output.str();
+    EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+}
+
+}  // namespace
+}  // namespace testsupport
+
+#endif

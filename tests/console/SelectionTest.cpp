@@ -1,0 +1,218 @@
+// Receiver selection and login at start-up: every outcome, its messages, what happens to the
+// receivers, and how the program goes on.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <atomic>
+#include <thread>
+
+#include "console/CommandIds.h"
+#include "console/PasswordEntryDlg.h"
+#include "core/ReceiverDevice.h"
+#include "core/ReceiverModel.h"
+#include "platform/ui/Busy.h"
+#include "platform/ui/Commands.h"
+#include "tests/console/ConsoleFixture.h"
+
+namespace testsupport {
+namespace {
+
+const std::string kIp = "10.0.0.1";
+const std::string kMac = "02-51-73-00-00-01";
+const std::string kOtherIp = "10.0.0.2";
+const std::string kLine = "K500 -> IP: 10.0.0.1  MAC: 02-51-73-00-00-01";
+const std::string kNoDevice = "No Selected Device ";
+const std::string kInvalid = "Invalid password. \n ";
+const std::string kThreeAttempts = "You have 3 invalid login attempts the application will exit";
+
+struct Message {
+    std::string caption;
+    std::string text;
+};
+
+const Message kOpenFailed{
+    "Network configuration Error",
+    "Device Open Failed!\n\nThe IP address of the device you are trying to configure might not be accessible from "
+    "your computer. \nThe IP address of the receiver is 0.0.0.0. \nPlease make sure the IP address of your PC is on "
+    "the same subnet.\nThen run this application again."};
+const Message kCheckFailed{
+    "Network configuration Error",
+    "The IP address of the device you are trying to configure isn't accessible from your computer. \nThe IP address "
+    "of the receiver is 10.0.0.1. \nPlease change the IP address of your PC to be on the same subnet.\nThen run this "
+    "application again."};
+const Message kRefusedK500J{"ERROR", UnsupportedDeviceMessageFor("K500J")};
+const Message kBadPassword{"Password Error", kInvalid};
+const Message kGiveUp{"Password Error", kThreeAttempts};
+
+constexpr int kCancel = -1;  // the list or the prompt is cancelled
+
+struct SelectionCase {
+    const char* name;
+    int model = R_K500;
+    std::string ip = kIp;
+    bool password = true;
+    bool openFails = false;
+    bool checkFails = false;
+    bool cancelList = false;
+    bool managed = false;  // chosen from the managed list: the address is probed
+    std::vector<std::string> logins{};  // "" cancels the prompt
+    // Expected:
+    bool selected = false;
+    std::vector<Message> messages{};
+    std::vector<std::string> events{};
+    bool keepsReceiver = false;  // the chosen receiver is still held (open failed, model refused)
+    int exitCode = 0;            // 0: no immediate end
+    std::string line{};
+};
+
+class SelectionOutcome : public ConsoleTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectionOutcome, MessagesReceiversAndWhatFollows)
+{
+    const SelectionCase& c = GetParam();
+    auto chosen = MakeReceiver(c.model, c.ip, kMac, log, c.password ? std::vector<int>{PASSWORD} : std::vector<int>{});
+    chosen->openFails = c.openFails;
+    chosen->checkAnswer = !c.checkFails;
+    if (c.managed)
+        finder->probeAnswers[c.ip] = std::move(chosen);
+    else
+        finder->found.push_back(std::move(chosen));
+    finder->found.push_back(MakeReceiver(R_K700, kOtherIp, "02-51-73-00-00-02", log));
+
+    CLumaqMgmtDlg dialog(nullptr, Services());
+    ScriptedPrompter prompter;
+    for (const Message& message : c.messages) prompter.Expect(message.caption, message.text);
+    ScriptedModalRunner runner;
+    runner.Then(c.cancelList ? CancelList() : c.managed ? ChooseManaged(c.ip) : ChooseFound(c.ip));
+    std::string previous;
+    for (const std::string& password : c.logins) {
+        runner.Then([this, password, previous](ui::Dialog& prompt) {
+            // Each attempt opens with the password of the attempt before it.
+            EXPECT_EQ(TextOf(&prompt, 1108), previous);
+            if (password.empty()) return CancelPrompt()(prompt);
+            EnterPassword(password)(prompt);
+        });
+        previous = password;
+    }
+
+    EXPECT_EQ(dialog.SelectReceiver(), c.selected);
+
+    std::vector<std::string> events;
+    for (const std::string& event : log->events)
+        if (event != "destroyed:" + kOtherIp) events.push_back(event);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(log->Count("destroyed:" + kOtherIp), 1) << "the receiver not chosen is released";
+    EXPECT_EQ(dialog.selectedDevice != nullptr, c.selected || c.keepsReceiver);
+    EXPECT_EQ(exitCodes, c.exitCode ? std::vector<int>{c.exitCode} : std::vector<int>{});
+    EXPECT_EQ(dialog.SelectedDeviceLine(), c.line);
+    EXPECT_FALSE(dialog.isVisible());
+    if (c.exitCode == 0) {
+        EXPECT_EQ(dialog.timers.IsRunning(IDT_EXIT), !c.selected);
+    }
+    EXPECT_EQ(dialog.pollState.device.load(), c.selected ? dialog.selectedDevice.get() : nullptr);
+
+    // The prompt forgets the password once the login is over.
+    std::string password;
+    EXPECT_FALSE(dialog.loginPrompt.GetPassword(password));
+    EXPECT_EQ(TextOf(&dialog.loginPrompt, 1108), "");
+}
+
+const SelectionCase kSelectionCases[] = {
+    {.name = "ListCancelled", .cancelList = true, .events = {"destroyed:" + kIp}, .line = kNoDevice},
+    {.name = "ModelRefused",
+     .model = R_K500J,
+     .managed = true,
+     .messages = {kRefusedK500J},
+     .events = {},
+     .keepsReceiver = true,
+     .line = kNoDevice},
+    {.name = "OpenFails",
+     .ip = "0.0.0.0",
+     .openFails = true,
+     .messages = {kOpenFailed},
+     .events = {},
+     .keepsReceiver = true,
+     .exitCode = 1},
+    {.name = "CheckFails",
+     .checkFails = true,
+     .messages = {kCheckFailed},
+     .events = {"check", "destroyed:" + kIp},
+     .exitCode = 1},
+    {.name = "NoPasswordNoPrompt",
+     .password = false,
+     .selected = true,
+     .events = {"check", "read"},
+     .line = kLine},
+    {.name = "RightPasswordAtTheThirdAttempt",
+     .logins = {"wrong", "worse", "secret"},
+     .selected = true,
+     .messages = {kBadPassword, kBadPassword},
+     .events = {"check", "login:wrong", "login:worse", "login:secret", "read"},
+     .line = kLine},
+    {.name = "ThreeWrongPasswords",
+     .logins = {"wrong", "worse", "worst"},
+     .messages = {kBadPassword, kBadPassword, kBadPassword, kGiveUp},
+     .events = {"check", "login:wrong", "login:worse", "login:worst", "destroyed:" + kIp},
+     .line = kLine},
+    {.name = "PromptCancelled", .logins = {""}, .events = {"check", "destroyed:" + kIp}, .line = kLine},
+};
+
+INSTANTIATE_TEST_SUITE_P(Console, SelectionOutcome, ::testing::ValuesIn(kSelectionCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// While discovery runs, the window thread keeps serving its events: the splash stays drawn.
+TEST_F(ConsoleTest, DiscoveryRunsBesideASplashThatStaysDrawn)
+{
+    std::atomic<bool> served{false};
+    std::atomic<bool> splashShown{false};
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::thread::id discoveryThread;
+    finder->duringDiscovery = [&] {
+        discoveryThread = std::this_thread::get_id();
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* splash = qobject_cast<ui::SearchSplash*>(window))
+                        for (QLabel* label : splash->findChildren<QLabel*>())
+                            splashShown = splashShown || (splash->isVisible() &&
+                                                          label->text() == "Searching for Lumaq receivers...");
+                served = true;
+            },
+            Qt::QueuedConnection);
+        for (int i = 0; i < 500 && !served; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    CLumaqMgmtDlg dialog(nullptr, Services());
+    ScriptedModalRunner runner;
+    runner.Then(CancelList());
+    EXPECT_FALSE(dialog.SelectReceiver());
+    EXPECT_TRUE(served) << "the window thread stood still during discovery";
+    EXPECT_TRUE(splashShown);
+    EXPECT_NE(discoveryThread, windowThread);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<ui::SearchSplash*>(window), nullptr) << "the splash is gone after discovery";
+}
+
+TEST_F(ConsoleTest, LoginPromptNamesTheReceiverAndTakesEightCharacters)
+{
+    finder->found.push_back(MakeReceiver(R_K500, kIp, kMac, log, {PASSWORD}));
+    CLumaqMgmtDlg dialog(nullptr, Services());
+    ScriptedModalRunner runner;
+    runner.Then(ChooseFound(kIp)).Then([](ui::Dialog& prompt) {
+        EXPECT_EQ(prompt.windowTitle().toStdString(), "Please Enter the Password for the Device");
+        EXPECT_EQ(TextOf(&prompt, 1112), "K500 device:");
+        EXPECT_EQ(TextOf(&prompt, 1215), "IP  " + kIp);
+        EXPECT_EQ(TextOf(&prompt, 1216), "MAC  " + kMac);
+        Type(&prompt, 1108, "secret-and-more");
+        EXPECT_EQ(TextOf(&prompt, 1108), "secret-a");
+        Click(&prompt, ui::IdOk);
+    });
+    ScriptedPrompter prompter;
+    prompter.Expect("Password Error", kInvalid).Expect("Password Error", kInvalid);
+    runner.Then(EnterPassword("wrong")).Then(EnterPassword("secret"));
+    EXPECT_TRUE(dialog.SelectReceiver());
+    EXPECT_EQ(log->Count("login:secret-a"), 1);
+}
+
+}  // namespace
+}  // namespace testsupport

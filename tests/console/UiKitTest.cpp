@@ -1,0 +1,73 @@
+// The parts of the ui kit that the scripted seams stand in for elsewhere: the real modal loop,
+// the file filter form and the address control.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <array>
+
+#include "platform/ui/Busy.h"
+#include "platform/ui/FilePicker.h"
+#include "platform/ui/IpAddressEdit.h"
+#include "platform/ui/Modal.h"
+
+namespace {
+
+class SelfEndingDialog : public ui::Dialog {
+public:
+    void OnInitDialog() override
+    {
+        ++inits;
+        if (endAtOnce) EndDialog(ui::IdCancel);
+    }
+    int inits = 0;
+    bool endAtOnce = false;
+};
+
+// The modal loop runs until the dialog ends, shows the normal cursor meanwhile and gives the
+// wait cursor back afterwards.
+TEST(UiKit, ModalRunEndsWithTheDialogAndSuspendsTheWaitCursor)
+{
+    ui::WaitCursor wait;
+    SelfEndingDialog dialog;
+    bool normalCursor = false;
+    QTimer::singleShot(20, &dialog, [&] {
+        normalCursor = QApplication::overrideCursor() == nullptr;
+        dialog.OnOK();
+    });
+    EXPECT_EQ(ui::RunModal(dialog), ui::IdOk);
+    EXPECT_EQ(dialog.inits, 1);
+    EXPECT_TRUE(normalCursor);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_FALSE(dialog.isVisible());
+
+    dialog.endAtOnce = true;
+    EXPECT_EQ(ui::RunModal(dialog), ui::IdCancel);
+    EXPECT_EQ(dialog.inits, 2);
+}
+
+TEST(UiKit, FileFilterInQtForm)
+{
+    EXPECT_EQ(ui::QtFilter("Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||").toStdString(),
+              "Lumaq Receiver Configuration Files (*.xml);;All Files (*.*)");
+    EXPECT_EQ(ui::QtFilter("Cipher Saber Key Files (*.csk)|*.csk||").toStdString(), "Cipher Saber Key Files (*.csk)");
+}
+
+TEST(UiKit, AddressControlReadsBlankFieldsAsZero)
+{
+    ui::IpAddressEdit address;
+    std::array<uint8_t, 4> bytes{};
+    EXPECT_EQ(address.GetAddress(bytes), 0);
+    EXPECT_TRUE(address.IsBlank());
+    address.Field(1)->setText(QStringLiteral("168"));
+    address.Field(3)->setText(QStringLiteral("7"));
+    EXPECT_EQ(address.GetAddress(bytes), 2);
+    EXPECT_EQ(bytes, (std::array<uint8_t, 4>{0, 168, 0, 7}));
+    address.SetAddress(0xc0a80107u);
+    EXPECT_EQ(address.Address(), 0xc0a80107u);
+    EXPECT_EQ(address.Field(0)->text().toStdString(), "192");
+}
+
+}  // namespace
