@@ -4,20 +4,12 @@
 
 #include "core/CommandAuth.h"
 #include "core/SecureWipe.h"
+#include "families/CommandChannel.h"
 
 namespace emulator {
 namespace {
 
-enum Channel : int {
-    kMiniPat = 0,
-    kCaPrograms = 1,
-    kContent = 3,
-    kFixedKeys = 9,
-    kIpRemap = 10,
-    kCamWatchdog = 13,
-    kOutputEncryption = 17,
-    kOutputEncryptionServer = 18,
-};
+using namespace CommandChannel;
 
 struct Shape {
     int channel;
@@ -26,9 +18,9 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {kMiniPat, 88, 88},      {kCaPrograms, 56, 66},        {kContent, 248, 248},
-    {kFixedKeys, 664, 664},  {kIpRemap, 282, 282},         {kCamWatchdog, 26, 26},
-    {kOutputEncryption, 90, 90}, {kOutputEncryptionServer, 30, 30},
+    {MiniPat, 88, 88},      {CaPrograms, 56, 66},        {Content, 248, 248},
+    {FixedKeys, 664, 664},  {IpRemap, 282, 282},         {CamWatchdog, 26, 26},
+    {OutputEncryption, 90, 90}, {OutputEncryptionServer, 30, 30},
 };
 
 const Shape* ShapeOf(int channel)
@@ -62,7 +54,7 @@ ConfigRequest ClassifyConfigRequest(int channel, std::span<const uint8_t> datagr
     if (!shape) return ConfigRequest::None;
     if (datagram.size() != shape->length) return ConfigRequest::Malformed;
     const uint16_t type = Get16(datagram, 0);
-    if (channel == kOutputEncryption) {
+    if (channel == OutputEncryption) {
         if (type == 0) return ConfigRequest::Read;
         return type == 1 || type == 2 ? ConfigRequest::Write : ConfigRequest::Malformed;
     }
@@ -73,7 +65,7 @@ ConfigRequest ClassifyConfigRequest(int channel, std::span<const uint8_t> datagr
 void TakeConfigWrite(SignedFamilyTables& tables, int channel, std::span<const uint8_t> message)
 {
     switch (channel) {
-    case kContent:
+    case Content:
         for (size_t i = 0; i < tables.pidWords.size(); ++i) {
             tables.pidWords[i] = Get16(message, 2 + 4 * i);
             tables.masks[i] = Get16(message, 4 + 4 * i);
@@ -81,15 +73,15 @@ void TakeConfigWrite(SignedFamilyTables& tables, int channel, std::span<const ui
         for (size_t j = 0; j < tables.destinations.size(); ++j)
             tables.destinations[j] = {Get32(message, 130 + 6 * j), Get16(message, 134 + 6 * j)};
         break;
-    case kMiniPat:
+    case MiniPat:
         for (size_t i = 0; i < tables.miniPat.size(); ++i)
             tables.miniPat[i] = {Get16(message, 2 + 4 * i), Get16(message, 4 + 4 * i)};
         break;
-    case kCaPrograms:
+    case CaPrograms:
         for (size_t i = 0; i < tables.caPrograms.size(); ++i) tables.caPrograms[i] = Get16(message, 2 + 2 * i);
         break;
-    case kCamWatchdog: tables.camWatchdog = Get16(message, 2); break;
-    case kFixedKeys: {
+    case CamWatchdog: tables.camWatchdog = Get16(message, 2); break;
+    case FixedKeys: {
         std::array<uint8_t, 640> records{};
         std::copy_n(message.begin() + 2, records.size(), records.begin());
         UnscrambleFixedKey(records.data(), tables.fixedKeys.size());
@@ -100,7 +92,7 @@ void TakeConfigWrite(SignedFamilyTables& tables, int channel, std::span<const ui
         SecureWipe(records.data(), records.size());
         break;
     }
-    case kIpRemap:
+    case IpRemap:
         tables.ipRemapEnable = Get16(message, 2);
         for (size_t i = 0; i < tables.rules.size(); ++i) {
             const size_t at = 4 + 16 * i;
@@ -108,7 +100,7 @@ void TakeConfigWrite(SignedFamilyTables& tables, int channel, std::span<const ui
                                Get32(message, at + 12)};
         }
         break;
-    case kOutputEncryption:
+    case OutputEncryption:
         if (Get16(message, 0) == 1) {
             std::copy_n(message.begin() + 2, tables.cipherKey.size(), tables.cipherKey.begin());
             ++tables.keysLoaded;
@@ -116,7 +108,7 @@ void TakeConfigWrite(SignedFamilyTables& tables, int channel, std::span<const ui
         tables.cipherVersion = message[66];
         tables.cipherIterations = message[67];
         break;
-    case kOutputEncryptionServer:
+    case OutputEncryptionServer:
         tables.serverAddress = Get32(message, 2);
         tables.serverPort = Get16(message, 6);
         break;
@@ -129,9 +121,9 @@ Bytes ConfigReadReply(const SignedFamilyTables& tables, int channel)
     const Shape* shape = ShapeOf(channel);
     if (!shape) return {};
     Bytes reply(shape->replyLength, 0);
-    Put16(reply, 0, channel == kOutputEncryption ? 0 : 1);
+    Put16(reply, 0, channel == OutputEncryption ? 0 : 1);
     switch (channel) {
-    case kContent:
+    case Content:
         for (size_t i = 0; i < tables.pidWords.size(); ++i) {
             Put16(reply, 2 + 4 * i, tables.pidWords[i]);
             Put16(reply, 4 + 4 * i, tables.masks[i]);
@@ -141,27 +133,27 @@ Bytes ConfigReadReply(const SignedFamilyTables& tables, int channel)
             Put16(reply, 134 + 6 * j, tables.destinations[j].port);
         }
         break;
-    case kMiniPat:
+    case MiniPat:
         for (size_t i = 0; i < tables.miniPat.size(); ++i) {
             Put16(reply, 2 + 4 * i, tables.miniPat[i].program);
             Put16(reply, 4 + 4 * i, tables.miniPat[i].pmtPid);
         }
         break;
-    case kCaPrograms:
+    case CaPrograms:
         for (size_t i = 0; i < tables.caPrograms.size(); ++i) {
             Put16(reply, 2 + 2 * i, tables.caPrograms[i]);
             Put16(reply, 34 + 2 * i, tables.caStates[i]);
         }
         break;
-    case kCamWatchdog: Put16(reply, 2, tables.camWatchdog); break;
-    case kFixedKeys:
+    case CamWatchdog: Put16(reply, 2, tables.camWatchdog); break;
+    case FixedKeys:
         // The receiver answers in plain.
         for (size_t i = 0; i < tables.fixedKeys.size(); ++i) {
             Put16(reply, 2 + 10 * i, tables.fixedKeys[i].pidWord);
             std::ranges::copy(tables.fixedKeys[i].key, reply.begin() + static_cast<std::ptrdiff_t>(4 + 10 * i));
         }
         break;
-    case kIpRemap:
+    case IpRemap:
         Put16(reply, 2, tables.ipRemapEnable);
         for (size_t i = 0; i < tables.rules.size(); ++i) {
             const size_t at = 4 + 16 * i;
@@ -172,12 +164,12 @@ Bytes ConfigReadReply(const SignedFamilyTables& tables, int channel)
             Put32(reply, at + 12, tables.rules[i].mask);
         }
         break;
-    case kOutputEncryption:
+    case OutputEncryption:
         // The key itself is never read back.
         reply[66] = tables.cipherVersion;
         reply[67] = tables.cipherIterations;
         break;
-    case kOutputEncryptionServer:
+    case OutputEncryptionServer:
         Put32(reply, 2, tables.serverAddress);
         Put16(reply, 6, tables.serverPort);
         break;
