@@ -4,14 +4,20 @@
 #include <cstdint>
 
 #include "tests/emulator/Personality.h"
-#include "tests/emulator/SignedCommandState.h"
+#include "tests/emulator/SignedCommandHandling.h"
 #include "tests/emulator/SignedFamilyTables.h"
 
 namespace emulator {
 
 // The settings and tables a K700N keeps and reports.
-struct K700NState : SignedCommandState {
+struct K700NState {
     uint8_t firmware = 0x2a;  // byte 33: DSP firmware 2.10
+    uint32_t mask = 0xffffff00;
+    uint32_t gateway = 0;
+    uint32_t unicastIp = 0;
+    uint16_t unicastPort = 0;
+    uint16_t broadcastPort = 6516;
+    bool igmp = false;
     uint16_t symbolRate = 27500;
     uint16_t lbandTenths = 12345;  // L-band frequency in tenths of MHz
     uint8_t lnb = 0x01;            // LNB control bits (status byte 38)
@@ -29,6 +35,9 @@ struct K700NState : SignedCommandState {
     uint16_t streamPort = 0;
     std::array<uint16_t, 16> pids = {8191, 8191, 8191, 8191, 8191, 8191, 8191, 8191,
                                      8191, 8191, 8191, 8191, 8191, 8191, 8191, 8191};
+    bool moveOnNetworkChange = false;  // takes a new address at once (else on its next start)
+    int reboots = 0;
+    int passwordChanges = 0;
 };
 
 // A K700N receiver: it listens on the 19 command ports, answers the status request with its

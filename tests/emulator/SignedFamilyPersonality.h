@@ -5,18 +5,27 @@
 
 #include "families/K500K40PlusModelTable.h"
 #include "tests/emulator/Personality.h"
-#include "tests/emulator/SignedCommandState.h"
+#include "tests/emulator/SignedCommandHandling.h"
 #include "tests/emulator/SignedFamilyTables.h"
 
 namespace emulator {
 
 // The settings a K500 or K40-plus receiver keeps and reports.
-struct SignedFamilyState : SignedCommandState {
+struct SignedFamilyState {
     uint8_t firmware = 0x48;  // byte 33: main firmware version and revision
+    uint32_t mask = 0xffffff00;
+    uint32_t gateway = 0;
+    uint32_t unicastIp = 0;
+    uint16_t unicastPort = 0;
+    uint16_t broadcastPort = 6516;
+    bool igmp = false;
     uint16_t symbolRate = 27500;
     uint16_t lbandTenths = 12345;  // L-band frequency in tenths of MHz
     uint8_t lnb = 0x01;            // the settings byte of the family's layout
     int16_t lo = 9750;             // LO frequency in MHz, negative when the carrier lies below it
+    bool moveOnNetworkChange = false;  // takes a new address at once (else on its next start)
+    int reboots = 0;
+    int passwordChanges = 0;
 };
 
 // A receiver of the K500 family (424-byte reports) or the K40-plus family (426-byte reports): it
