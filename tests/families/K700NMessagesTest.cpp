@@ -165,6 +165,9 @@ TEST(K700NIdentity, FirmwareOlderThan2_10WithdrawsTheSourceRemapSwitch)
         SCOPED_TRACE(c.firmware);
         ReceiverK700N receiver(K700NReport(c.firmware));
         EXPECT_EQ(receiver.HasParam(MCAST_SOURCE_REMAP), c.sourceRemap);
+        int supported = 0;
+        for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) supported += receiver.HasParam(id) ? 1 : 0;
+        EXPECT_EQ(supported, c.sourceRemap ? 82 : 81);
         EXPECT_EQ(receiver.SetParam(MCAST_SOURCE_REMAP, "1"), c.sourceRemap);
         EXPECT_EQ(receiver.GetParam(DEVICE_TYPE, false)->Text(), "29");
         EXPECT_EQ(receiver.GetParam(SIZE_PID_LIST, false)->Text(), "16");
