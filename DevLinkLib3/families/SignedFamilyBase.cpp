@@ -4,6 +4,7 @@
 
 #include "core/CommandAuth.h"
 #include "core/ProtocolSettings.h"
+#include "families/SignedFamily.h"
 #include "platform/net/UdpSocket.h"
 
 namespace {
@@ -36,40 +37,10 @@ bool SignedFamilyBase::RequestFamilyStatus(uint8_t* buffer, int timeoutMs, int r
     return ExchangeStatusRequest(buffer, timeoutMs, reportLength, kMacOffset, static_cast<uint8_t>(GetTypeCode()));
 }
 
-bool SignedFamilyBase::AnyDirty(std::span<const int> ids) const
-{
-    return std::any_of(ids.begin(), ids.end(), [this](int id) { return IsDirty(id); });
-}
-
 int16_t SignedFamilyBase::PendingShort(int id)
 {
     auto lock = LockValues();
     return GetParam(id, true)->AsShort();
-}
-
-bool SignedFamilyBase::SignAndSend(int channel, std::span<uint8_t> message)
-{
-    if (!SignCommandMessage(FamilyAuthContext.Get(), message.data(), message.size())) return false;
-    return SendCommand(channel, message.data(), static_cast<int>(message.size()));
-}
-
-void SignedFamilyBase::CommitGroup(std::span<const int> ids)
-{
-    auto lock = LockValues();
-    for (int id : ids) {
-        if (!HasParam(id)) continue;
-        const ParamValue* written = GetParam(id, true);
-        const std::string text = IsEnumeratedParam(id) ? std::to_string(written->AsShort()) : written->ToString();
-        SetCurrentParam(id, text);
-        MarkDirty(id, false);
-    }
-}
-
-bool SignedFamilyBase::WriteGroup(int channel, std::span<uint8_t> message, std::span<const int> ids)
-{
-    if (!SignAndSend(channel, message)) return false;
-    CommitGroup(ids);
-    return true;
 }
 
 std::array<uint8_t, SignedFamilyBase::kRfSettingsLength> SignedFamilyBase::RfSettingsMessage(bool bit7, uint8_t byte5)
@@ -120,7 +91,7 @@ bool SignedFamilyBase::WriteNetworkConfig()
     // The change is one unit on the sockets: the poll thread waits until the receiver has been
     // found again at its old or its new address.
     auto sockets = LockSockets();
-    if (!SignAndSend(CommandChannel::NetworkSettings, *message)) return false;
+    if (!family::SendSigned(*this, CommandChannel::NetworkSettings, *message)) return false;
     const int wait = ConnectionCheckWaitMs();
     int error = 0;
     if (CheckConnection(wait)) {
@@ -136,7 +107,7 @@ bool SignedFamilyBase::WriteNetworkConfig()
         if (!OpenSockets(wait, error, true)) return false;
         if (!CheckConnection(wait)) return false;
     }
-    CommitGroup(kNetworkIds);
+    CommitStaged(kNetworkIds);
     return true;
 }
 
@@ -151,7 +122,7 @@ bool SignedFamilyBase::Reboot()
 {
     if (!HasParam(REBOOT)) return false;
     std::array<uint8_t, kRebootLength> message = RebootBody();
-    return SignAndSend(CommandChannel::Reboot, message);
+    return family::SendSigned(*this, CommandChannel::Reboot, message);
 }
 
 void SignedFamilyBase::ResetToDefaults(bool withNetwork)

@@ -49,19 +49,10 @@ protected:
 
     // The StatusRequest exchange for a report of the family's length.
     bool RequestFamilyStatus(uint8_t* buffer, int timeoutMs, int reportLength);
-    // Whether any id of the group carries its dirty mark.
-    bool AnyDirty(std::span<const int> ids) const;
-    // Signs the message under FamilyAuthContext and sends it; true when it was echoed.
-    bool SignAndSend(int channel, std::span<uint8_t> message);
-    // Signs and sends a group's message; on the echo the group is committed (CommitGroup).
-    bool WriteGroup(int channel, std::span<uint8_t> message, std::span<const int> ids);
     // RfSettingsMessage before the nonce and the tag: symbol rate, L-band frequency in tenths of
     // MHz, the LNB byte in the layout of status byte 64 (bit 7 the family's), byte 5, the LO
     // frequency (negative when the carrier lies below the LO).
     std::array<uint8_t, kRfSettingsLength> RfSettingsMessage(bool bit7, uint8_t byte5);
-    // The written pending values become current (an enumerated one as the decimal text of its
-    // 16-bit value, any other as its text) and the group's dirty marks clear.
-    void CommitGroup(std::span<const int> ids);
     // The 16-bit value of a setting as the writers send it (the staged value, else the current one).
     int16_t PendingShort(int id);
 
@@ -69,10 +60,3 @@ private:
     // How long the connection checks around a network change wait for a report.
     int ConnectionCheckWaitMs() const;
 };
-
-// Big-endian 16-bit field of a message.
-inline void PutU16(std::span<uint8_t> message, size_t offset, int value)
-{
-    message[offset] = static_cast<uint8_t>((value >> 8) & 0xff);
-    message[offset + 1] = static_cast<uint8_t>(value & 0xff);
-}

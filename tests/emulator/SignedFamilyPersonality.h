@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "families/K500K40PlusModelTable.h"
 #include "tests/emulator/Personality.h"
+#include "tests/emulator/SignedFamilyTables.h"
 
 namespace emulator {
 
@@ -22,17 +25,22 @@ struct SignedFamilyState {
     int16_t lo = 9750;             // LO frequency in MHz, negative when the carrier lies below it
     bool moveOnNetworkChange = false;  // takes a new address at once (else on its next start)
     int reboots = 0;
+    int passwordChanges = 0;
 };
 
 // A receiver of the K500 family (424-byte reports) or the K40-plus family (426-byte reports): it
 // listens on the family's 19 command ports, answers the status request from its state, checks the
 // login, takes the RF and network settings into its state (a network change may move it to the
-// new address), counts reboots that carry the guard word and echoes every other signed command.
+// new address), keeps its configuration tables (writes are stored and echoed, reads answered from
+// them; the login is the read of the PID table), takes a password change that deciphers under the
+// password-change key of the protocol settings and carries its own MAC and a good tag under the new
+// password, counts reboots that carry the guard word and echoes every other signed command.
 class SignedFamilyPersonality : public Personality {
 public:
     static constexpr uint16_t kLoginPort = 6519;
     static constexpr uint16_t kNetworkPort = 6517;
     static constexpr uint16_t kRfPort = 6531;
+    static constexpr uint16_t kPasswordPort = 8208;
     static constexpr uint16_t kRebootPort = 39321;
 
     explicit SignedFamilyPersonality(SignedFamily family, SignedFamilyState state = {})
@@ -42,13 +50,22 @@ public:
 
     std::vector<uint16_t> Ports() const override;
     Bytes StatusReport(const EmulatedReceiver& receiver) const override;
+    bool Authenticate(EmulatedReceiver& receiver, const Request& request) override;
     std::optional<Bytes> Handle(EmulatedReceiver& receiver, const Request& request) override;
 
     SignedFamilyState& State() { return state_; }
+    SignedFamilyTables& Tables() { return tables_; }
+    // The command channel a port of the family serves (the first, where two share a port); -1 for none.
+    int ChannelOf(uint16_t port) const;
 
 private:
+    // The new password of a password change: deciphered, its MAC the receiver's, bytes 6-7 zero and
+    // its tag good under the new password; nothing otherwise.
+    static std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message);
+
     SignedFamily family_;
     SignedFamilyState state_;
+    SignedFamilyTables tables_;
 };
 
 }  // namespace emulator
