@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "families/K500K40PlusModelTable.h"
 #include "tests/emulator/Personality.h"
+#include "tests/emulator/SignedCommandHandling.h"
 #include "tests/emulator/SignedFamilyTables.h"
 
 namespace emulator {
@@ -59,10 +59,6 @@ public:
     int ChannelOf(uint16_t port) const;
 
 private:
-    // The new password of a password change: deciphered, its MAC the receiver's, bytes 6-7 zero and
-    // its tag good under the new password; nothing otherwise.
-    static std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message);
-
     SignedFamily family_;
     SignedFamilyState state_;
     SignedFamilyTables tables_;

@@ -69,12 +69,13 @@ struct RemoteHost {
 // The console's side: a receiver found by the address probe at the host's address, its sockets
 // open on an address of the console's own, logged in with the host's password.
 struct Console {
-    explicit Console(RemoteHost& host, const std::string& password = "secret")
+    explicit Console(RemoteHost& host, const std::string& password = "secret") : Console(host.AddressText(), password) {}
+    explicit Console(const std::string& hostAddress, const std::string& password = "secret")
     {
         DiscoveryOptions options;
         options.localAddress = address;
         ReceiverDiscovery discovery(options);
-        receiver = discovery.ProbeAddress(host.AddressText(), 200, 2, 1);
+        receiver = discovery.ProbeAddress(hostAddress, 200, 2, 1);
         if (!receiver) return;
         receiver->SetTiming(testsupport::ShortTiming());
         receiver->SetStatusBindAddress(address);
