@@ -28,7 +28,7 @@ void FillSample(ReceiverDevice& receiver, Forwarding forwarding, const SampleWri
 // The receiver's address in a sample.
 inline constexpr const char* kSampleAddress = "192.168.10.20";
 
-// Texts of values a file must never carry: the password, a fixed key FillSample stages, the key
+// Texts of values a file must never carry: the password, a fixed key FillSample writes, the key
 // file, the MAC the test models report.
 inline constexpr const char* kSamplePassword = "Secret77";
 inline constexpr const char* kSampleFixedKey = "0123456789abcdef";
