@@ -10,6 +10,7 @@
 #include "core/Sha1.h"
 #include "families/ReceiverTables.h"
 #include "families/ReportFields.h"
+#include "platform/net/UdpSocket.h"
 
 namespace config {
 namespace {
@@ -42,9 +43,6 @@ int HexDigit(char c)
     return -1;
 }
 
-// The text of a value as the writers read it: nothing when it is not valid.
-std::string TextOf(const ParamValue* value) { return value && value->IsValid() ? value->Text() : std::string(); }
-
 int16_t ShortOf(const std::string& text) { return ParamValue(0, text).AsShort(); }
 bool FlagOf(const std::string& text) { return ParamValue(0, text).AsBool(); }
 
@@ -54,10 +52,13 @@ const ParamValue* Staged(ReceiverDevice& device, int id) { return device.GetPara
 // The output-encryption bytes take the pending value of a dirty id, else the current value.
 const ParamValue* DirtyOrCurrent(ReceiverDevice& device, int id) { return device.GetParam(id, device.IsDirty(id)); }
 
-void PutAddress(std::span<uint8_t> message, size_t offset, const std::string& text)
+// False, with the message untouched, for a text that is not an address.
+[[nodiscard]] bool PutAddress(std::span<uint8_t> message, size_t offset, const std::string& text)
 {
-    const std::array<uint8_t, 4> bytes = AddressBytes(text);
-    std::copy(bytes.begin(), bytes.end(), message.begin() + static_cast<std::ptrdiff_t>(offset));
+    const std::optional<std::array<uint8_t, 4>> bytes = AddressBytes(text);
+    if (!bytes) return false;
+    std::copy(bytes->begin(), bytes->end(), message.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
 }
 
 std::string KeyText(std::span<const uint8_t> key)
@@ -80,25 +81,12 @@ Message Blank(const Group& group, int type)
 
 }  // namespace
 
-std::array<uint8_t, 4> AddressBytes(const std::string& text)
+std::optional<std::array<uint8_t, 4>> AddressBytes(const std::string& text)
 {
+    const std::optional<uint32_t> address = net::ParseIPv4(text);
+    if (!address) return std::nullopt;
     std::array<uint8_t, 4> bytes{};
-    size_t at = 0;
-    for (size_t part = 0; part < bytes.size(); ++part) {
-        if (part > 0) {
-            if (at >= text.size()) break;
-            ++at;  // the separator, any character
-        }
-        size_t start = at;
-        while (start < text.size() && IsSpace(text[start])) ++start;
-        size_t digits = start;
-        if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
-        size_t end = digits;
-        while (end < text.size() && IsDigit(text[end])) ++end;
-        if (end == digits) break;
-        bytes[part] = static_cast<uint8_t>(static_cast<uint32_t>(ValueText::ParseLong(text.substr(start, end - start))) & 0xff);
-        at = end;
-    }
+    for (size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<uint8_t>(*address >> (24 - 8 * b));
     return bytes;
 }
 
@@ -154,7 +142,7 @@ void CommitRows(ReceiverTables& tables, std::span<const int> columns)
         for (int row = 0; row < tables.Rows(id); ++row) tables.SetBoth(id, row, RowText(tables, id, row));
 }
 
-Message PidTableMessage(ReceiverDevice& device, const ReceiverTables& tables)
+std::optional<Message> PidTableMessage(ReceiverDevice& device, const ReceiverTables& tables)
 {
     Message message = Blank(kPidTableGroup, kWriteType);
     const bool rawFlags = device.HasParam(RAW_FORWARD_FLAG);
@@ -167,7 +155,7 @@ Message PidTableMessage(ReceiverDevice& device, const ReceiverTables& tables)
     }
     for (int row = 0; row < kDestinationRows; ++row) {
         const size_t at = 130 + 6 * static_cast<size_t>(row);
-        PutAddress(message, at, RowText(tables, PID_DESTINATION_IP, row));
+        if (!PutAddress(message, at, RowText(tables, PID_DESTINATION_IP, row))) return std::nullopt;
         PutU16(message, at + 4, ShortOf(RowText(tables, PID_DESTINATION_PORT, row)));
     }
 
@@ -178,7 +166,7 @@ Message PidTableMessage(ReceiverDevice& device, const ReceiverTables& tables)
     PutU16(message, 2, firstPid | (nulls ? kStreamWithNulls : kStreamWithoutNulls));
     const ParamValue* destination = Staged(device, STREAM_DESTINATION_IP);
     if (destination->IsValid()) {
-        PutAddress(message, 130, destination->Text());
+        if (!PutAddress(message, 130, destination->Text())) return std::nullopt;
         PutU16(message, 134, Staged(device, STREAM_DESTINATION_PORT)->AsShort());
         PutU16(message, 4, kStreamDestinationMask);
     }
@@ -229,7 +217,7 @@ Message FixedKeyMessage(const ReceiverTables& tables)
     return message;
 }
 
-Message IpRemapMessage(const ReceiverTables& tables, uint16_t enableWord)
+std::optional<Message> IpRemapMessage(const ReceiverTables& tables, uint16_t enableWord)
 {
     Message message = Blank(kIpRemapGroup, kWriteType);
     PutU16(message, 2, enableWord);
@@ -238,9 +226,10 @@ Message IpRemapMessage(const ReceiverTables& tables, uint16_t enableWord)
         const EnumParamValue action(IP_REMAP_ACTION, RowText(tables, IP_REMAP_ACTION, row));
         PutU16(message, at, RemapActionWord(action.ToString()));
         PutU16(message, at + 2, ShortOf(RowText(tables, IP_REMAP_TTL, row)));
-        PutAddress(message, at + 4, RowText(tables, ORIGINAL_IP, row));
-        PutAddress(message, at + 8, RowText(tables, NEW_IP, row));
-        PutAddress(message, at + 12, RowText(tables, IP_REMAP_MASK, row));
+        if (!PutAddress(message, at + 4, RowText(tables, ORIGINAL_IP, row)) ||
+            !PutAddress(message, at + 8, RowText(tables, NEW_IP, row)) ||
+            !PutAddress(message, at + 12, RowText(tables, IP_REMAP_MASK, row)))
+            return std::nullopt;
     }
     return message;
 }
@@ -261,10 +250,11 @@ Message OutputEncryptionMessage(ReceiverDevice& device, const std::array<uint8_t
     return message;
 }
 
-Message OutputEncryptionServerMessage(ReceiverDevice& device)
+std::optional<Message> OutputEncryptionServerMessage(ReceiverDevice& device)
 {
     Message message = Blank(kOutputEncryptionServerGroup, kWriteType);
-    PutAddress(message, 2, TextOf(Staged(device, CS_SERVER_IP)));
+    const ParamValue* server = Staged(device, CS_SERVER_IP);
+    if (server->IsValid() && !PutAddress(message, 2, server->Text())) return std::nullopt;
     PutU16(message, 6, Staged(device, CS_SERVER_PORT)->AsShort());
     return message;
 }

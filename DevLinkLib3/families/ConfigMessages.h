@@ -88,9 +88,9 @@ inline constexpr Group kOutputEncryptionServerGroup{CommandChannel::OutputEncryp
 
 // --- value conversions ------------------------------------------------------------------------
 
-// An address text read as four decimal numbers separated by single characters of any kind, each
-// number's low 8 bits one byte, first number first; numbers that do not scan give 0.
-std::array<uint8_t, 4> AddressBytes(const std::string& text);
+// The four bytes of an address text, first number first: only four decimal numbers 0-255
+// separated by points (net::ParseIPv4); nothing for any other text, which a writer never sends.
+std::optional<std::array<uint8_t, 4>> AddressBytes(const std::string& text);
 // A fixed-key text read as eight two-digit hexadecimal groups, one byte each in text order;
 // groups that do not scan give 0.
 std::array<uint8_t, 8> FixedKeyBytes(const std::string& text);
@@ -114,20 +114,24 @@ void CommitRows(ReceiverTables& tables, std::span<const int> columns);
 // PidTableMessage: 32 PID words and destination masks (0 without DESTINATION_MASK), 16
 // destinations; with FORWARD_ALL_FLAG on (the staged value, else the current one) row 0 carries
 // the whole-stream mark and, when a stream destination is set, the first destination row carries
-// it with row 0's mask 0x8000.
-Message PidTableMessage(ReceiverDevice& device, const ReceiverTables& tables);
+// it with row 0's mask 0x8000. Nothing when a destination row, or the stream destination that
+// goes along, is not an address (AddressBytes).
+std::optional<Message> PidTableMessage(ReceiverDevice& device, const ReceiverTables& tables);
 Message MiniPatMessage(const ReceiverTables& tables);
 Message CaProgramMessage(const ReceiverTables& tables);
 Message CamWatchdogMessage(ReceiverDevice& device);
 // FixedKeyMessage, its 64 records enciphered with ScrambleFixedKey.
 Message FixedKeyMessage(const ReceiverTables& tables);
-// IpRemapMessage with the given enable word and the 16 rules.
-Message IpRemapMessage(const ReceiverTables& tables, uint16_t enableWord);
+// IpRemapMessage with the given enable word and the 16 rules; nothing when an address or mask of
+// a rule is not an address (AddressBytes).
+std::optional<Message> IpRemapMessage(const ReceiverTables& tables, uint16_t enableWord);
 // OutputEncryptionMessage: type 1 when CIPHER_SABER_KEY_FILE is dirty, else 2; the key when one
 // is given, else zeros; version and iterations bytes from the pending values of dirty ids, else
 // the current ones, iterations outside 1 to 99 (on the whole value) sent as 1.
 Message OutputEncryptionMessage(ReceiverDevice& device, const std::array<uint8_t, kCipherKeySize>* key);
-Message OutputEncryptionServerMessage(ReceiverDevice& device);
+// OutputEncryptionServerMessage: a server address never set is sent as 0.0.0.0; nothing when the
+// set one is not an address (AddressBytes).
+std::optional<Message> OutputEncryptionServerMessage(ReceiverDevice& device);
 
 // The iterations a write may send: 1 to 99 on the whole value, anything else gives nothing.
 std::optional<int> IterationsInRange(long value);

@@ -52,7 +52,10 @@ public:
 
     // Adds this line's groups: the PID table, the IP remap rules, output encryption (nothing when
     // the staged key file cannot be used; iterations outside 1 to 99 are staged as "1", as the
-    // writer does) and its server.
+    // writer does) and its server. Like every writer of these receivers, a group with an address
+    // that is not four numbers 0-255 (a destination row, the stream destination when it goes
+    // along, a rule's addresses, the server) builds nothing: nothing is sent and the group stays
+    // staged.
     std::optional<config::Message> BuildWriteMessage(int channel) override;
 
 private:

@@ -3,7 +3,6 @@
 #include "core/ReceiverModel.h"
 #include "families/ReportFields.h"
 #include "families/SignedFamily.h"
-#include "platform/net/UdpSocket.h"
 
 namespace {
 
@@ -86,9 +85,9 @@ std::optional<config::Message> ReceiverBaseV2::BuildWriteMessage(int channel)
         std::array<uint8_t, 4> destination{};
         const ParamValue* text = GetParam(STREAM_DESTINATION_IP, true);
         if (text->IsValid()) {
-            const std::optional<uint32_t> address = net::ParseIPv4(text->Text());
+            const std::optional<std::array<uint8_t, 4>> address = config::AddressBytes(text->Text());
             if (!address) return std::nullopt;
-            for (size_t b = 0; b < 4; ++b) destination[b] = static_cast<uint8_t>(*address >> (24 - 8 * b));
+            destination = *address;
         }
         return PidTableMessage(destination);
     }

@@ -55,7 +55,8 @@ public:
     bool ReadIpRemap();
 
     // Adds this line's groups: the 64-byte PID table message (nothing when the stream destination
-    // is not four numbers 0-255) and the IP remap rules with this line's enable word.
+    // is not four numbers 0-255) and the IP remap rules with this line's enable word (nothing when
+    // an address of a rule is not one).
     std::optional<config::Message> BuildWriteMessage(int channel) override;
 
 private:

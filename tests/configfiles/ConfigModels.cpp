@@ -6,17 +6,15 @@
 #include "core/ReceiverFactory.h"
 #include "core/ReceiverModel.h"
 #include "families/K500K40PlusModelTable.h"
-#include "families/ReceiverBase.h"
-#include "families/SignedFamily.h"
 #include "families/SignedFamilyBase.h"
 #include "tests/families/FamilyReports.h"
+#include "tests/families/K700NReport.h"
 
 namespace configtest {
 
 TestModel::TestModel(int model, std::map<int, uint16_t> words, std::vector<ModelColumn> columns,
                      std::vector<int> networkIds, int programRows, int programPidColumns)
     : FakeReceiver(std::move(words), 0),
-      model_(model),
       columns_(std::move(columns)),
       networkIds_(std::move(networkIds)),
       programRows_(programRows),
@@ -140,69 +138,6 @@ const std::vector<int> kSignedNetworkIds(SignedFamilyBase::kNetworkIds.begin(), 
 const std::vector<int> kK700NetworkIds = {RECEIVER_IP,  SUBNET_MASK, DEFAULT_GATEWAY_IP,
                                           COMMAND_PORT, IGMP_ENABLE, DHCP_ENABLE};
 
-// The table columns of the signed-command families (without the status column), as the family
-// keeps them: pidRows PID rows, 16 rows in the other tables, 64 fixed keys.
-std::vector<ModelColumn> FamilyColumns(int pidRows)
-{
-    std::vector<ModelColumn> columns;
-    ReceiverTables tables(pidRows);
-    for (const TableColumn* column : tables.All())
-        if (column->HasPending()) columns.push_back({column->id, column->rows, column->pendingDefault});
-    return columns;
-}
-
-// A K500 or K40-plus model on the family's own attribute words, table shapes and identity.
-std::unique_ptr<TestModel> MakeSignedModel(int model)
-{
-    const SignedModelInfo* info = FindSignedModel(model);
-    if (!info) return nullptr;
-    Words words;
-    const AttributeWords& table = SignedModelAttributes(model);
-    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)
-        if (table[static_cast<size_t>(id)]) words[id] = table[static_cast<size_t>(id)];
-    auto receiver = std::make_unique<TestModel>(model, words, FamilyColumns(ReceiverBase::kPidRows), kSignedNetworkIds);
-    family::FillIdentity(*receiver, familytest::FamilyReport(*info), info->typeCode, model, ReceiverBase::kPidRows);
-    return receiver;
-}
-
-std::unique_ptr<TestModel> MakeK700N()
-{
-    Words words;
-    auto put = [&words](uint16_t word, std::initializer_list<int> ids) { Put(words, word, ids); };
-    put(0x1a13, {DEVICE_TYPE});
-    put(0x080b, {RECEIVER_MAC});
-    put(0x1013, {DSP_VERSION, DSP_REVISION, FPGA_VERSION, FPGA_REVISION, SIZE_PID_LIST, SIZE_IP_REMAP_LIST});
-    put(0x1083, {MPE, CODE_DOWNLOAD, NETWORK_CODE_DOWNLOAD, REBOOT, AUTO_DVBS_TYPE, RESERVED_FLAG_35});
-    put(0x200b, {STATUS_TIMESTAMP, CARRIER_FREQUENCY});
-    put(0x2013, {DATA_SYNC_LOSS, SIGNAL_STRENGTH_AS_DBM, UNCORRECTABLES, FREQUENCY_OFFSET, PID_COUNT, DVB_ACCEPTED});
-    put(0x2023, {ETHERNET_TRANSMIT, ETHERNET_RECEIVE, ETHERNET_PACKET_DROPPED, ETHERNET_RECEIVE_ERROR, DVB_SCRAMBLED,
-                 DVB_CLEAR});
-    put(0x2043, {VBER, PER, CARRIER_TO_NOISE, LOCKED_SYMBOL_RATE});
-    put(0x2103, {TOTAL_DVB_PACKETS_ACCEPTED, TOTAL_UNCORRECTABLE_TS_PACKETS, TOTAL_ETHERNET_PACKETS_OUT});
-    put(0x220b, {VITERBI_RATE, MODCOD});
-    put(0x2283,
-        {DVB_SIGNAL_TYPE, SIGNAL_LOCK, DATA_LOCK, LNB_FAULT, SPECTRAL_INVERSION_FLAG, PILOT_SYMBOL_FLAG, FRAME_LENGTH});
-    put(0x480f, {RECEIVER_IP});
-    put(0x400f, {SUBNET_MASK, DEFAULT_GATEWAY_IP, UNICAST_STATUS_IP});
-    put(0x4017, {UNICAST_STATUS_PORT, BROADCAST_STATUS_PORT, INPUT_STREAM_IDENTIFIER, INPUT_STREAM_IDENTIFIER_MASK,
-                 STREAM_DESTINATION_IP, STREAM_DESTINATION_PORT});
-    put(0x4027, {GOLD_CODE});
-    put(0x4047, {LBAND_FREQUENCY, LO_FREQUENCY, SYMBOL_RATE});
-    put(0x4087, {AUTO_SYMBOL_RATE});
-    put(0x4217, {TARGET_MODCOD, DVB_SIGNAL_TYPE_CONTROL});
-    put(0x4287, {IGMP_ENABLE, CARRIER_OVER_LO, ISI_ENABLE, LNB_POWER, BAND, POLARITY, HI_VOLTAGE_SWITCH,
-                 LONG_LINE_COMPENSATION_SWITCH, POLARITY_SWITCHING_VOLTAGE, BAND_SWITCHING_TONE_FREQUENCY,
-                 FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG, IP_REMAP_ENABLE, MCAST_SOURCE_REMAP});
-    put(0x440f, {ORIGINAL_IP, NEW_IP, IP_REMAP_MASK});
-    put(0x4417, {PID, IP_REMAP_TTL});
-    put(0x460f, {IP_REMAP_ACTION});
-    put(0x000d, {PASSWORD});
-    auto receiver = std::make_unique<TestModel>(R_K700N, words, FamilyColumns(16), kSignedNetworkIds);
-    receiver->SetCurrentParam(SIZE_PID_LIST, "16");
-    receiver->SetCurrentParam(SIZE_IP_REMAP_LIST, "16");
-    return receiver;
-}
-
 // What the console relies on of a K500V: the network and satellite settings of the first
 // family, 12 programs with a destination each, 16 PID destinations and whole-stream forwarding.
 std::unique_ptr<TestModel> MakeK500V()
@@ -304,54 +239,131 @@ std::unique_ptr<TestModel> MakeK700VS2CA()
     return receiver;
 }
 
+// The values a file never carries, as a test model or a loader holds them: a MAC, the password,
+// status, a key file.
+void SetNeverCarried(const SampleWriter& writer)
+{
+    writer.setting(RECEIVER_MAC, kSampleMac);
+    writer.setting(PASSWORD, kSamplePassword);
+    writer.setting(SIGNAL_LOCK, "1");
+    writer.setting(DSP_VERSION, "3");
+    writer.setting(CIPHER_SABER_KEY_FILE, kSampleKeyFile);
+}
+
+// Current values as a read from the receiver leaves them; settings the model lacks are left out.
+SampleWriter CurrentWriter(ReceiverDevice& receiver, TestModel* model)
+{
+    return {[&receiver](int id, const std::string& text) {
+                if (receiver.HasParam(id)) receiver.SetCurrentParam(id, text);
+            },
+            [model](int id, int row, const std::string& text) {
+                if (model) model->SetCurrentCell(id, row, text);
+            },
+            [model](int row, int column, const std::string& text) {
+                if (model) model->SetCurrentSubCell(row, column, text);
+            }};
+}
+
+// Staged values, as the console's dialogs stage them. The receiver keeps its own address: a new one
+// would move the emulated receiver away from its loopback address.
+SampleWriter StagingWriter(ReceiverDevice& receiver)
+{
+    return {[&receiver](int id, const std::string& text) {
+                if (id != RECEIVER_IP) receiver.SetParam(id, text);
+            },
+            [&receiver](int id, int row, const std::string& text) { receiver.SetTableValue(id, row, text); },
+            [&receiver](int row, int column, const std::string& text) {
+                receiver.SetSubTableValue(VPROGRAM_PID, row, column, text);
+            }};
+}
+
 }  // namespace
 
-std::unique_ptr<TestModel> MakeModel(int model)
+std::unique_ptr<TestModel> MakeTestModel(int model)
 {
     switch (model) {
-        case R_K700N:
-            return MakeK700N();
         case R_K500V:
             return MakeK500V();
         case R_K700VS2CA:
             return MakeK700VS2CA();
         default:
-            return MakeSignedModel(model);
+            return nullptr;
     }
 }
 
 std::unique_ptr<TestModel> MakeSample(int model, Forwarding forwarding)
 {
-    std::unique_ptr<TestModel> receiver = MakeModel(model);
-    TestModel* target = receiver.get();
-    FillSample(
-        *receiver, forwarding,
-        {[target](int id, int row, const std::string& text) { target->SetCurrentCell(id, row, text); },
-         [target](int row, int column, const std::string& text) { target->SetCurrentSubCell(row, column, text); }});
+    std::unique_ptr<TestModel> receiver = MakeTestModel(model);
+    if (!receiver) return nullptr;
+    const SampleWriter writer = CurrentWriter(*receiver, receiver.get());
+    FillSample(*receiver, forwarding, writer);
+    SetNeverCarried(writer);
     return receiver;
 }
 
 bool IsRealModel(int model)
 {
-    return FindSignedModel(model) != nullptr;
+    return FindSignedModel(model) != nullptr || model == R_K700N;
 }
 
 std::unique_ptr<ReceiverDevice> MakeLoader(int model)
 {
     const SignedModelInfo* info = FindSignedModel(model);
-    if (!info) return MakeModel(model);
+    if (!info && model != R_K700N) return MakeTestModel(model);
     // The K40J plus shares its type code with the K40 plus; its firmware byte tells them apart.
     const uint8_t firmware = model == R_K40JPLUS ? 0x5a : 0x48;
-    return ReceiverFactory().CreateFromReply(familytest::FamilyReport(*info, firmware), "192.168.10.20", 0, true);
+    const std::vector<uint8_t> report = info ? familytest::FamilyReport(*info, firmware) : familytest::K700NReport();
+    return ReceiverFactory().CreateFromReply(report, kSampleAddress, 0, true);
 }
 
 std::unique_ptr<ReceiverDevice> MakeLoaderSample(int model)
 {
     if (!IsRealModel(model)) return MakeSample(model, Forwarding::Filtered);
     std::unique_ptr<ReceiverDevice> receiver = MakeLoader(model);
-    FillSample(*receiver, Forwarding::Filtered,
-               {[](int, int, const std::string&) {}, [](int, int, const std::string&) {}});
+    const SampleWriter writer = CurrentWriter(*receiver, nullptr);
+    FillSample(*receiver, Forwarding::Filtered, writer);
+    SetNeverCarried(writer);
     return receiver;
+}
+
+Original::Original(int model, Forwarding forwarding, const Adjust& adjust)
+{
+    if (!IsRealModel(model)) {
+        testModel_ = MakeSample(model, forwarding);
+        if (testModel_ && adjust) adjust(CurrentWriter(*testModel_, testModel_.get()));
+        ready_ = testModel_ != nullptr;
+        return;
+    }
+    host_ = familytest::HostOfModel(model, kSamplePassword);
+    if (!host_->started) return;
+    bool applied = false;
+    {
+        familytest::Console staging(*host_, kSamplePassword);
+        if (staging.loggedIn) {
+            const SampleWriter writer = StagingWriter(*staging.receiver);
+            FillSample(*staging.receiver, forwarding, writer);
+            if (adjust) adjust(writer);
+            applied = staging.receiver->ApplyConfig(0);
+        }
+    }
+    console_ = std::make_unique<familytest::Console>(*host_, kSamplePassword);
+    ready_ = applied && console_->loggedIn && console_->receiver->ReadConfiguration();
+}
+
+Original::~Original() = default;
+
+ReceiverDevice& Original::Receiver()
+{
+    return testModel_ ? static_cast<ReceiverDevice&>(*testModel_) : *console_->receiver;
+}
+
+std::string AsIfAt(const std::string& savedText, ReceiverDevice& original)
+{
+    const std::string from = "ReceiverIP=\"" + original.GetParam(RECEIVER_IP, false)->Text() + "\"";
+    std::string text = savedText;
+    if (const size_t at = text.find(from); at != std::string::npos)
+        text.replace(at, from.size(), "ReceiverIP=\"" + std::string(kSampleAddress) + "\"");
+    return text;
 }
 
 std::string PendingState(ReceiverDevice& receiver)

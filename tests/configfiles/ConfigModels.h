@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "core/ReceiverDevice.h"
 #include "tests/configfiles/ConfigSamples.h"
+#include "tests/families/FamilyRig.h"
 #include "tests/support/FakeReceiver.h"
 
 namespace configtest {
@@ -18,10 +20,10 @@ struct ModelColumn {
     const char* defaultText;
 };
 
-// A receiver model for the configuration-file tests: given attribute words, table columns (and
-// the VPROGRAM_PID cells of a video-program model), identity values and the family's rule for
-// restoring defaults. Like the families, it keeps every column it is given whatever the words
-// say, and it sends nothing.
+// A receiver model for the configuration-file tests, for models whose classes the library does not
+// have yet: given attribute words, table columns (and the VPROGRAM_PID cells of a video-program
+// model) and the family's rule for restoring defaults. Like the families, it keeps every column it
+// is given whatever the words say, and it sends nothing.
 class TestModel : public testsupport::FakeReceiver {
 public:
     TestModel(int model, std::map<int, uint16_t> words, std::vector<ModelColumn> columns, std::vector<int> networkIds,
@@ -40,11 +42,6 @@ public:
     void SetCurrentCell(int id, int row, const std::string& value);
     void SetCurrentSubCell(int row, int column, const std::string& value);
 
-    int Model() const { return model_; }
-    const std::vector<ModelColumn>& Columns() const { return columns_; }
-    int ProgramRows() const { return programRows_; }
-    int ProgramPidColumns() const { return programPidColumns_; }
-
 private:
     struct Cells {
         std::vector<ParamValue> pending;
@@ -54,7 +51,6 @@ private:
     ParamValue* Cell(int id, int row, bool pending);
     Cells* SubCells(int row, int column);
 
-    int model_;
     std::vector<ModelColumn> columns_;
     std::vector<int> networkIds_;
     int programRows_;
@@ -64,32 +60,60 @@ private:
     std::vector<ParamValue> subCurrent_;
 };
 
-// The models of the tests:
-// - the K500 and K40-plus models (7, 10 to 25, 28), on the family's attribute words, table
-//   shapes and identity (a test can set their current table rows, which the model classes
-//   themselves fill only from the receiver);
-// - the K700N (29), with its attribute words;
-// - a K500V (26) and a K700VS2CA (44) built from what the other parts of the console rely on
-//   of those models (their own attribute tables come with their families).
-std::unique_ptr<TestModel> MakeModel(int model);
+// The models whose classes the library does not have yet, built from what the other parts of the
+// console rely on of them: a K500V (26) and a K700VS2CA (44). nullptr for any other model.
+std::unique_ptr<TestModel> MakeTestModel(int model);
 
-// Whether the model's own class is in the library (the K500 and K40-plus models).
+// Whether the model's own class is in the library (the K500 and K40-plus models, the K700N).
 bool IsRealModel(int model);
 
 // A receiver of the model to load files into: the model's own class where the library has it
 // (made by the factory from a status report, as discovery makes it), else the test model.
 std::unique_ptr<ReceiverDevice> MakeLoader(int model);
-// The same with the sample's current values (its settings; a real model's tables stay unread).
+// The same with the sample's settings as current values (a real model's tables stay unread).
 std::unique_ptr<ReceiverDevice> MakeLoaderSample(int model);
 
 // What the public operations show of the pending state (pending or else current values,
 // table rows and dirty marks), as text.
 std::string PendingState(ReceiverDevice& receiver);
 
-// A model filled by FillSample.
+// A test model holding the sample as current values, and the values a file never carries.
 std::unique_ptr<TestModel> MakeSample(int model, Forwarding forwarding);
 
-// Every model MakeModel knows.
+// Changes a test makes to the sample before it is saved, through the same writer.
+using Adjust = std::function<void(const SampleWriter&)>;
+
+// A receiver to save from, holding the sample the way a running console holds a receiver's
+// configuration. For a model with a class of its own, the sample (and the adjustments) are staged
+// on a console logged in to the model's emulated receiver and applied; then a second console finds
+// the receiver, logs in and reads its configuration, and its receiver object is the original:
+// current values and table rows are what the receiver answered. The emulated receiver lives at a
+// loopback address of its own (see AsIfAt) and knows the password kSamplePassword. A model
+// without a class of its own is its test model with the sample as current values.
+class Original {
+public:
+    Original(int model, Forwarding forwarding, const Adjust& adjust = {});
+    ~Original();
+    Original(const Original&) = delete;
+    Original& operator=(const Original&) = delete;
+
+    ReceiverDevice& Receiver();
+    // Applied and read back without a failure (always true for a test model).
+    bool Ready() const { return ready_; }
+
+private:
+    std::unique_ptr<familytest::EmulatedHost> host_;
+    std::unique_ptr<familytest::Console> console_;
+    std::unique_ptr<TestModel> testModel_;
+    bool ready_ = false;
+};
+
+// The saved text of an original as if its receiver were at kSampleAddress: an emulated receiver
+// lives at a loopback address of its own, which differs from run to run and which a load refuses
+// to stage (it would strand a receiver). Every other byte stays.
+std::string AsIfAt(const std::string& savedText, ReceiverDevice& original);
+
+// Every model the tests save or load: the real ones and the test models.
 std::vector<int> KnownModels();
 
 }  // namespace configtest

@@ -135,9 +135,12 @@ std::optional<std::string> Lost(ReceiverDevice& original, ReceiverDevice& loaded
             // Written only when forwarding everything.
             if (!flag(FORWARD_ALL_FLAG)) return ResetValue(model, id, withNetwork);
             break;
-        case SYMBOL_RATE:
+        case SYMBOL_RATE: {
             if (flag(AUTO_SYMBOL_RATE)) return "0.000000";  // written as 0 under automatic symbol rate
-            break;
+            // Not lost: the load stages the rate with six decimals, a receiver reports it whole.
+            const std::string rate = Scalar(original, id, false);
+            return rate.find('.') == std::string::npos ? rate + ".000000" : rate;
+        }
         case INPUT_STREAM_IDENTIFIER:
             if (!flag(ISI_ENABLE)) return "0";  // written only when the stream selection is on
             break;
@@ -167,7 +170,7 @@ std::vector<RoundTrip> RoundTrips()
     std::vector<RoundTrip> trips;
     for (int model : KnownModels()) {
         trips.push_back({model, Forwarding::Filtered, {}});
-        if (MakeModel(model)->HasParam(FORWARD_ALL_FLAG)) {
+        if (MakeLoader(model)->HasParam(FORWARD_ALL_FLAG)) {
             trips.push_back({model, Forwarding::All, {}});
             trips.push_back({model, Forwarding::AllMinusNull, {}});
         }
@@ -192,18 +195,24 @@ std::vector<RoundTrip> RoundTrips()
     return trips;
 }
 
+// Saved from a receiver object that read its emulated receiver (a test model for the K500V and
+// the K700VS2CA), loaded into a fresh object of the same model.
 TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
 {
     TempFolder folder;
     const std::string path = folder.File("c.xml");
     for (const RoundTrip& trip : RoundTrips()) {
+        SCOPED_TRACE(testing::Message() << ReceiverModelEnumerator(trip.model) << " forwarding "
+                                        << static_cast<int>(trip.forwarding));
+        Original saved(trip.model, trip.forwarding, [&trip](const SampleWriter& w) {
+            for (const auto& [id, text] : trip.settings) w.setting(id, text);
+        });
+        ASSERT_TRUE(saved.Ready());
+        ReceiverDevice* const original = &saved.Receiver();
+        ASSERT_EQ(original->SaveConfigXml(path), CONFIG_SAVED);
+        WriteFile(path, AsIfAt(ReadFile(path), *original));
         for (bool withNetwork : {true, false}) {
-            SCOPED_TRACE(testing::Message() << ReceiverModelEnumerator(trip.model) << " forwarding "
-                                            << static_cast<int>(trip.forwarding) << " network " << withNetwork);
-            std::unique_ptr<TestModel> original = MakeSample(trip.model, trip.forwarding);
-            for (const auto& [id, text] : trip.settings) original->SetCurrentParam(id, text);
-            ASSERT_EQ(original->SaveConfigXml(path), CONFIG_SAVED);
-
+            SCOPED_TRACE(testing::Message() << "network " << withNetwork);
             std::unique_ptr<ReceiverDevice> loaded = MakeLoader(trip.model);
             loaded->SetCurrentParam(BROADCAST_STATUS_PORT, "9999");
             ASSERT_EQ(loaded->LoadConfigXml(path, withNetwork), CONFIG_LOADED);
@@ -218,11 +227,16 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
                 if (!withNetwork && network) continue;
                 SCOPED_TRACE(ReceiverParamName(id));
                 const std::optional<std::string> lost = Lost(*original, *loaded, id, withNetwork);
-                EXPECT_EQ(Scalar(*loaded, id, true), lost ? *lost : Scalar(*original, id, false));
+                // The file names the receiver's address as AsIfAt put it.
+                const std::string kept = id == RECEIVER_IP ? kSampleAddress : Scalar(*original, id, false);
+                EXPECT_EQ(Scalar(*loaded, id, true), lost ? *lost : kept);
             }
             // A receiver that forwards its whole stream writes no PID or program rows.
             const bool rows = trip.forwarding == Forwarding::Filtered;
             const std::vector<std::string> none;
+            if (rows && original->HasParam(SIZE_PID_LIST)) {
+                EXPECT_FALSE(PidTable(*original, false).empty());  // the sample reached the original
+            }
             EXPECT_EQ(PidTable(*loaded, true), rows ? PidTable(*original, false) : none);
             if (loaded->HasParam(VPROGRAM_TYPE)) {
                 EXPECT_EQ(VideoPrograms(*loaded, true), rows ? VideoPrograms(*original, false) : none);
@@ -247,6 +261,60 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
                 EXPECT_EQ(CellText(*loaded, FIXED_KEY, 0, true), "0000000000000000");
             }
         }
+    }
+}
+
+// --- The file reaches the receiver -------------------------------------------------------------
+
+// What a file carries of a receiver's configuration, but for its network settings: the carried
+// settings the model has, and its PID, mini PAT, CA program and IP remap rows.
+std::vector<std::string> Carried(ReceiverDevice& receiver)
+{
+    std::vector<std::string> carried;
+    for (int id : {LBAND_FREQUENCY, SYMBOL_RATE, AUTO_SYMBOL_RATE, GOLD_CODE, DVB_SIGNAL_TYPE_CONTROL, TARGET_MODCOD,
+                   ISI_ENABLE, INPUT_STREAM_IDENTIFIER, LO_FREQUENCY, HI_VOLTAGE_SWITCH, POLARITY_SWITCHING_VOLTAGE,
+                   BAND_SWITCHING_TONE_FREQUENCY, LNB_POWER, POLARITY, BAND, LONG_LINE_COMPENSATION_SWITCH,
+                   CARRIER_OVER_LO, FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG, CAM_WATCHDOG_INTERVAL, IP_REMAP_ENABLE,
+                   MCAST_SOURCE_REMAP, CIPHER_SABER_ITERATIONS, CIPHER_SABER_VERSION})
+        if (receiver.HasParam(id)) carried.push_back(std::string(ReceiverParamName(id)) + "=" + Scalar(receiver, id, false));
+    for (const std::vector<std::string>& rows :
+         {PidTable(receiver, false), Table(receiver, SIZE_MINI_PAT_LIST, PROGRAM_NUMBER, {PROGRAM_NUMBER, PMT_PID}, false),
+          Table(receiver, SIZE_CA_PROGRAM_LIST, CA_PROGRAM_NUMBER, {CA_PROGRAM_NUMBER}, false),
+          Table(receiver, SIZE_IP_REMAP_LIST, ORIGINAL_IP,
+                {ORIGINAL_IP, NEW_IP, IP_REMAP_MASK, IP_REMAP_TTL, IP_REMAP_ACTION}, false)})
+        carried.insert(carried.end(), rows.begin(), rows.end());
+    return carried;
+}
+
+// Saved from one emulated receiver, loaded without network settings into the object of a second
+// receiver of the same model and applied: read back from the second receiver, what the file
+// carries is what the first one held.
+TEST(ConfigRoundTrip, LoadedFileReachesTheReceiver)
+{
+    TempFolder folder;
+    const std::string path = folder.File("c.xml");
+    for (int model : {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K500CAPROCS2), int(R_K700N)}) {
+        SCOPED_TRACE(ReceiverModelEnumerator(model));
+        std::vector<std::string> saved;
+        {
+            Original original(model, Forwarding::Filtered);
+            ASSERT_TRUE(original.Ready());
+            ASSERT_EQ(original.Receiver().SaveConfigXml(path), CONFIG_SAVED);
+            saved = Carried(original.Receiver());
+        }
+        std::unique_ptr<familytest::EmulatedHost> second = familytest::HostOfModel(model, kSamplePassword);
+        {
+            familytest::Console console(*second, kSamplePassword);
+            ASSERT_TRUE(console.loggedIn);
+            ASSERT_TRUE(console.receiver->ReadConfiguration());
+            ASSERT_NE(Carried(*console.receiver), saved);  // the second receiver starts elsewhere
+            ASSERT_EQ(console.receiver->LoadConfigXml(path, false), CONFIG_LOADED);
+            ASSERT_TRUE(console.receiver->ApplyConfig(0));
+        }
+        familytest::Console fresh(*second, kSamplePassword);
+        ASSERT_TRUE(fresh.loggedIn);
+        ASSERT_TRUE(fresh.receiver->ReadConfiguration());
+        EXPECT_EQ(Carried(*fresh.receiver), saved);
     }
 }
 
@@ -305,7 +373,12 @@ TEST(ConfigRoundTrip, DamagedFilesGiveOnlyDefinedCodesAndStageNothingWhenRefused
     for (int model :
          {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K700N), int(R_K500V), int(R_K700VS2CA), int(R_K500CAPROCS2)}) {
         SCOPED_TRACE(ReceiverModelEnumerator(model));
-        ASSERT_EQ(MakeSample(model, Forwarding::Filtered)->SaveConfigXml(path), CONFIG_SAVED);
+        {
+            Original original(model, Forwarding::Filtered);
+            ASSERT_TRUE(original.Ready());
+            ASSERT_EQ(original.Receiver().SaveConfigXml(path), CONFIG_SAVED);
+            WriteFile(path, AsIfAt(ReadFile(path), original.Receiver()));
+        }
         std::set<int> seen;
         const std::string before = PendingState(*MakeLoaderSample(model));
         for (const std::string& text : Damaged(ReadFile(path))) {

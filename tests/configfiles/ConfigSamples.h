@@ -10,20 +10,26 @@ namespace configtest {
 // How a sample receiver forwards its stream.
 enum class Forwarding { Filtered, All, AllMinusNull };
 
-// Fills the current values of a receiver, for whatever its model supports, as a read of a
-// configured receiver would: network and satellite settings, PID rows with gaps and shared
-// destinations, programs of every type, mini PAT, CA programs, IP remap rules, output
-// encryption, and the values a file must never carry (password, fixed keys, key file, MAC,
-// status). Every value is one that a file can carry back unchanged, except where the file
-// format itself loses it (see the round-trip test).
-// How a test reaches the current table cells of a model (a read from the receiver fills them).
-struct CurrentCells {
+// How a sample reaches a receiver: its settings, table cells and VPROGRAM_PID cells. A writer is
+// given what the receiver's model lacks too and leaves that out.
+struct SampleWriter {
+    std::function<void(int id, const std::string& text)> setting;
     std::function<void(int id, int row, const std::string& text)> cell;
-    std::function<void(int row, int column, const std::string& text)> subCell;  // VPROGRAM_PID
+    std::function<void(int row, int column, const std::string& text)> subCell;
 };
-void FillSample(ReceiverDevice& receiver, Forwarding forwarding, const CurrentCells& cells);
 
-// Texts of the never-carried values FillSample sets.
+// The configuration of a receiver, for whatever its model supports (its row counts are read
+// from the receiver): network and satellite settings, PID rows with gaps and shared destinations,
+// programs of every type, mini PAT, CA programs, IP remap rules, output encryption and fixed keys
+// (which a file must never carry). Every value is one that a file can carry back unchanged, except
+// where the file format itself loses it (see the round-trip test).
+void FillSample(ReceiverDevice& receiver, Forwarding forwarding, const SampleWriter& writer);
+
+// The receiver's address in a sample.
+inline constexpr const char* kSampleAddress = "192.168.10.20";
+
+// Texts of values a file must never carry: the password, a fixed key FillSample writes, the key
+// file, the MAC the test models report.
 inline constexpr const char* kSamplePassword = "Secret77";
 inline constexpr const char* kSampleFixedKey = "0123456789abcdef";
 inline constexpr const char* kSampleKeyFile = "operator.csk";

@@ -11,36 +11,39 @@ namespace {
 
 using namespace configtest;
 
-// One file per content mode, each from a model whose support shapes the document.
+// One file per content mode, each from a model whose support shapes the document: saved from the
+// model's own class as it read the emulated receiver, where the library has a class with that
+// mode; the modes of the K500V and K700 families come from their test models.
 struct GoldenCase {
     const char* file;
     int model;
     Forwarding forwarding;
-    std::function<void(TestModel&)> adjust;
+    Adjust adjust;
 };
 
 const GoldenCase kGoldenCases[] = {
     // RAW PIDs sharing a destination, an unused destination in the "NULL" PID, "&lt;" in the
     // carrier text, "11 & 15", mini PAT, CAM and IP remap rules with a gap.
     {"selected_k500capro.xml", R_K500CAPRO, Forwarding::Filtered,
-     [](TestModel& r) {
-         r.SetCurrentParam(HI_VOLTAGE_SWITCH, "0");
-         r.SetCurrentParam(POLARITY_SWITCHING_VOLTAGE, "1");
+     [](const SampleWriter& w) {
+         w.setting(HI_VOLTAGE_SWITCH, "0");
+         w.setting(POLARITY_SWITCHING_VOLTAGE, "1");
      }},
     // Both voltage switches set: no voltage pair is written; no PID or program rows.
     {"all_k40capro.xml", R_K40CAPRO, Forwarding::All,
-     [](TestModel& r) { r.SetCurrentParam(POLARITY_SWITCHING_VOLTAGE, "1"); }},
+     [](const SampleWriter& w) { w.setting(POLARITY_SWITCHING_VOLTAGE, "1"); }},
     // Automatic symbol rate: "SymbolRate" is "0"; searching both signal types; carrier above LO.
     {"allminusnull_k700n.xml", R_K700N, Forwarding::AllMinusNull,
-     [](TestModel& r) {
-         r.SetCurrentParam(AUTO_SYMBOL_RATE, "1");
-         r.SetCurrentParam(DVB_SIGNAL_TYPE_CONTROL, "0");
-         r.SetCurrentParam(CARRIER_OVER_LO, "1");
+     [](const SampleWriter& w) {
+         w.setting(AUTO_SYMBOL_RATE, "1");
+         w.setting(DVB_SIGNAL_TYPE_CONTROL, "0");
+         w.setting(CARRIER_OVER_LO, "1");
      }},
-    // Programs with and without a destination; every destination with a port in the "NULL" PID.
-    {"byprogram_k500v.xml", R_K500V, Forwarding::Filtered, [](TestModel&) {}},
-    // Every video program type, PID columns with a gap, a type without a name.
-    {"byvprogram_k700vs2ca.xml", R_K700VS2CA, Forwarding::Filtered, [](TestModel&) {}},
+    // Test model: programs with and without a destination; every destination with a port in the
+    // "NULL" PID.
+    {"byprogram_k500v.xml", R_K500V, Forwarding::Filtered, {}},
+    // Test model: every video program type, PID columns with a gap, a type without a name.
+    {"byvprogram_k700vs2ca.xml", R_K700VS2CA, Forwarding::Filtered, {}},
 };
 
 TEST(ConfigSave, WritesTheDocumentOfEachContentMode)
@@ -48,44 +51,35 @@ TEST(ConfigSave, WritesTheDocumentOfEachContentMode)
     TempFolder folder;
     for (const GoldenCase& c : kGoldenCases) {
         SCOPED_TRACE(c.file);
-        std::unique_ptr<TestModel> receiver = MakeSample(c.model, c.forwarding);
-        c.adjust(*receiver);
+        Original original(c.model, c.forwarding, c.adjust);
+        ASSERT_TRUE(original.Ready());
         const std::string path = folder.File(c.file);
-        ASSERT_EQ(receiver->SaveConfigXml(path), CONFIG_SAVED);
+        ASSERT_EQ(original.Receiver().SaveConfigXml(path), CONFIG_SAVED);
         const std::string expected = ReadFile(std::string(CONFIGFILES_GOLDEN_DIR) + "/" + c.file);
-        EXPECT_EQ(ReadFile(path), expected);
+        EXPECT_EQ(AsIfAt(ReadFile(path), original.Receiver()), expected);
     }
 }
 
-// The test models of the K500 and K40-plus families save what the model classes save.
-TEST(ConfigSave, ModelClassesAndTheirTestModelsWriteTheSameDocument)
-{
-    TempFolder folder;
-    const CurrentCells unread = {[](int, int, const std::string&) {}, [](int, int, const std::string&) {}};
-    for (int model : KnownModels()) {
-        if (!IsRealModel(model)) continue;
-        SCOPED_TRACE(ReceiverModelEnumerator(model));
-        for (Forwarding forwarding : {Forwarding::Filtered, Forwarding::All}) {
-            std::unique_ptr<ReceiverDevice> real = MakeLoader(model);
-            std::unique_ptr<TestModel> test = MakeModel(model);
-            FillSample(*real, forwarding, unread);
-            FillSample(*test, forwarding, unread);
-            ASSERT_EQ(real->SaveConfigXml(folder.File("real.xml")), CONFIG_SAVED);
-            ASSERT_EQ(test->SaveConfigXml(folder.File("test.xml")), CONFIG_SAVED);
-            EXPECT_EQ(ReadFile(folder.File("real.xml")), ReadFile(folder.File("test.xml")));
-        }
-    }
-}
-
+// Current values only: what the operator has staged and not applied stays out of the file too.
 TEST(ConfigSave, CarriesNoPasswordKeyIdentityOrStatus)
 {
     TempFolder folder;
     for (int model : KnownModels()) {
-        SCOPED_TRACE(model);
-        std::unique_ptr<TestModel> receiver = MakeSample(model, Forwarding::Filtered);
-        ASSERT_EQ(receiver->SaveConfigXml(folder.File("c.xml")), CONFIG_SAVED);
+        SCOPED_TRACE(ReceiverModelEnumerator(model));
+        Original original(model, Forwarding::Filtered);
+        ASSERT_TRUE(original.Ready());
+        ReceiverDevice& receiver = original.Receiver();
+        receiver.SetParam(PASSWORD, kSamplePassword);
+        receiver.SetParam(CIPHER_SABER_KEY_FILE, kSampleKeyFile);
+        const std::string mac = receiver.GetParam(RECEIVER_MAC, false)->Text();
+        ASSERT_FALSE(mac.empty());
+        if (receiver.HasParam(FIXED_KEY)) {
+            ASSERT_EQ(receiver.GetTableValue(FIXED_KEY, 0, false)->Text(), kSampleFixedKey);
+        }
+        ASSERT_EQ(receiver.SaveConfigXml(folder.File("c.xml")), CONFIG_SAVED);
         const std::string text = ReadFile(folder.File("c.xml"));
-        for (const char* secret : {kSamplePassword, kSampleFixedKey, kSampleKeyFile, kSampleMac})
+        for (const std::string& secret : {std::string(kSamplePassword), std::string(kSampleFixedKey),
+                                          std::string(kSampleKeyFile), mac})
             EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     }
 }
@@ -121,31 +115,33 @@ private:
 
 TEST(ConfigSave, CipherSaberVersionOnlyWhereTheModelHasIt)
 {
-    auto cs = MakeLoaderSample(R_K500CAPROCS);
-    auto cs2 = MakeLoaderSample(R_K500CAPROCS2);
-    cs2->SetCurrentParam(CIPHER_SABER_VERSION, "1");
-    const SavedDocument one(*cs);
-    const SavedDocument two(*cs2);
+    Original cs(R_K500CAPROCS, Forwarding::Filtered);
+    Original cs2(R_K500CAPROCS2, Forwarding::Filtered);
+    Original pro(R_K500CAPRO, Forwarding::Filtered);
+    ASSERT_TRUE(cs.Ready() && cs2.Ready() && pro.Ready());
+    const SavedDocument one(cs.Receiver());
+    const SavedDocument two(cs2.Receiver());
     ASSERT_TRUE(one.Find({"CONTENT", "CIPHER_SABER"}));
     EXPECT_STREQ(one.Find({"CONTENT", "CIPHER_SABER"})->Attribute("Iterations"), "20");
     EXPECT_EQ(one.Find({"CONTENT", "CIPHER_SABER"})->Attribute("Version"), nullptr);
     EXPECT_STREQ(two.Find({"CONTENT", "CIPHER_SABER"})->Attribute("Version"), "2");
-    EXPECT_EQ(SavedDocument(*MakeLoaderSample(R_K500CAPRO)).Find({"CONTENT", "CIPHER_SABER"}), nullptr);
+    EXPECT_EQ(SavedDocument(pro.Receiver()).Find({"CONTENT", "CIPHER_SABER"}), nullptr);
 }
 
 TEST(ConfigSave, NullPidIsLeftOutOnlyWhenRawPidsUseEveryDestination)
 {
-    auto receiver = MakeSample(R_K500CAPRO, Forwarding::Filtered);
-    receiver->SetCurrentCell(DESTINATION_MASK, 2, "65535");
-    const SavedDocument all(*receiver);
-    EXPECT_EQ(all.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 3);
-    receiver->SetCurrentCell(DESTINATION_MASK, 2, "65534");
-    const SavedDocument allButOne(*receiver);
-    EXPECT_EQ(allButOne.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 4);
+    auto mask = [](const char* text) { return [text](const SampleWriter& w) { w.cell(DESTINATION_MASK, 2, text); }; };
+    Original all(R_K500CAPRO, Forwarding::Filtered, mask("65535"));
+    Original allButOne(R_K500CAPRO, Forwarding::Filtered, mask("65534"));
+    ASSERT_TRUE(all.Ready() && allButOne.Ready());
+    EXPECT_EQ(SavedDocument(all.Receiver()).Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 3);
+    EXPECT_EQ(SavedDocument(allButOne.Receiver()).Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 4);
 
-    // A model without a destination table still writes an empty "NULL" PID.
-    const SavedDocument plain(*MakeLoaderSample(R_K500));
-    EXPECT_EQ(plain.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 1);
+    // A model without a destination table still writes an empty "NULL" PID after its rows.
+    Original k500(R_K500, Forwarding::Filtered);
+    ASSERT_TRUE(k500.Ready());
+    const SavedDocument plain(k500.Receiver());
+    EXPECT_EQ(plain.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), 4);
     const TiXmlElement* pid = plain.Find({"CONTENT", "TRANSPORT_STREAM"})->LastChild("PID")->ToElement();
     EXPECT_STREQ(pid->Attribute("Number"), "NULL");
     EXPECT_STREQ(pid->Attribute("Processing"), "RAW");
@@ -155,10 +151,14 @@ TEST(ConfigSave, NullPidIsLeftOutOnlyWhenRawPidsUseEveryDestination)
 TEST(ConfigSave, RowsNeverReadFromTheReceiverAreNotWritten)
 {
     // A receiver whose tables were never read: no PID, remap rule or PID column with an empty text.
-    for (int model : {int(R_K500CAPRO), int(R_K700VS2CA)}) {
-        SCOPED_TRACE(model);
-        const SavedDocument document(*MakeLoader(model));
-        EXPECT_EQ(document.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), model == R_K500CAPRO ? 1 : 0);
+    struct Case {
+        int model;
+        int pids;  // the "NULL" PID of a model with a PID table
+    };
+    for (const Case c : {Case{R_K500CAPRO, 1}, Case{R_K700N, 1}, Case{R_K700VS2CA, 0}}) {
+        SCOPED_TRACE(ReceiverModelEnumerator(c.model));
+        const SavedDocument document(*MakeLoader(c.model));
+        EXPECT_EQ(document.Count({"CONTENT", "TRANSPORT_STREAM"}, "PID"), c.pids);
         EXPECT_EQ(document.Count({"CONTENT", "TRANSPORT_STREAM"}, "PROGRAM"), 0);
         EXPECT_EQ(document.Count({"CONTENT", "IP_REMAP_TABLE"}, "IP_Remap_Rule"), 0);
     }
@@ -167,11 +167,13 @@ TEST(ConfigSave, RowsNeverReadFromTheReceiverAreNotWritten)
 TEST(ConfigSave, ModelWithoutRootTagIsRefusedAndWritesNothing)
 {
     TempFolder folder;
+    Original original(R_K500, Forwarding::Filtered);
+    ASSERT_TRUE(original.Ready());
+    // No receiver reports such a model; a class for one would have no root tag to write.
     for (const char* model : {"0", "1", "45", ""}) {
         SCOPED_TRACE(model);
-        auto receiver = MakeLoaderSample(R_K500);
-        receiver->SetCurrentParam(DEVICE_TYPE, model);
-        EXPECT_EQ(receiver->SaveConfigXml(folder.File("c.xml")), CONFIG_SAVE_NO_ROOT_TAG);
+        original.Receiver().SetCurrentParam(DEVICE_TYPE, model);
+        EXPECT_EQ(original.Receiver().SaveConfigXml(folder.File("c.xml")), CONFIG_SAVE_NO_ROOT_TAG);
         EXPECT_EQ(folder.Listing(), "");
     }
 }
@@ -179,12 +181,14 @@ TEST(ConfigSave, ModelWithoutRootTagIsRefusedAndWritesNothing)
 TEST(ConfigSave, FileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind)
 {
     TempFolder folder;
-    auto receiver = MakeLoaderSample(R_K500);
-    EXPECT_EQ(receiver->SaveConfigXml(folder.File("missing/c.xml")), CONFIG_SAVE_WRITE_FAILED);
-    EXPECT_EQ(receiver->SaveConfigXml(folder.Path()), CONFIG_SAVE_WRITE_FAILED);
-    EXPECT_EQ(receiver->SaveConfigXml(""), CONFIG_SAVE_WRITE_FAILED);
+    Original original(R_K500, Forwarding::Filtered);
+    ASSERT_TRUE(original.Ready());
+    ReceiverDevice& receiver = original.Receiver();
+    EXPECT_EQ(receiver.SaveConfigXml(folder.File("missing/c.xml")), CONFIG_SAVE_WRITE_FAILED);
+    EXPECT_EQ(receiver.SaveConfigXml(folder.Path()), CONFIG_SAVE_WRITE_FAILED);
+    EXPECT_EQ(receiver.SaveConfigXml(""), CONFIG_SAVE_WRITE_FAILED);
     ASSERT_EQ(mkdir(folder.File("sub").c_str(), 0755), 0);
-    EXPECT_EQ(receiver->SaveConfigXml(folder.File("sub")), CONFIG_SAVE_WRITE_FAILED);
+    EXPECT_EQ(receiver.SaveConfigXml(folder.File("sub")), CONFIG_SAVE_WRITE_FAILED);
     EXPECT_EQ(folder.Listing(), "sub\n");
 }
 
@@ -194,8 +198,9 @@ TEST(ConfigSave, ReplacesAnEarlierFileWholeAndKeepsItsPermissions)
     const std::string path = folder.File("c.xml");
     WriteFile(path, std::string(100000, 'x'));
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    auto receiver = MakeLoaderSample(R_K500);
-    ASSERT_EQ(receiver->SaveConfigXml(path), CONFIG_SAVED);
+    Original original(R_K500, Forwarding::Filtered);
+    ASSERT_TRUE(original.Ready());
+    ASSERT_EQ(original.Receiver().SaveConfigXml(path), CONFIG_SAVED);
     const std::string text = ReadFile(path);
     EXPECT_EQ(text.rfind("<K500_CONFIG>", 0), 0u);
     EXPECT_EQ(text.find('x' + std::string(10, 'x')), std::string::npos);

@@ -1,5 +1,5 @@
 // The configuration write messages of the K500 and K40-plus families byte for byte, the rules of
-// the PID word, the output-encryption key file and iterations.
+// the PID word, addresses that are not addresses, the output-encryption key file and iterations.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -207,7 +207,10 @@ TEST(ConfigMessages, PidWordRules)
         uint16_t word;
         uint16_t mask;
         std::vector<uint8_t> destination;
+        bool built = true;  // false: no message at all
     };
+    const std::vector<Value> badStreamDestination = {{STREAM_DESTINATION_IP, kSetting, "10.9.9"},
+                                                     {STREAM_DESTINATION_PORT, kSetting, "9999"}};
     const Case cases[] = {
         {"row never staged nor read: empty", R_K500PRO, {}, {}, 0x1fff, 0, {0, 0, 0, 0, 0, 0}},
         {"8191 is empty whatever the flag", R_K500PRO, with({{PID, 0, "8191"}, {RAW_FORWARD_FLAG, 0, "1"}}), {}, 0x1fff, 5,
@@ -236,18 +239,69 @@ TEST(ConfigMessages, PidWordRules)
          0x6064, 0x8000, streamDestination},
         {"whole stream staged off", R_K500PRO, with({{FORWARD_ALL_FLAG, kSetting, "0"}, {RAW_FORWARD_FLAG, 0, "1"}}),
          {{FORWARD_ALL_FLAG, kSetting, "1"}}, 0x0064, 5, tableDestination},
+        // An address is sent only as four numbers 0-255, never as whatever a lenient reading makes of it.
+        {"whole stream to a destination that is no address: nothing", R_K500PRO,
+         with({{FORWARD_ALL_FLAG, kSetting, "1"}, badStreamDestination[0], badStreamDestination[1]}), {}, 0, 0, {},
+         false},
+        {"a stream destination that does not go along is not looked at", R_K500PRO, with(badStreamDestination), {},
+         0x2064, 5, tableDestination},
+        {"destination row that is no address: nothing", R_K500PRO, with({{PID_DESTINATION_IP, 0, "10.0.0.256"}}), {},
+         0, 0, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<ReceiverBase> receiver = Receiver(c.model);
         for (const Value& v : c.current) ASSERT_TRUE(receiver->SetCurrentParam(v.id, v.text));
         Stage(*receiver, c.staged);
-        const std::vector<uint8_t> message = receiver->BuildWriteMessage(CommandChannel::Content).value();
+        const std::optional<std::vector<uint8_t>> built = receiver->BuildWriteMessage(CommandChannel::Content);
+        ASSERT_EQ(built.has_value(), c.built);
+        if (!c.built) continue;
+        const std::vector<uint8_t>& message = *built;
         EXPECT_EQ(Word(message, 2), c.word);
         EXPECT_EQ(Word(message, 4), c.mask);
         EXPECT_EQ(std::vector<uint8_t>(message.begin() + 130, message.begin() + 136), c.destination);
         // Every other row is empty.
         EXPECT_EQ(Word(message, 6), 0x1fff);
+    }
+}
+
+// Every address a configuration write carries goes out only as four numbers 0-255: a group that
+// holds anything else is not sent, the apply ends with false and the group stays staged as it was.
+TEST(ConfigMessages, AddressThatIsNotOneIsNeverSent)
+{
+    struct Case {
+        const char* what;
+        int model;
+        int channel;
+        std::vector<Value> staged;  // the last one is the bad address
+    };
+    const Case cases[] = {
+        {"PID destination row", R_K500PRO, CommandChannel::Content, {{PID, 0, "100"}, {PID_DESTINATION_IP, 3, "10.0.0"}}},
+        {"stream destination", R_K40CAPRO, CommandChannel::Content,
+         {{FORWARD_ALL_FLAG, kSetting, "1"}, {STREAM_DESTINATION_IP, kSetting, "239.1.1.256"}}},
+        {"original address of a rule", R_K500, CommandChannel::IpRemap, {{ORIGINAL_IP, 0, "10-0-0-1"}}},
+        {"new address of a rule", R_K500FKPRO, CommandChannel::IpRemap,
+         {{ORIGINAL_IP, 2, "10.0.0.1"}, {NEW_IP, 2, " 10.0.0.2"}}},
+        {"mask of a rule", R_K500CAPRO, CommandChannel::IpRemap, {{IP_REMAP_MASK, 15, "255.255.255.0.0"}}},
+        {"rule of the second line", R_K700N, CommandChannel::IpRemap, {{NEW_IP, 0, ""}}},
+        {"output-encryption server", R_K500CAPRORSACS, CommandChannel::OutputEncryptionServer,
+         {{CS_SERVER_PORT, kSetting, "8193"}, {CS_SERVER_IP, kSetting, "localhost"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<familytest::EmulatedHost> host = familytest::HostOfModel(c.model);
+        Console console(*host);
+        ASSERT_TRUE(console.loggedIn);
+        Stage(*console.receiver, c.staged);
+        host->device->ClearLog();  // the login went to the PID table's port
+
+        EXPECT_FALSE(console.receiver->ApplyConfig(0));
+        EXPECT_EQ(host->Received(ReceiverPortList::kStandardPorts[static_cast<size_t>(c.channel)]), 0);
+        const Value& bad = c.staged.back();
+        EXPECT_TRUE(console.receiver->IsDirty(bad.id));
+        const ParamValue* pending = bad.row == kSetting ? console.receiver->GetParam(bad.id, true)
+                                                        : console.receiver->GetTableValue(bad.id, bad.row, true);
+        EXPECT_EQ(pending->Text(), bad.text);
     }
 }
 

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "core/CommandAuth.h"
+#include "core/ReceiverModel.h"
 #include "core/ReceiverDiscovery.h"
 #include "core/Sha1.h"
 #include "families/SignedFamily.h"
 #include "families/SignedFamilyBase.h"
 #include "tests/emulator/EmulatedReceiver.h"
+#include "tests/emulator/K700NPersonality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
 #include "tests/families/FamilyReports.h"
 #include "tests/support/Loopback.h"
@@ -23,20 +25,40 @@
 
 namespace familytest {
 
-// A receiver of one of the eighteen models in the emulator, on an address of its own.
-struct RemoteHost {
-    explicit RemoteHost(const SignedModelInfo& model, uint8_t firmware = 0x48, const std::string& password = "secret")
+// An emulated receiver of the signed-command lines, on an address of its own, reporting the given
+// type code under the report MAC.
+struct EmulatedHost {
+    EmulatedHost(uint16_t typeCode, std::unique_ptr<emulator::Personality> personality, const std::string& password)
     {
         emulator::ReceiverConfig config;
         config.address = testsupport::NextLoopbackAddress();
         config.mac = familytest::kReportMac;
         config.password = password;
-        config.typeCode = model.typeCode;
-        emulator::SignedFamilyState state;
-        state.firmware = firmware;
-        device = std::make_unique<emulator::EmulatedReceiver>(
-            config, std::make_unique<emulator::SignedFamilyPersonality>(model.family, state));
+        config.typeCode = typeCode;
+        device = std::make_unique<emulator::EmulatedReceiver>(config, std::move(personality));
         started = device->Start();
+    }
+    virtual ~EmulatedHost() = default;
+    EmulatedHost(const EmulatedHost&) = delete;
+    EmulatedHost& operator=(const EmulatedHost&) = delete;
+
+    std::string AddressText() const { return net::FormatIPv4(device->Address()); }
+    int Received(uint16_t port) const { return device->ReceivedCount(port); }
+
+    std::unique_ptr<emulator::EmulatedReceiver> device;
+    bool started = false;
+};
+
+// A receiver of one of the eighteen models in the emulator.
+struct RemoteHost : EmulatedHost {
+    explicit RemoteHost(const SignedModelInfo& model, uint8_t firmware = 0x48, const std::string& password = "secret")
+        : EmulatedHost(model.typeCode, std::make_unique<emulator::SignedFamilyPersonality>(model.family, [&] {
+                           emulator::SignedFamilyState state;
+                           state.firmware = firmware;
+                           return state;
+                       }()),
+                       password)
+    {
     }
     emulator::SignedFamilyState State()
     {
@@ -59,17 +81,48 @@ struct RemoteHost {
     {
         return WithTables([](emulator::SignedFamilyTables& tables) { return tables; });
     }
-    std::string AddressText() const { return net::FormatIPv4(device->Address()); }
-    int Received(uint16_t port) const { return device->ReceivedCount(port); }
-
-    std::unique_ptr<emulator::EmulatedReceiver> device;
-    bool started = false;
 };
+
+// A K700N in the emulator.
+struct K700NHost : EmulatedHost {
+    explicit K700NHost(emulator::K700NState state = {}, const std::string& password = "secret")
+        : EmulatedHost(emulator::K700NPersonality::kTypeCode, std::make_unique<emulator::K700NPersonality>(state),
+                       password)
+    {
+    }
+    emulator::K700NState State()
+    {
+        return device->WithPersonality<emulator::K700NPersonality>(
+            [](emulator::K700NPersonality& p) { return p.State(); });
+    }
+    emulator::SignedFamilyTables Tables()
+    {
+        return device->WithPersonality<emulator::K700NPersonality>(
+            [](emulator::K700NPersonality& p) { return p.Tables(); });
+    }
+    void SetTables(const emulator::SignedFamilyTables& tables)
+    {
+        device->WithPersonality<emulator::K700NPersonality>([&](emulator::K700NPersonality& p) { p.Tables() = tables; });
+    }
+};
+
+// An emulated receiver of any model the library has a class for: the eighteen K500 and K40-plus
+// models (the K40J plus with its own firmware byte) and the K700N; nullptr for any other model.
+inline std::unique_ptr<EmulatedHost> HostOfModel(int model, const std::string& password = "secret")
+{
+    if (model == R_K700N) return std::make_unique<K700NHost>(emulator::K700NState{}, password);
+    const SignedModelInfo* info = FindSignedModel(model);
+    if (!info) return nullptr;
+    return std::make_unique<RemoteHost>(*info, model == R_K40JPLUS ? 0x5a : 0x48, password);
+}
 
 // The console's side: a receiver found by the address probe at the host's address, its sockets
 // open on an address of the console's own, logged in with the host's password.
 struct Console {
-    explicit Console(RemoteHost& host, const std::string& password = "secret") : Console(host.AddressText(), password) {}
+    explicit Console(const EmulatedHost& host, const std::string& password = "secret")
+        : Console(host.AddressText(), password)
+    {
+    }
     explicit Console(const std::string& hostAddress, const std::string& password = "secret")
     {
         DiscoveryOptions options;

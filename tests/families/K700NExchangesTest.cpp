@@ -15,37 +15,7 @@ namespace {
 using emulator::K700NPersonality;
 using emulator::K700NState;
 using familytest::Console;
-
-// A K700N in the emulator, on an address of its own, with the password "secret".
-struct K700NHost {
-    explicit K700NHost(K700NState state = {})
-    {
-        emulator::ReceiverConfig config;
-        config.address = testsupport::NextLoopbackAddress();
-        config.mac = familytest::kReportMac;
-        config.password = "secret";
-        config.typeCode = K700NPersonality::kTypeCode;
-        device = std::make_unique<emulator::EmulatedReceiver>(config, std::make_unique<K700NPersonality>(state));
-        started = device->Start();
-    }
-    K700NState State()
-    {
-        return device->WithPersonality<K700NPersonality>([](K700NPersonality& p) { return p.State(); });
-    }
-    emulator::SignedFamilyTables Tables()
-    {
-        return device->WithPersonality<K700NPersonality>([](K700NPersonality& p) { return p.Tables(); });
-    }
-    void SetTables(const emulator::SignedFamilyTables& tables)
-    {
-        device->WithPersonality<K700NPersonality>([&](K700NPersonality& p) { p.Tables() = tables; });
-    }
-    std::string AddressText() const { return net::FormatIPv4(device->Address()); }
-    int Received(uint16_t port) const { return device->ReceivedCount(port); }
-
-    std::unique_ptr<emulator::EmulatedReceiver> device;
-    bool started = false;
-};
+using familytest::K700NHost;
 
 K700NReceiverBase& Family(Console& console) { return dynamic_cast<K700NReceiverBase&>(*console.receiver); }
 
