@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/CommandIds.h"
 #include "console/LumaqMgmt.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -31,7 +32,8 @@ const std::string kPassword = "sesame";
 bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
 
 // The operator's part, inside the namespace: pick the receiver from the managed list, log in,
-// watch the first status report arrive and leave through "E&xit".
+// watch the live status show the receiver's signal and its packet counts grow, and leave
+// through "E&xit".
 TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
 {
     if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
@@ -42,6 +44,8 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
     bool reported = false;
     std::string title;
     std::string line;
+    std::string signal;
+    std::vector<long> sent;  // the Ethernet packets sent shown after each report
     runner
         .Then([](ui::Dialog& dialog) {
             auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
@@ -58,9 +62,15 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
             auto& main = dynamic_cast<CLumaqMgmtDlg&>(window);
             QElapsedTimer clock;
             clock.start();
-            while (main.pollState.lastStatusTime.load() == 0 && clock.elapsed() < 20000)
+            int ticks = main.status.timerTicks;
+            while (sent.size() < 3 && clock.elapsed() < 20000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            reported = main.pollState.lastStatusTime.load() != 0;
+                if (main.status.timerTicks == ticks) continue;
+                ticks = main.status.timerTicks;
+                if (main.status.newStatusThisTick) sent.push_back(std::stol("0" + TextOf(&main, ctl::EthernetSent)));
+            }
+            reported = main.status.receiverResponding;
+            signal = TextOf(&main, ctl::SignalText);
             title = main.WindowTitle();
             line = main.SelectedDeviceLine();
             main.commands.Issue(32775);  // E&xit
@@ -70,6 +80,10 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
     EXPECT_FALSE(app.InitInstance());
     EXPECT_TRUE(exits.empty());
     EXPECT_TRUE(reported) << "no status report within 20 s";
+    EXPECT_EQ(signal, "-50 dBm");
+    ASSERT_EQ(sent.size(), 3u) << "fewer than three reports shown within 20 s";
+    EXPECT_LT(sent[0], sent[1]);
+    EXPECT_LT(sent[1], sent[2]);
     EXPECT_EQ(title.rfind("K500 Management Console V", 0), 0u) << title;
     EXPECT_EQ(line, "K500 -> IP: " + kAddress + "  MAC: " + kMac);
 }
