@@ -61,6 +61,8 @@ public:
     bool LoginLoop();
     void OnTimer(int id);
     void OnCommand(int id);
+    // Sets the tray icon of the tray state (see TrayIconFor).
+    void UpdateTrayIcon(int state);
 
     std::string WindowTitle() const;
     std::string SelectedDeviceLine() const;

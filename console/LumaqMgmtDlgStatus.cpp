@@ -48,9 +48,16 @@ void CLumaqMgmtDlg::OnStatusTick()
     const bool newStatus = pollState.newStatus.exchange(false);
     std::optional<StatusValues> report;
     if (newStatus && selectedDevice) report = ReadStatusValues(*selectedDevice);
-    const std::optional<int> icon = status.Tick(now, pollState.lastStatusTime.load(), report ? &*report : nullptr);
+    const std::optional<int> trayState =
+        status.Tick(now, pollState.lastStatusTime.load(), report ? &*report : nullptr);
     ShowStatus();
-    if (icon && trayIcon) trayIcon->Modify(*icon, ConsoleIcon(*icon));
+    if (trayState) UpdateTrayIcon(*trayState);
+}
+
+void CLumaqMgmtDlg::UpdateTrayIcon(int state)
+{
+    const int icon = TrayIconFor(state);
+    if (trayIcon) trayIcon->Modify(icon, ConsoleIcon(icon));
 }
 
 void CLumaqMgmtDlg::ShowStatus()

@@ -1,9 +1,7 @@
 #include "console/Password_Change_Dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "console/ReceiverText.h"
@@ -44,15 +42,7 @@ CPassword_Change_Dialog::CPassword_Change_Dialog(QWidget* parent) : ui::Dialog(p
     form->addRow(QStringLiteral("Type Again"), confirmation_);
     layout->addLayout(form);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* commit = buttons->addButton(QStringLiteral("Commit"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    ui::SetControlId(commit, ui::IdOk);
-    ui::SetControlId(cancel, ui::IdCancel);
-    commit->setDefault(true);
-    connect(commit, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    layout->addWidget(buttons);
+    layout->addWidget(ui::OkCancelButtons(*this, QStringLiteral("Commit")));
 }
 
 void CPassword_Change_Dialog::OnInitDialog() { StartAgain(); }

@@ -286,29 +286,34 @@ std::optional<int> LiveStatus::Tick(int64_t now, int64_t lastStatusTime, const S
         view = NotRespondingView(view);
     }
 
-    std::optional<int> icon;
+    std::optional<int> shown;
     if (timerTicks % kTrayRefreshTicks == 1) trayState = kTrayRefresh;
     if (report) {
         const bool signal = report->Flag(SIGNAL_LOCK);
         const bool data = report->Flag(DATA_LOCK);
-        if (trayState != kTrayNoLock && !signal && !data) {
-            trayState = kTrayNoLock;
-            icon = icons::TrayNoLock;
-        } else if (trayState != kTraySignalLock && signal && !data) {
-            trayState = kTraySignalLock;
-            icon = icons::TraySignalLock;
-        } else if (trayState != kTrayDataLock && signal && data) {
-            trayState = kTrayDataLock;
-            icon = icons::TrayDataLock;
-        }
+        if (trayState != kTrayNoLock && !signal && !data)
+            shown = trayState = kTrayNoLock;
+        else if (trayState != kTraySignalLock && signal && !data)
+            shown = trayState = kTraySignalLock;
+        else if (trayState != kTrayDataLock && signal && data)
+            shown = trayState = kTrayDataLock;
     } else if (silent && trayState != kTrayNone) {
         // Back to the state before the first report, so that the next report shows its lock
         // state at once.
-        trayState = kTrayNone;
-        icon = icons::TrayNotResponding;
+        shown = trayState = kTrayNone;
     }
     ++timerTicks;
-    return icon;
+    return shown;
+}
+
+int TrayIconFor(int state)
+{
+    switch (state) {
+        case kTrayNoLock: return icons::TrayNoLock;
+        case kTraySignalLock: return icons::TraySignalLock;
+        case kTrayDataLock: return icons::TrayDataLock;
+        default: return icons::TrayNotResponding;
+    }
 }
 
 void LiveStatus::ResetEthernet()

@@ -114,6 +114,10 @@ StatusView NotRespondingView(StatusView view);
 // The tray states.
 enum TrayState { kTrayNone = 0, kTrayNoLock = 1, kTraySignalLock = 2, kTrayDataLock = 3, kTrayRefresh = 4 };
 
+// The tray icon of a tray state: no lock, signal lock, signal and data lock; not responding for
+// any other state.
+int TrayIconFor(int state);
+
 // More than this many whole seconds without a report: the receiver is not responding.
 inline constexpr int64_t kSilentSecondsAllowed = 2;
 // Every this many ticks the tray icon is set again with the next report.
@@ -130,7 +134,8 @@ struct LiveStatus {
     StatusView view;
 
     // One tick of the status timer at time now (whole seconds); report holds the values of a
-    // report decoded since the last tick, or is null. Answers the tray icon to set, if any.
+    // report decoded since the last tick, or is null. Answers the tray state to show, if the
+    // tray icon must be set.
     std::optional<int> Tick(int64_t now, int64_t lastStatusTime, const StatusValues* report);
 
     // The Reset buttons: Ethernet and DVB redraw the counter area at once, the uncorrectables

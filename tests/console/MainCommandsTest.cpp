@@ -260,35 +260,41 @@ protected:
         EXPECT_EQ(Current(SUBNET_MASK), "255.255.255.0");
     }
 
+    // "Load Configuration (with &network settings)" of the file, answering the question.
+    void LoadWithNetwork(bool confirmed)
+    {
+        ScriptedFilePicker picker;
+        picker.Answer(file);
+        ScriptedPrompter prompter;
+        prompter
+            .ExpectQuestion("WARNING", "You are changing the network configuration of the receiver.  Is this OK?",
+                            confirmed)
+            .Expect("Success",
+                    confirmed ? "New configuration successfully applied"
+                              : "New configuration successfully applied, but without network changes.",
+                    ui::Icon::Information);
+        window->OnCommand(cmd::LoadConfigurationWithNetwork);
+        const ui::FileRequest& request = picker.Requests().front();
+        EXPECT_EQ(request.initialName, "*.xml");
+        EXPECT_EQ(request.filter, "Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||");
+        EXPECT_TRUE(request.mustExist);
+    }
+
     std::string file;
 };
 
 TEST_F(ConfigFiles, LoadWithNetworkDeclinedAppliesAllButTheNetwork)
 {
-    ScriptedFilePicker picker;
-    picker.Answer(file);
-    ScriptedPrompter prompter;
-    prompter.ExpectQuestion("WARNING", "You are changing the network configuration of the receiver.  Is this OK?", false)
-        .Expect("Success", "New configuration successfully applied, but without network changes.", ui::Icon::Information);
-    window->OnCommand(cmd::LoadConfigurationWithNetwork);
+    LoadWithNetwork(false);
     EXPECT_EQ(log->Count("apply"), 1);
     EXPECT_EQ(receiver->applied.at(SYMBOL_RATE), "30000.000000");
     ExpectNetworkReverted();
     EXPECT_FALSE(window->loadWithNetwork);
-    const ui::FileRequest& request = picker.Requests().front();
-    EXPECT_EQ(request.initialName, "*.xml");
-    EXPECT_EQ(request.filter, "Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||");
-    EXPECT_TRUE(request.mustExist);
 }
 
 TEST_F(ConfigFiles, LoadWithNetworkConfirmedSendsTheNetworkAndShowsTheNewAddress)
 {
-    ScriptedFilePicker picker;
-    picker.Answer(file);
-    ScriptedPrompter prompter;
-    prompter.ExpectQuestion("WARNING", "You are changing the network configuration of the receiver.  Is this OK?", true)
-        .Expect("Success", "New configuration successfully applied", ui::Icon::Information);
-    window->OnCommand(cmd::LoadConfigurationWithNetwork);
+    LoadWithNetwork(true);
     EXPECT_EQ(receiver->applied.at(RECEIVER_IP), "10.0.0.9");
     EXPECT_EQ(receiver->applied.at(IGMP_ENABLE), "1");
     EXPECT_EQ(window->SelectedDeviceLine(), "K500 -> IP: 10.0.0.9  MAC: " + kMac);

@@ -342,7 +342,7 @@ TEST(StatusTicks, TrayIconFollowsTheLocks)
     struct Step {
         const StatusValues* report;
         int64_t now, last;
-        std::optional<int> icon;
+        std::optional<int> icon;  // the icon set, if any
     };
     const Step steps[] = {
         {nullptr, 10, 0, std::nullopt},  // not responding from the start: the icon already shows it
@@ -357,15 +357,20 @@ TEST(StatusTicks, TrayIconFollowsTheLocks)
         {nullptr, 16, 12, std::nullopt},
         {&both, 17, 17, icons::TrayDataLock},  // the lock state shows again with the first report
     };
+    const auto tick = [&](const StatusValues* report, int64_t now, int64_t last) -> std::optional<int> {
+        const std::optional<int> state = live.Tick(now, last, report);
+        if (!state) return std::nullopt;
+        return TrayIconFor(*state);
+    };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
-        EXPECT_EQ(live.Tick(step.now, step.last, step.report), step.icon) << "step " << i;
+        EXPECT_EQ(tick(step.report, step.now, step.last), step.icon) << "step " << i;
     }
     // Every 20 ticks the icon is set again with the next report.
-    while (live.timerTicks % kTrayRefreshTicks != 1) live.Tick(17, 17, nullptr);
-    EXPECT_EQ(live.Tick(17, 17, nullptr), std::nullopt);
+    while (live.timerTicks % kTrayRefreshTicks != 1) tick(nullptr, 17, 17);
+    EXPECT_EQ(tick(nullptr, 17, 17), std::nullopt);
     EXPECT_EQ(live.trayState, kTrayRefresh);
-    EXPECT_EQ(live.Tick(17, 17, &both), icons::TrayDataLock);
+    EXPECT_EQ(tick(&both, 17, 17), icons::TrayDataLock);
 }
 
 }  // namespace
