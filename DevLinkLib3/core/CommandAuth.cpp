@@ -212,12 +212,16 @@ void BuildPasswordBlock(CommandAuthContext& context, uint8_t* output, const uint
     TeaEncrypt(key, output + 8);
 }
 
-void ScrambleFixedKey(uint8_t* records, size_t count)
+namespace {
+
+// Runs the cipher over every whole 8-byte block of the records under the scrambler's working
+// key, which steps after each block.
+void WalkFixedKeyBlocks(uint8_t* records, size_t count, void (*cipher)(const uint8_t*, uint8_t*))
 {
     std::array<uint8_t, kProtocolKeySize> working = GetProtocolSettings().scramblerBaseKey;
     const size_t blocks = count * kFixedKeyRecordSize / 8;
     for (size_t block = 0; block < blocks; ++block) {
-        TeaEncrypt(working.data(), records + 8 * block);
+        cipher(working.data(), records + 8 * block);
         for (size_t word = 0; word < working.size(); word += 4) {
             WriteBigEndian32(working.data() + word,
                              ReadBigEndian32(working.data() + word) + kScramblerKeyStep);
@@ -225,6 +229,12 @@ void ScrambleFixedKey(uint8_t* records, size_t count)
     }
     SecureWipe(working.data(), working.size());
 }
+
+}  // namespace
+
+void ScrambleFixedKey(uint8_t* records, size_t count) { WalkFixedKeyBlocks(records, count, &TeaEncrypt); }
+
+void UnscrambleFixedKey(uint8_t* records, size_t count) { WalkFixedKeyBlocks(records, count, &TeaDecrypt); }
 
 uint16_t NextCommandNonce()
 {

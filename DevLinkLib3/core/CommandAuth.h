@@ -89,6 +89,8 @@ constexpr size_t kFixedKeyRecordSize = 10;
 // the scrambler base key and stepping each key word after every block. Bytes after the last
 // whole block (when count is not a multiple of 4) stay as they are.
 void ScrambleFixedKey(uint8_t* records, size_t count);
+// The receiver's side of ScrambleFixedKey: deciphers what it enciphered.
+void UnscrambleFixedKey(uint8_t* records, size_t count);
 
 // A fresh nonce, 0 to 32767, from a random source seeded once per process.
 uint16_t NextCommandNonce();

@@ -73,6 +73,28 @@ void ReceiverDevice::MarkDirty(int id, bool dirty)
     if (IsValidParamId(id)) dirtyFlags[Index(id)] = dirty ? 1 : 0;
 }
 
+bool ReceiverDevice::AnyDirty(std::span<const int> ids) const
+{
+    auto lock = LockValues();
+    for (int id : ids)
+        if (IsValidParamId(id) && dirtyFlags[Index(id)] != 0) return true;
+    return false;
+}
+
+void ReceiverDevice::CommitStaged(std::span<const int> ids)
+{
+    auto lock = LockValues();
+    for (int id : ids) {
+        if (!IsValidParamId(id)) continue;
+        const ParamValue* staged = PendingValue(id);
+        if (dirtyFlags[Index(id)] != 0 && staged && staged->IsValid() && HasParam(id)) {
+            const std::string text = IsEnumeratedParam(id) ? std::to_string(staged->AsShort()) : staged->ToString();
+            SetCurrentParam(id, text);
+        }
+        dirtyFlags[Index(id)] = 0;
+    }
+}
+
 bool ReceiverDevice::SetParam(int id, const std::string& value)
 {
     auto lock = LockValues();

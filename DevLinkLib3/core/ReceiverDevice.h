@@ -148,6 +148,13 @@ protected:
     void SetAttribute(int id, uint16_t word);
     void ClearAttributes();
     void MarkDirty(int id, bool dirty);
+    // Whether any id of a configuration group carries its dirty mark.
+    bool AnyDirty(std::span<const int> ids) const;
+    // After the receiver confirmed a group: every staged setting of it (dirty, with a valid pending
+    // value) becomes current, an enumerated one as the decimal text of its 16-bit value, any other
+    // as its text; then every dirty mark of the group clears. A setting that was not staged keeps
+    // its current value.
+    void CommitStaged(std::span<const int> ids);
     ParamValue* PendingValue(int id);
     ParamValue* CurrentValue(int id);
     const ParamValue* EmptyValue() const { return &emptyValue; }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/ReceiverDevice.h"
+#include "core/SecureWipe.h"
 
 namespace {
 
@@ -153,13 +154,16 @@ bool ReceiverDevice::SendCommand(int channel, const uint8_t* message, int length
     const ExchangeTiming timing = Timing();
     std::vector<uint8_t> answer(static_cast<size_t>(length));
     socket->Drain();
-    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+    bool echoed = false;
+    for (int attempt = 0; attempt < timing.tries && !echoed; ++attempt) {
         if (socket->Send(message, static_cast<size_t>(length)) != length) continue;
         std::this_thread::sleep_for(timing.pause);
         if (socket->WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
-        if (socket->Receive(answer.data(), answer.size()) == length) return true;
+        echoed = socket->Receive(answer.data(), answer.size()) == length;
     }
-    return false;
+    // An echo repeats the command, key material included.
+    SecureWipe(answer.data(), answer.size());
+    return echoed;
 }
 
 bool ReceiverDevice::QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength,

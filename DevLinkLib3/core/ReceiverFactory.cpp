@@ -17,14 +17,19 @@ constexpr char kMakerPrefix[] = "02-51-73";
 std::string PrefixedMacAt(std::span<const uint8_t> datagram, size_t offset)
 {
     if (datagram.size() < offset + 6) return {};
-    const uint8_t* mac = datagram.data() + offset;
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    if (std::string_view(text, 8) != kMakerPrefix) return {};
+    std::string text = MacAddressText(datagram.subspan(offset).first<6>());
+    if (!text.starts_with(kMakerPrefix)) return {};
     return text;
 }
 
 }  // namespace
+
+std::string MacAddressText(std::span<const uint8_t, 6> mac)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
 
 void ReceiverFactoryRegistry::Register(DeviceTypeCode code, ReceiverConstructor construct, DatagramPredicate accepts)
 {

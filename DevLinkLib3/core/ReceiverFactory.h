@@ -47,6 +47,9 @@ private:
 // Adds every model class of the library to the registry (DevLinkLib3/families/ModelRegistry.cpp).
 void RegisterReceiverModels(ReceiverFactoryRegistry& registry);
 
+// Six MAC bytes as the console writes them: "02-51-73-ab-0c-ff".
+std::string MacAddressText(std::span<const uint8_t, 6> mac);
+
 // True when byte 33 of the datagram has the high nibble 5: the code 0x069 then names the
 // K40J plus rather than the K40 plus.
 bool HasK40JPlusMark(std::span<const uint8_t> datagram);

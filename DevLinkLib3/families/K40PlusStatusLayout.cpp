@@ -16,18 +16,6 @@ constexpr uint8_t kCodeRateWithNoiseEstimate = 2;
 // The carrier offset word counts steps of this many Hz.
 constexpr double kOffsetStepHz = 1.46484;
 
-int ViterbiRate(uint8_t code)
-{
-    switch (code) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 4: return 5;
-    case 6: return 7;
-    default: return 0;
-    }
-}
-
 // Bit-error rate: a 24-bit mantissa at 68 over a power of ten at 71.
 double BitErrorRate(const ReportFields& r) { return r.U24(68) / std::pow(10.0, r.U8(71)); }
 
@@ -79,7 +67,7 @@ std::string FieldText(int id, std::span<const uint8_t> report, int row, bool jpl
     switch (id) {
     case DATA_SYNC_LOSS: return Decimal(r.U16(98));
     case CARRIER_FREQUENCY: return CarrierFrequency(r);
-    case VITERBI_RATE: return Decimal(ViterbiRate(r.U8(65)));
+    case VITERBI_RATE: return Decimal(CodeRateValue(r.U8(65)));
     case SIGNAL_STRENGTH_AS_PERCENTAGE: return StrengthPercent(r, jplusStrength);
     case SIGNAL_LOCK: return Flag(r.Bit(66, 0));
     case DATA_LOCK: return Flag(r.Bit(66, 4));

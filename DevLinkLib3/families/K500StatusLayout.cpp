@@ -46,12 +46,6 @@ int Modcod(uint8_t code)
     return 0;
 }
 
-std::string CarrierFrequency(const ReportFields& r)
-{
-    const int offset = r.S16(68);
-    return Decimal(r.U16(62) / 10) + " MHz (" + (offset > 0 ? "+" : "") + Decimal(offset) + " kHz)";
-}
-
 std::string StrengthPercent(const DemodulatorBits& d, int level)
 {
     if (!d.lock) return "0.0";
@@ -72,7 +66,7 @@ std::string FieldText(int id, std::span<const uint8_t> report, int row)
     const DemodulatorBits d = Demodulator(r);
     switch (id) {
     case DATA_SYNC_LOSS: return Decimal(r.U16(96));
-    case CARRIER_FREQUENCY: return CarrierFrequency(r);
+    case CARRIER_FREQUENCY: return CarrierFrequencyKHz(r.U16(62), r.S16(68));
     case DVB_SIGNAL_TYPE: return Flag(r.Bit(64, 7));
     case VITERBI_RATE: return Decimal(ViterbiRate(r.U8(66)));
     case MODCOD: return Decimal(Modcod(r.U8(66)));

@@ -1,9 +1,11 @@
 #include "core/ReceiverFactory.h"
 #include "families/K500K40PlusRegistration.h"
+#include "families/K700NRegistration.h"
 
 // Every model class of the library joins the factory here: each receiver family adds one line
 // that calls its own registration function.
 void RegisterReceiverModels(ReceiverFactoryRegistry& registry)
 {
     RegisterK500AndK40PlusModels(registry);
+    RegisterK700NModels(registry);
 }

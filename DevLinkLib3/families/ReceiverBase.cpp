@@ -1,81 +1,135 @@
 #include "families/ReceiverBase.h"
 
+#include "core/SecureWipe.h"
+#include "families/ReportFields.h"
 #include "families/SignedFamily.h"
 
-ReceiverBase::ReceiverBase() = default;
+ReceiverBase::ReceiverBase() : SignedCommandReceiver(kPidRows) {}
 
-// The table rows and the port list go with their members.
 ReceiverBase::~ReceiverBase() = default;
-
-int ReceiverBase::GetTypeCode() { return 0; }
-int ReceiverBase::GetModel() { return 1; }
-
-int ReceiverBase::GetCommandPortCount() { return ReceiverPortList::Count(); }
-
-// The ports never change, so pending is of no account.
-uint16_t ReceiverBase::GetCommandPort(int channel, bool) { return commandPorts.Port(channel); }
-
-bool ReceiverBase::CheckConnection(int timeoutMs)
-{
-    std::array<uint8_t, kStatusBufferSize> scratch{};
-    return RequestStatus(scratch.data(), timeoutMs);
-}
 
 bool ReceiverBase::FillIdentityFromReply(std::span<const uint8_t> reply)
 {
     return family::FillIdentity(*this, reply, GetTypeCode(), GetModel(), kPidRows);
 }
 
-bool ReceiverBase::CheckReplySender(const std::string& senderIp, std::span<const uint8_t> packet)
-{
-    return family::CheckSender(*this, senderIp, packet, GetTypeCode());
-}
-
 bool ReceiverBase::Login(const std::string& password)
 {
-    return family::LoginCheck(*this, password, kLoginLength, loginPort_);
+    return family::LoginCheck(*this, password, kLoginLength, LoginPort());
 }
 
-bool ReceiverBase::ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key)
+namespace {
+
+using Step = config::Step<ReceiverBase>;
+using config::kAlways;
+
+constexpr Step kWriteSteps[] = {
+    {kAlways, &ReceiverBase::WritePidTable},
+    {SIZE_CA_PROGRAM_LIST, &ReceiverBase::WriteCaPrograms},
+    {SIZE_MINI_PAT_LIST, &ReceiverBase::WriteMiniPat},
+    {kAlways, &ReceiverBase::WriteRfConfig},
+    {CAM_WATCHDOG_INTERVAL, &ReceiverBase::WriteCamWatchdog},
+    {SIZE_FIXED_KEY_LIST, &ReceiverBase::WriteFixedKeys},
+    {SIZE_IP_REMAP_LIST, &ReceiverBase::WriteIpRemap},
+    {CIPHER_SABER_ITERATIONS, &ReceiverBase::WriteOutputEncryption},
+    {CS_SERVER_IP, &ReceiverBase::WriteOutputEncryptionServer},
+    {kAlways, &ReceiverBase::WriteNetworkConfig},  // always the last: it may move the receiver
+};
+
+// The CAM watchdog is read under the CA program condition: every model has both or neither.
+constexpr Step kReadSteps[] = {
+    {kAlways, &ReceiverBase::ReadPidTable},
+    {SIZE_MINI_PAT_LIST, &ReceiverBase::ReadMiniPat},
+    {SIZE_CA_PROGRAM_LIST, &ReceiverBase::ReadCaPrograms},
+    {SIZE_CA_PROGRAM_LIST, &ReceiverBase::ReadCamWatchdog},
+    {SIZE_FIXED_KEY_LIST, &ReceiverBase::ReadFixedKeys},
+    {SIZE_IP_REMAP_LIST, &ReceiverBase::ReadIpRemap},
+    {CIPHER_SABER_ITERATIONS, &ReceiverBase::ReadOutputEncryption},
+    {CS_SERVER_IP, &ReceiverBase::ReadOutputEncryptionServer},
+};
+
+}  // namespace
+
+bool ReceiverBase::ApplyConfig(int id)
 {
-    return family::ChangePassword(*this, newPassword, key);
+    if (id == CAM_WATCHDOG_INTERVAL) return !HasParam(CAM_WATCHDOG_INTERVAL) || WriteCamWatchdog();
+    if (id != 0) return false;
+    return config::RunWriteSteps<ReceiverBase>(*this, kWriteSteps);
 }
 
-void ReceiverBase::CreateTableValues()
+bool ReceiverBase::ReadConfiguration() { return config::RunReadSteps<ReceiverBase>(*this, kReadSteps); }
+
+bool ReceiverBase::WritePidTable() { return WriteConfigGroup(config::kPidTableGroup); }
+bool ReceiverBase::WriteIpRemap() { return WriteConfigGroup(config::kIpRemapGroup); }
+bool ReceiverBase::WriteOutputEncryptionServer() { return WriteConfigGroup(config::kOutputEncryptionServerGroup); }
+
+bool ReceiverBase::WriteOutputEncryption()
 {
+    if (!AnyDirty(config::kOutputEncryptionIds)) return true;
+    if (!WriteConfigGroup(config::kOutputEncryptionGroup)) return false;
+    // The key has been sent: its file's path is not kept.
     auto lock = LockValues();
-    tables.Create();
+    if (ParamValue* pending = PendingValue(CIPHER_SABER_KEY_FILE)) pending->Set("");
+    SetCurrentParam(CIPHER_SABER_KEY_FILE, "");
+    MarkDirty(CIPHER_SABER_KEY_FILE, false);
+    return true;
 }
 
-bool ReceiverBase::SetTableValue(int id, int row, const std::string& value)
+std::optional<config::Message> ReceiverBase::BuildWriteMessage(int channel)
 {
+    if (channel == CommandChannel::OutputEncryption) return BuildOutputEncryptionMessage();
     auto lock = LockValues();
-    const ReceiverTables::SetResult result = tables.Set(id, row, value);
-    if (result == ReceiverTables::SetResult::Pending) MarkDirty(id, true);
-    return result != ReceiverTables::SetResult::Refused;
+    switch (channel) {
+    case CommandChannel::Content: return config::PidTableMessage(*this, tables);
+    case CommandChannel::IpRemap:
+        // The enable word is IP_REMAP_ENABLE's 16-bit value.
+        return config::IpRemapMessage(tables, static_cast<uint16_t>(GetParam(IP_REMAP_ENABLE, true)->AsShort()));
+    case CommandChannel::OutputEncryptionServer: return config::OutputEncryptionServerMessage(*this);
+    default: return SignedCommandReceiver::BuildWriteMessage(channel);
+    }
 }
 
-const ParamValue* ReceiverBase::GetTableValue(int id, int row, bool pending)
+std::optional<config::Message> ReceiverBase::BuildOutputEncryptionMessage()
 {
+    std::string path;
+    {
+        auto lock = LockValues();
+        const ParamValue* pending = PendingValue(CIPHER_SABER_KEY_FILE);
+        if (pending && pending->IsValid()) path = pending->Text();
+    }
+    std::array<uint8_t, config::kCipherKeySize> key{};
+    if (!path.empty() && config::ReadKeyFile(path, key) != config::KeyFileResult::Ok) return std::nullopt;
+
     auto lock = LockValues();
-    const ParamValue* value = tables.Get(id, row, pending);
-    return value ? value : EmptyValue();
+    const ParamValue* iterations = GetParam(CIPHER_SABER_ITERATIONS, IsDirty(CIPHER_SABER_ITERATIONS));
+    if (!config::IterationsInRange(iterations->AsLong())) SetParam(CIPHER_SABER_ITERATIONS, "1");
+    config::Message message = config::OutputEncryptionMessage(*this, path.empty() ? nullptr : &key);
+    SecureWipe(key.data(), key.size());
+    return message;
 }
 
-void ReceiverBase::DiscardTableChanges()
+bool ReceiverBase::ReadPidTable()
 {
-    auto lock = LockValues();
-    tables.DiscardChanges();
+    return ReadGroup(config::kPidTableGroup, config::kReadType,
+                     [this](std::span<const uint8_t> reply) { config::StorePidTable(*this, tables, reply); });
 }
 
-void ReceiverBase::ResetTablesToDefaults()
+bool ReceiverBase::ReadIpRemap()
 {
-    auto lock = LockValues();
-    tables.ResetToDefaults();
+    return ReadGroup(config::kIpRemapGroup, config::kReadType, [this](std::span<const uint8_t> reply) {
+        SetCurrentParam(IP_REMAP_ENABLE, std::to_string(ReportFields(reply).U16(2)));
+        config::StoreIpRemapRules(tables, reply);
+    });
 }
 
-// The configuration write messages are not part of this class yet: nothing is sent.
-bool ReceiverBase::ApplyConfig(int) { return false; }
+bool ReceiverBase::ReadOutputEncryption()
+{
+    return ReadGroup(config::kOutputEncryptionGroup, config::kOutputEncryptionReadType,
+                     [this](std::span<const uint8_t> reply) { config::StoreOutputEncryption(*this, reply); });
+}
 
-// The configuration read messages are not part of this class yet: nothing is read.
-bool ReceiverBase::ReadConfiguration() { return false; }
+bool ReceiverBase::ReadOutputEncryptionServer()
+{
+    return ReadGroup(config::kOutputEncryptionServerGroup, config::kReadType,
+                     [this](std::span<const uint8_t> reply) { config::StoreOutputEncryptionServer(*this, reply); });
+}

@@ -1,25 +1,29 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
-#include "core/ReceiverDevice.h"
-#include "families/CommandChannel.h"
-#include "families/ReceiverTables.h"
-#include "families/SignedFamily.h"
+#include "families/SignedCommandReceiver.h"
 
 // The common base of the receivers that take signed commands on the 19 fixed UDP ports of
-// the ReceiverPortList: the K500 and K40 plus families. It adds the port list, the identity
-// taken from a status report, the sender check of status datagrams, the connection check,
-// the login, the configuration tables and the password change.
+// the ReceiverPortList: the K500 and K40 plus families. On what it shares with ReceiverBaseV2
+// (ports, tables, connection and sender checks, password change, the configuration groups both
+// send alike: SignedCommandReceiver) it adds its 248-byte login, its identity rule (32 PID rows),
+// its PID table message with the destinations, its IP remap enable word, the output-encryption
+// messages and its write and read steps.
+//
+// ApplyConfig(0) writes every staged group in a fixed order, the network group last; each group
+// is sent only when one of its ids carries a dirty mark and is committed on the receiver's echo.
+// The first group that is not echoed ends the apply with false: the groups before it stay
+// committed, it and the later ones keep their pending values and marks.
 //
 // The login fills FamilyAuthContext, under which every later command of these families is
 // signed; family::ForgetLogin (families/SignedFamily.h) wipes it when the console closes the
 // selected receiver. A model class constructs, fills its attribute words, then calls
 // FillIdentityFromReply and CreateTableValues.
-class ReceiverBase : public ReceiverDevice {
+class ReceiverBase : public SignedCommandReceiver {
 public:
     static constexpr int kPidRows = 32;
     static constexpr int kLoginLength = 248;
@@ -28,36 +32,29 @@ public:
     ~ReceiverBase() override;
 
     // --- slots of ReceiverDevice --------------------------------------------------------
-    bool CheckConnection(int timeoutMs) override;                                      // 1
     bool Login(const std::string& password) override;                                  // 2
-    bool SetTableValue(int id, int row, const std::string& value) override;            // 12
-    const ParamValue* GetTableValue(int id, int row, bool pending) override;           // 14
     bool ApplyConfig(int id) override;                                                 // 17
     bool ReadConfiguration() override;                                                 // 27
-    // key: the password-change key of the protocol settings (GetProtocolSettings()).
-    bool ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key) override;  // 31
-    bool RequestStatus(uint8_t* buffer, int timeoutMs) override = 0;                   // 40
     bool FillIdentityFromReply(std::span<const uint8_t> reply) override;               // 43
-    void CreateTableValues() override;                                                 // 44
-    void DiscardTableChanges() override;                                               // 45
-    void ResetTablesToDefaults() override;                                             // 46
-    bool CheckReplySender(const std::string& senderIp, std::span<const uint8_t> packet) override;  // 47
-    int GetCommandPortCount() override;                                                // 50
-    uint16_t GetCommandPort(int channel, bool pending) override;                       // 51
 
-    // --- slots of the family --------------------------------------------------------------
-    virtual int GetTypeCode();                                                         // 52
-    virtual int GetModel();                                                            // 53
-    virtual bool WriteNetworkConfig() = 0;                                             // 54
-    virtual bool WriteRfConfig() = 0;                                                  // 55
+    // --- configuration writers and readers of this line -----------------------------------
+    // (The CA program, mini PAT, CAM watchdog and fixed-key groups are SignedCommandReceiver's.)
+    bool WritePidTable();
+    bool WriteIpRemap();
+    // Also false, and nothing sent, when the staged key file cannot be read or fails its digest.
+    // Once the key has been sent the key-file path is forgotten (pending and current empty).
+    bool WriteOutputEncryption();
+    bool WriteOutputEncryptionServer();
+    bool ReadPidTable();
+    bool ReadIpRemap();
+    bool ReadOutputEncryption();
+    bool ReadOutputEncryptionServer();
 
-    // The remote port of the login check, 6519 by default.
-    void SetLoginPort(uint16_t port) { loginPort_ = port; }
-
-protected:
-    ReceiverPortList commandPorts;  // the K40 plus base stores ReceiverPortList::K40Plus()
-    ReceiverTables tables{kPidRows};  // guarded by the values lock
+    // Adds this line's groups: the PID table, the IP remap rules, output encryption (nothing when
+    // the staged key file cannot be used; iterations outside 1 to 99 are staged as "1", as the
+    // writer does) and its server.
+    std::optional<config::Message> BuildWriteMessage(int channel) override;
 
 private:
-    uint16_t loginPort_ = family::kLoginPort;
+    std::optional<config::Message> BuildOutputEncryptionMessage();
 };

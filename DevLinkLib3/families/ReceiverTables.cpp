@@ -106,6 +106,24 @@ const ParamValue* ReceiverTables::Get(int id, int row, bool pending) const
     return column->Current(row);
 }
 
+std::string ReceiverTables::StagedText(int id, int row) const
+{
+    const ParamValue* value = Get(id, row, true);
+    if (value && value->IsValid()) return value->Text();
+    const TableColumn* column = Column(id);
+    return column && column->pendingDefault && value ? column->pendingDefault : "";
+}
+
+bool ReceiverTables::SetBoth(int id, int row, const std::string& text)
+{
+    TableColumn* column = Column(id);
+    ParamValue* current = column ? column->Current(row) : nullptr;
+    if (!current) return false;
+    current->Set(text);
+    if (ParamValue* pending = column->Pending(row)) pending->Set(text);
+    return true;
+}
+
 void ReceiverTables::DiscardChanges()
 {
     for (TableColumn* column : All()) {

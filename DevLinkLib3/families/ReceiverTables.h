@@ -61,6 +61,13 @@ public:
     SetResult Set(int id, int row, const std::string& text);
     // The pending row when asked and valid, else the current row; nullptr outside the table.
     const ParamValue* Get(int id, int row, bool pending) const;
+    // The text a write message sends for a row: the pending row when it is valid, else the current
+    // row when that is valid, else the column's empty value (its pending default; "" for a status
+    // column or a row outside the table).
+    std::string StagedText(int id, int row) const;
+    // A row as a read message or a confirmed write leaves it: current and pending (where the column
+    // has one) take the text, valid. False for an id without rows or a row outside the column.
+    bool SetBoth(int id, int row, const std::string& text);
     // Every pending row takes its current row's text when that is valid, else becomes not valid.
     void DiscardChanges();
     // Every pending row takes its column's default, valid; current rows stay.

@@ -117,6 +117,20 @@ bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, cons
     return confirmed;
 }
 
+bool SendSigned(ReceiverDevice& device, int channel, std::span<uint8_t> message)
+{
+    if (!SignCommandMessage(FamilyAuthContext.Get(), message.data(), message.size())) return false;
+    return device.SendCommand(channel, message.data(), static_cast<int>(message.size()));
+}
+
+bool QuerySigned(ReceiverDevice& device, int channel, std::span<uint8_t> request, std::span<uint8_t> reply,
+                 int replyLength)
+{
+    if (replyLength <= 0 || reply.size() < static_cast<size_t>(replyLength)) return false;
+    if (!SignCommandMessage(FamilyAuthContext.Get(), request.data(), request.size())) return false;
+    return device.QueryCommand(channel, request.data(), reply.data(), static_cast<int>(request.size()), replyLength);
+}
+
 void ForgetLogin() { FamilyAuthContext.Clear(); }
 
 }  // namespace family

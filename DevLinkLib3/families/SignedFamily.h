@@ -38,6 +38,15 @@ bool LoginCheck(ReceiverDevice& device, const std::string& password, int message
 // change that was not confirmed leaves the old password in force.
 bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, const std::array<uint8_t, 16>& key);
 
+// Signs a command message of the family (nonce and tag in its last 22 bytes) under
+// FamilyAuthContext and sends it on the channel; true when the receiver echoed it.
+bool SendSigned(ReceiverDevice& device, int channel, std::span<uint8_t> message);
+
+// Signs a read request of the family the same way and asks with it; true when a reply of exactly
+// replyLength bytes came into reply (at least replyLength bytes).
+bool QuerySigned(ReceiverDevice& device, int channel, std::span<uint8_t> request, std::span<uint8_t> reply,
+                 int replyLength);
+
 // Wipes MAC, password and key material from FamilyAuthContext. The console calls it when it
 // closes the selected receiver.
 void ForgetLogin();

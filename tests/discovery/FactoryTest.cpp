@@ -24,7 +24,8 @@
 #include "families/ReceiverK500FKPRO.h"
 #include "families/ReceiverK500J.h"
 #include "families/ReceiverK500PRO.h"
-#include "tests/support/DiscoveryScene.h"
+#include "families/ReceiverK700N.h"
+#include "tests/support/DiscoveryRig.h"
 
 namespace {
 
@@ -99,6 +100,12 @@ std::vector<FactoryCase> ModelCases()
         {"K500CA Pro RSA CS", true, StatusDatagram(0x7a, kMac), typeid(ReceiverK500CAPRORSACS)},
     };
     cases.insert(cases.end(), signedFamilies.begin(), signedFamilies.end());
+    // The K700N: 130-byte status reports with the MAC at 4.
+    const std::vector<FactoryCase> k700n = {
+        {"K700N", true, StatusDatagram(0x90, kMac, 130, 4, 0x2a), typeid(ReceiverK700N)},
+        {"K700N identify", false, IdentifyDatagram(0x090, kMac), typeid(ReceiverK700N)},
+    };
+    cases.insert(cases.end(), k700n.begin(), k700n.end());
     return cases;
 }
 

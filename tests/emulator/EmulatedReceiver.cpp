@@ -243,6 +243,15 @@ bool EmulatedReceiver::QueueStaleReply(uint16_t port, uint8_t fill)
     return SendFrom(port, stale, last->sender, last->senderPort);
 }
 
+bool EmulatedReceiver::Deliver(uint16_t port, std::span<const uint8_t> bytes, uint32_t sender, uint16_t senderPort)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = std::ranges::find(ports_, port);
+    if (it == ports_.end() || sockets_.empty()) return false;
+    Process(static_cast<size_t>(it - ports_.begin()), bytes, sender, senderPort);
+    return true;
+}
+
 void EmulatedReceiver::Serve()
 {
     std::vector<const net::UdpSocket*> watched;

@@ -109,6 +109,10 @@ public:
     // Puts a stale answer in the way of the next exchange: a datagram of fill bytes, as long as
     // the last one received on the port, sent now to its sender. False when none came yet.
     bool QueueStaleReply(uint16_t port, uint8_t fill = 0xEE);
+    // Takes a datagram as though it had come in on one of its ports from sender (a broadcast that
+    // a BroadcastHub hands on): logged, handled and answered to the sender like any other.
+    // False when the receiver does not listen on the port or is not serving.
+    bool Deliver(uint16_t port, std::span<const uint8_t> bytes, uint32_t sender, uint16_t senderPort);
 
 private:
     struct FaultSlot {

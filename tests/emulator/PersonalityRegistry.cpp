@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "tests/emulator/K700NPersonality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
 #include "tests/emulator/TestPersonality.h"
 
@@ -47,6 +48,18 @@ std::unique_ptr<Personality> MakeK40Plus(const PersonalityOptions& options, std:
     return MakeSignedFamily(SignedFamily::K40Plus, options, error);
 }
 
+std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::string& error)
+{
+    const auto firmware = NumberOption(options, "firmware", 0x2a, 0, 255, error);
+    const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
+    if (!firmware || !statusPort) return nullptr;
+    K700NState state;
+    state.firmware = static_cast<uint8_t>(*firmware);
+    state.broadcastPort = static_cast<uint16_t>(*statusPort);
+    state.moveOnNetworkChange = true;
+    return std::make_unique<K700NPersonality>(state);
+}
+
 constexpr std::array kPersonalities = {
     PersonalityEntry{"test", "status report and echo; options report-length (136), mac-offset (34)",
                      &MakeTestPersonality},
@@ -56,6 +69,9 @@ constexpr std::array kPersonalities = {
     PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
                                 "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1)",
                      &MakeK40Plus},
+    PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
+                              "status-port (6516)",
+                     &MakeK700N},
 };
 
 }  // namespace

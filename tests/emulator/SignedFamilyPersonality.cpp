@@ -2,49 +2,24 @@
 
 #include <algorithm>
 
-#include "core/ProtocolSettings.h"
 #include "families/CommandChannel.h"
 #include "tests/emulator/EmulatedReceiver.h"
 
 namespace emulator {
 namespace {
 
-void Put16(Bytes& bytes, size_t offset, int value)
-{
-    bytes[offset] = static_cast<uint8_t>((value >> 8) & 0xff);
-    bytes[offset + 1] = static_cast<uint8_t>(value & 0xff);
-}
-
-void Put32(Bytes& bytes, size_t offset, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-uint16_t Get16(std::span<const uint8_t> bytes, size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-}
-
-uint32_t Get32(std::span<const uint8_t> bytes, size_t offset)
-{
-    return static_cast<uint32_t>(Get16(bytes, offset)) << 16 | Get16(bytes, offset + 2);
-}
-
-constexpr size_t kLoginLength = 248;
 constexpr size_t kRfLength = 30;
-constexpr size_t kNetworkLength = 46;
-constexpr size_t kRebootLength = 26;
+
+ReceiverPortList FamilyPorts(SignedFamily family)
+{
+    return family == SignedFamily::K500 ? ReceiverPortList() : ReceiverPortList::K40Plus();
+}
 
 }  // namespace
 
-std::vector<uint16_t> SignedFamilyPersonality::Ports() const
-{
-    const ReceiverPortList list = family_ == SignedFamily::K500 ? ReceiverPortList() : ReceiverPortList::K40Plus();
-    std::vector<uint16_t> ports;
-    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
-        if (std::ranges::find(ports, list.Port(channel)) == ports.end()) ports.push_back(list.Port(channel));
-    return ports;
-}
+int SignedFamilyPersonality::ChannelOf(uint16_t port) const { return ChannelOfPort(FamilyPorts(family_), port); }
+
+std::vector<uint16_t> SignedFamilyPersonality::Ports() const { return DistinctPorts(FamilyPorts(family_)); }
 
 Bytes SignedFamilyPersonality::StatusReport(const EmulatedReceiver& receiver) const
 {
@@ -78,47 +53,37 @@ Bytes SignedFamilyPersonality::StatusReport(const EmulatedReceiver& receiver) co
         report[98] = state_.igmp ? 0x04 : 0;
         Put16(report, 132, state_.broadcastPort);
         Put16(report, 134, state_.lo);
+        for (size_t i = 0; i < tables_.caStates.size(); ++i) Put16(report, 392 + 2 * i, tables_.caStates[i]);
     } else {
         report[66] = state_.locked ? 0x11 : 0x00;  // signal and data locked
         report[67] = 100;
         report[100] = state_.igmp ? 0x04 : 0;
         Put16(report, 134, state_.broadcastPort);
         Put16(report, 136, state_.lo);
+        for (size_t i = 0; i < tables_.caStates.size(); ++i) Put16(report, 394 + 2 * i, tables_.caStates[i]);
     }
     return report;
+}
+
+bool SignedFamilyPersonality::Authenticate(EmulatedReceiver& receiver, const Request& request)
+{
+    // The password change is enciphered after signing, under the new password.
+    if (request.port == kPasswordPort) return NewPassword(receiver, request.bytes).has_value();
+    return Personality::Authenticate(receiver, request);
 }
 
 std::optional<Bytes> SignedFamilyPersonality::Handle(EmulatedReceiver& receiver, const Request& request)
 {
     const std::span<const uint8_t> bytes = request.bytes;
+    SignedCommandAnswer answer = TakeSignedCommand(state_, tables_, receiver, request, ChannelOf(request.port));
+    if (answer.taken) return answer.reply;
     switch (request.port) {
-    case kLoginPort:
-        // The login is the signed read of the PID table; its answer is the (empty) table.
-        if (bytes.size() != kLoginLength) return std::nullopt;
-        return Bytes(kLoginLength, 0);
     case kRfPort:
         if (bytes.size() != kRfLength) return std::nullopt;
         state_.symbolRate = Get16(bytes, 0);
         state_.lbandTenths = Get16(bytes, 2);
         state_.lnb = bytes[4];
         state_.lo = static_cast<int16_t>(Get16(bytes, 6));
-        return Echo(request);
-    case kNetworkPort: {
-        if (bytes.size() != kNetworkLength) return std::nullopt;
-        const uint32_t address = Get32(bytes, 0);
-        state_.mask = Get32(bytes, 4);
-        state_.gateway = Get32(bytes, 8);
-        state_.unicastIp = Get32(bytes, 12);
-        state_.unicastPort = Get16(bytes, 16);
-        state_.broadcastPort = Get16(bytes, 18);
-        state_.igmp = (Get16(bytes, 20) & 0x04) != 0;
-        if (state_.moveOnNetworkChange && address != receiver.Address()) receiver.MoveTo(address);
-        return Echo(request);
-    }
-    case kRebootPort:
-        if (bytes.size() != kRebootLength || !std::equal(kRebootGuardWord.begin(), kRebootGuardWord.end(), bytes.begin()))
-            return std::nullopt;
-        ++state_.reboots;
         return Echo(request);
     default:
         if (IsStatusRequest(request)) ++state_.reports;

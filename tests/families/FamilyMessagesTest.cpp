@@ -17,6 +17,7 @@
 
 namespace {
 
+using familytest::Signed;
 using Settings = std::map<int, std::string>;
 
 template <class Model>
@@ -25,18 +26,6 @@ std::unique_ptr<Model> Staged(const Settings& settings)
     auto receiver = std::make_unique<Model>(familytest::FamilyReport(*FindSignedModel(Model().GetModel())));
     for (const auto& [id, text] : settings) EXPECT_TRUE(receiver->SetParam(id, text)) << id;
     return receiver;
-}
-
-// Signs a body with a fixed nonce as the writers do with a fresh one; checks the trailer.
-std::vector<uint8_t> Signed(std::span<const uint8_t> body, uint16_t nonce)
-{
-    CommandAuthContext context;
-    SetContextMac(context, familytest::kReportMacText);
-    SetContextPassword(context, "secret");
-    std::vector<uint8_t> message(body.begin(), body.end());
-    EXPECT_TRUE(SignCommandMessage(context, message.data(), message.size(), nonce));
-    EXPECT_TRUE(HmacSha1Verify(context, message.data(), message.size()));
-    return message;
 }
 
 const Settings kRf = {

@@ -2,8 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "core/CommandAuth.h"
 #include "families/K500K40PlusModelTable.h"
 
 namespace familytest {
@@ -24,6 +28,19 @@ inline std::vector<uint8_t> FamilyReport(const SignedModelInfo& model, uint8_t f
     report[58] = 0x04;
     report[59] = 0x52;
     return report;
+}
+
+// Signs a body with a fixed nonce as the writers do with a fresh one, under the report MAC and the
+// password "secret"; the receiver's check of the tag accepts it.
+inline std::vector<uint8_t> Signed(std::span<const uint8_t> body, uint16_t nonce)
+{
+    CommandAuthContext context;
+    SetContextMac(context, kReportMacText);
+    SetContextPassword(context, "secret");
+    std::vector<uint8_t> message(body.begin(), body.end());
+    EXPECT_TRUE(SignCommandMessage(context, message.data(), message.size(), nonce));
+    EXPECT_TRUE(HmacSha1Verify(context, message.data(), message.size()));
+    return message;
 }
 
 }  // namespace familytest

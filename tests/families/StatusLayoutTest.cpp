@@ -9,41 +9,16 @@
 #include "core/ReceiverParam.h"
 #include "families/K40PlusStatusLayout.h"
 #include "families/K500StatusLayout.h"
+#include "tests/families/ReportPokes.h"
 
 namespace {
 
-// One byte or one big-endian 16-bit word put into an otherwise zero report.
-struct Poke {
-    size_t offset;
-    int value;
-    bool word;
-};
-Poke B(size_t offset, int value) { return {offset, value, false}; }
-Poke W(size_t offset, int value) { return {offset, value, true}; }
+using familytest::B;
+using familytest::Poke;
+using familytest::Report;
+using familytest::W;
 
-struct Case {
-    const char* what;
-    std::vector<Poke> pokes;
-    int id;
-    std::string expected;
-    int row = 0;
-};
-
-std::vector<uint8_t> Report(size_t length, const std::vector<Poke>& pokes)
-{
-    std::vector<uint8_t> report(length, 0);
-    for (const Poke& p : pokes) {
-        EXPECT_LT(p.offset + (p.word ? 1 : 0), length) << "poke outside the report";
-        if (p.offset + (p.word ? 1 : 0) >= length) continue;
-        if (p.word) {
-            report[p.offset] = static_cast<uint8_t>((p.value >> 8) & 0xff);
-            report[p.offset + 1] = static_cast<uint8_t>(p.value & 0xff);
-        } else {
-            report[p.offset] = static_cast<uint8_t>(p.value);
-        }
-    }
-    return report;
-}
+using Case = familytest::FieldCase;
 
 constexpr int kMarker = 0x5555;
 const Poke kLockedOldLayout = B(67, 0x03);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/ReceiverModel.h"
+#include "tests/families/ConfigStaging.h"
 #include "tests/families/FamilyRig.h"
 
 namespace {
@@ -61,6 +62,35 @@ TEST(FamilyStatusThreads, PollFollowsTheReceiverToItsNewAddress)
     EXPECT_TRUE(moved);
     EXPECT_EQ(console.Current(RECEIVER_IP), newAddress);
     EXPECT_GE(polledAfter, 3);
+}
+
+// The poll thread decodes reports (CA program states included) while the user-interface thread
+// stages, applies and reads every configuration group of the same receiver.
+TEST(FamilyStatusThreads, PollWhileTheConfigurationIsAppliedAndRead)
+{
+    RemoteHost host(*FindSignedModel(R_K500CAPRO));
+    Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    std::atomic<bool> stop{false};
+    std::atomic<int> polled{0};
+    std::thread poll([&] {
+        while (!stop)
+            if (console.receiver->PollStatus() && console.receiver->DecodeStatus()) ++polled;
+    });
+    constexpr int kRounds = 5;
+    int applied = 0;
+    int read = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        familytest::StageEverything(*console.receiver, "");
+        applied += console.receiver->ApplyConfig(0) ? 1 : 0;
+        read += console.receiver->ReadConfiguration() ? 1 : 0;
+    }
+    for (int i = 0; i < 200 && polled == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    poll.join();
+    EXPECT_EQ(applied, kRounds);
+    EXPECT_EQ(read, kRounds);
+    EXPECT_GT(polled, 0);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "tests/emulator/SignedCommandHandling.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "core/CommandAuth.h"
+#include "core/ProtocolSettings.h"
+#include "core/SecureWipe.h"
+#include "tests/emulator/EmulatedReceiver.h"
+
+namespace emulator {
+
+namespace {
+
+constexpr size_t kRebootLength = 26;
+constexpr size_t kPasswordLength = 38;
+
+}  // namespace
+
+std::vector<uint16_t> DistinctPorts(const ReceiverPortList& list)
+{
+    std::vector<uint16_t> ports;
+    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
+        if (std::ranges::find(ports, list.Port(channel)) == ports.end()) ports.push_back(list.Port(channel));
+    return ports;
+}
+
+int ChannelOfPort(const ReceiverPortList& list, uint16_t port)
+{
+    for (int channel = 0; channel < ReceiverPortList::Count(); ++channel)
+        if (list.Port(channel) == port) return channel;
+    return -1;
+}
+
+bool IsReboot(std::span<const uint8_t> bytes)
+{
+    return bytes.size() == kRebootLength && std::equal(kRebootGuardWord.begin(), kRebootGuardWord.end(), bytes.begin());
+}
+
+std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message)
+{
+    if (message.size() != kPasswordLength) return std::nullopt;
+    Bytes plain(message.begin(), message.end());
+    const std::array<uint8_t, kProtocolKeySize> key = GetProtocolSettings().passwordChangeKey;
+    TeaDecrypt(key.data(), plain.data());
+    TeaDecrypt(key.data(), plain.data() + 8);
+    CommandAuthContext context;
+    context.mac = receiver.Mac();
+    std::copy_n(plain.begin() + 8, context.password.size(), context.password.begin());
+    const bool good = std::equal(context.mac.begin(), context.mac.end(), plain.begin()) && plain[6] == 0 &&
+                      plain[7] == 0 && HmacSha1Verify(context, plain.data(), plain.size());
+    std::optional<std::string> password;
+    if (good) {
+        const auto end = std::find(context.password.begin(), context.password.end(), 0);
+        password = std::string(context.password.begin(), end);
+    }
+    SecureWipe(plain.data(), plain.size());
+    return password;
+}
+
+}  // namespace emulator
