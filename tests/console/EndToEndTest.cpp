@@ -16,6 +16,7 @@
 
 #include "console/CommandIds.h"
 #include "console/LumaqMgmt.h"
+#include "console/Password_Change_Dialog.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/ProcessExit.h"
@@ -32,8 +33,8 @@ const std::string kPassword = "sesame";
 bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
 
 // The operator's part, inside the namespace: pick the receiver from the managed list, log in,
-// watch the live status show the receiver's signal and its packet counts grow, and leave
-// through "E&xit".
+// watch the live status show the receiver's signal and its packet counts grow, save the
+// configuration and load it back, change the password, reboot, and leave through "E&xit".
 TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
 {
     if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
@@ -46,6 +47,9 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
     std::string line;
     std::string signal;
     std::vector<long> sent;  // the Ethernet packets sent shown after each report
+    const std::string saved = std::string(std::getenv("XDG_DATA_HOME")) + "/k500.xml";
+    bool savedFile = false;
+    ScriptedFilePicker picker;
     runner
         .Then([](ui::Dialog& dialog) {
             auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
@@ -73,7 +77,23 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
             signal = TextOf(&main, ctl::SignalText);
             title = main.WindowTitle();
             line = main.SelectedDeviceLine();
-            main.commands.Issue(32775);  // E&xit
+
+            picker.Answer(saved);
+            main.commands.Issue(cmd::SaveConfiguration);
+            savedFile = std::filesystem::exists(saved);
+            picker.Answer(saved);
+            prompter.Expect("Success", "New configuration successfully applied");
+            main.commands.Issue(cmd::LoadConfiguration);
+            prompter.Expect("Success", "Password Successfully Changed");
+            main.commands.Issue(cmd::ChangePassword);
+            prompter.Expect("Device Reset", "Receiver reboot successful");
+            main.commands.Issue(cmd::Reboot);
+            main.commands.Issue(cmd::Exit);
+        })
+        .Then([](ui::Dialog& change) {
+            Type(&change, CPassword_Change_Dialog::kNewPasswordEdit, "opensez");
+            Type(&change, CPassword_Change_Dialog::kConfirmationEdit, "opensez");
+            Click(&change, ui::IdOk);
         });
 
     CLumaqMgmtApp app;
@@ -86,6 +106,7 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
     EXPECT_LT(sent[1], sent[2]);
     EXPECT_EQ(title.rfind("K500 Management Console V", 0), 0u) << title;
     EXPECT_EQ(line, "K500 -> IP: " + kAddress + "  MAC: " + kMac);
+    EXPECT_TRUE(savedFile);
 }
 
 TEST(EndToEnd, ConsoleSelectsAnEmulatedReceiverAndLogsIn)

@@ -77,7 +77,7 @@ TEST(StatusPollThreads, PollsWhileANetworkChangeReopensTheSockets)
 
     const std::string newAddress = testsupport::NextLoopbackText();
     ASSERT_TRUE(receiver.SetParam(RECEIVER_IP, newAddress));
-    EXPECT_TRUE(console.Family().WriteNetworkConfig());
+    EXPECT_TRUE(receiver.ApplyConfig(0));
     EXPECT_EQ(console.Current(RECEIVER_IP), newAddress);
     EXPECT_EQ(ShowReports(poll, receiver, live, 3), 3);
 
