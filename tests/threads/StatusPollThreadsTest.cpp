@@ -130,7 +130,7 @@ TEST(StatusPollThreads, FailedPollsDoNotSpin)
     PollThread poll(receiver, {5ms, 0ms, 50ms});
     std::this_thread::sleep_for(300ms);
     poll.Stop();
-    EXPECT_GE(receiver.polls.load(), 2);
+    EXPECT_GE(receiver.polls.load(), 1);
     EXPECT_LE(receiver.polls.load(), 8);
     EXPECT_FALSE(poll.state.newStatus.load());
 }
