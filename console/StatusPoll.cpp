@@ -67,8 +67,7 @@ void StatusPollThread(StatusPollState* state)
     using std::chrono::milliseconds;
     ReceiverDevice* device = state->device.load();
     const StatusPollTiming timing = state->timing;
-    // A receiver found by the discovery request or the address probe is asked for its report;
-    // it gets a pause after each pass.
+    // A model that lists DISCOVERY_REQUEST gets a pause after each pass.
     const bool asked = device && device->HasParam(DISCOVERY_REQUEST);
     while (!state->stopRequested.load()) {
         if (!device || !state->active.load() || !state->BeginPoll()) {
