@@ -78,7 +78,8 @@ QPixmap Draw(int id)
         case icons::TrayNoLock: return Dish(QColor(220, 40, 40), 32);
         case icons::TraySignalLock: return Dish(QColor(235, 200, 30), 32);
         case icons::TrayDataLock: return Dish(QColor(40, 180, 60), 32);
-        case icons::SearchPicture: return Dish(QColor(40, 120, 220), 64);
+        case icons::SearchPicture:
+        case icons::AboutPicture: return Dish(QColor(40, 120, 220), 64);
         case icons::RedLight: return Light(QColor(220, 40, 40));
         case icons::GreenLight: return Light(QColor(40, 180, 60));
         case icons::GreyLight: return Light(QColor(150, 150, 150));

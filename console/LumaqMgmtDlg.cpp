@@ -37,7 +37,7 @@ QLabel* Label(QWidget* parent, int id, const char* text)
     return label;
 }
 
-QLabel* Light(QWidget* parent, int id)
+QLabel* LightControl(QWidget* parent, int id)
 {
     QLabel* light = Label(parent, id, "");
     light->setPixmap(ConsoleBitmap(icons::GreyLight));
@@ -72,6 +72,7 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(QWidget* parent, ConsoleServices services)
     deviceList.SetReceiverFinder(services_.finder.get());
     setWindowTitle(QString::fromUtf8(kTrayTip));
     BuildWindow();
+    CollectStatusControls();
     commands.SetHandler([this](int id) { OnCommand(id); });
     timers.SetHandler([this](int id) { OnTimer(id); });
 }
@@ -128,7 +129,7 @@ QWidget* CLumaqMgmtDlg::BuildStatusArea()
     auto* lights = new QGroupBox(QStringLiteral("Receiver"), area);
     auto* lightRow = new QHBoxLayout(lights);
     const auto addLight = [&](int lightId, int labelId, const char* text) {
-        lightRow->addWidget(Light(lights, lightId));
+        lightRow->addWidget(LightControl(lights, lightId));
         lightRow->addWidget(Label(lights, labelId, text));
         lightRow->addSpacing(8);
     };
@@ -363,6 +364,13 @@ void CLumaqMgmtDlg::SetSelectedDeviceLine(const std::string& text)
     selectedDeviceLine_->setText(QString::fromStdString(text));
 }
 
+void CLumaqMgmtDlg::UpdateSelectedDeviceLine()
+{
+    ReceiverDevice& device = *selectedDevice;
+    SetSelectedDeviceLine(ModelDisplayName(device) + " -> IP: " + CurrentText(device, RECEIVER_IP).value_or("") +
+                          "  MAC: " + CurrentText(device, RECEIVER_MAC).value_or(""));
+}
+
 std::string CLumaqMgmtDlg::SelectedDeviceLine() const { return selectedDeviceLine_->text().toStdString(); }
 
 std::string CLumaqMgmtDlg::WindowTitle() const { return windowTitle().toStdString(); }
@@ -444,8 +452,7 @@ bool CLumaqMgmtDlg::SelectReceiver()
         return false;
     }
 
-    SetSelectedDeviceLine(displayName + " -> IP: " + CurrentText(device, RECEIVER_IP).value_or("") +
-                          "  MAC: " + CurrentText(device, RECEIVER_MAC).value_or(""));
+    UpdateSelectedDeviceLine();
     if (device.HasParam(PASSWORD) && !LoginLoop()) {
         CloseSelectedReceiver();
         FailSelection();
@@ -482,6 +489,8 @@ bool CLumaqMgmtDlg::LoginLoop()
 
 void CLumaqMgmtDlg::StartStatusPolling()
 {
+    pollState.timing = services_.pollTiming;
+    pollState.clock = services_.clock;
     pollState.stopRequested.store(false);
     pollState.active.store(true);
     pollThread_ = std::thread(StatusPollThread, &pollState);
@@ -489,7 +498,7 @@ void CLumaqMgmtDlg::StartStatusPolling()
 
 void CLumaqMgmtDlg::StopStatusPolling()
 {
-    pollState.stopRequested.store(true);
+    pollState.RequestStop();
     if (pollThread_.joinable()) pollThread_.join();
 }
 
@@ -523,6 +532,15 @@ void CLumaqMgmtDlg::closeEvent(QCloseEvent* event)
     OnClose();
 }
 
+void CLumaqMgmtDlg::changeEvent(QEvent* event)
+{
+    ui::Dialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon && trayIcon->Available()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        hide();
+    }
+}
+
 void CLumaqMgmtDlg::OnTimer(int id)
 {
     if (id == IDT_EXIT) {
@@ -530,27 +548,5 @@ void CLumaqMgmtDlg::OnTimer(int id)
         OnClose();
     } else if (id == IDT_STATUS) {
         OnStatusTick();
-    }
-}
-
-void CLumaqMgmtDlg::OnStatusTick()
-{
-    // The live status display (lights, signal, counters, tray icon) draws itself here.
-}
-
-void CLumaqMgmtDlg::OnCommand(int id)
-{
-    switch (id) {
-        case cmd::Exit:
-        case cmd::TrayClose: OnClose(); break;
-        case cmd::MinimizeToTray: hide(); break;
-        case cmd::TrayBringToFront:
-            raise();
-            activateWindow();
-            break;
-        // The configuration dialogs, the content editors, the file commands, the reboot, the
-        // password change, the firmware download, the About box and the counter resets join
-        // here with their dialogs.
-        default: break;
     }
 }

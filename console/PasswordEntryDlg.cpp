@@ -1,10 +1,8 @@
 #include "console/PasswordEntryDlg.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "console/ReceiverText.h"
@@ -39,15 +37,7 @@ CPasswordEntryDlg::CPasswordEntryDlg(QWidget* parent) : ui::Dialog(parent)
     form->addRow(QStringLiteral("Password"), passwordEdit_);
     layout->addLayout(form);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    ui::SetControlId(ok, ui::IdOk);
-    ui::SetControlId(cancel, ui::IdCancel);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    layout->addWidget(buttons);
+    layout->addWidget(ui::OkCancelButtons(*this, QStringLiteral("OK")));
 }
 
 CPasswordEntryDlg::~CPasswordEntryDlg() { WipeText(password_); }

@@ -1,11 +1,13 @@
 #include "platform/ui/Modal.h"
 
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPushButton>
 
 #include "platform/ui/Busy.h"
+#include "platform/ui/Commands.h"
 
 namespace ui {
 namespace {
@@ -30,6 +32,19 @@ ModalRunner* currentRunner = &eventLoopRunner;
 }  // namespace
 
 Dialog::Dialog(QWidget* parent) : QDialog(parent) {}
+
+QWidget* OkCancelButtons(Dialog& dialog, const QString& okText)
+{
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(okText, QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    SetControlId(ok, IdOk);
+    SetControlId(cancel, IdCancel);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
+    return buttons;
+}
 
 void Dialog::done(int result)
 {

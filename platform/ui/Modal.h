@@ -43,6 +43,10 @@ private:
     bool showOnRun_ = true;
 };
 
+// The row of a dialog's two buttons: the default one (control id IdOk, calls OnOK) with its
+// caption and "Cancel" (IdCancel, calls OnCancel).
+QWidget* OkCancelButtons(Dialog& dialog, const QString& okText);
+
 class ModalRunner {
 public:
     virtual ~ModalRunner() = default;

@@ -21,6 +21,7 @@ public:
     }
     void Modify(int, const QIcon& icon) override { icon_.setIcon(icon); }
     void Remove() override { icon_.hide(); }
+    bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 private:
     QSystemTrayIcon icon_;

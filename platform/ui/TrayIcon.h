@@ -17,6 +17,8 @@ public:
     virtual void Add(int iconId, const QIcon& icon, const std::string& tip) = 0;
     virtual void Modify(int iconId, const QIcon& icon) = 0;
     virtual void Remove() = 0;
+    // Whether the desktop has a notification area to show the icon in.
+    virtual bool Available() const = 0;
     // Called on a double click with the left button.
     std::function<void()> onDoubleClick;
 };

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "console/CommandIds.h"
 #include "console/PasswordEntryDlg.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -62,7 +63,15 @@ ConsoleServices ConsoleTest::Services()
     ConsoleServices services;
     services.finder = finder;
     services.makeTray = [record = tray](QObject*) { return std::make_unique<FakeTrayIcon>(record); };
+    services.clock = [this] { return now; };
     return services;
+}
+
+void ConsoleTest::Report(CLumaqMgmtDlg& window)
+{
+    window.pollState.lastStatusTime.store(now);
+    window.pollState.newStatus.store(true);
+    window.OnTimer(IDT_STATUS);
 }
 
 ScriptedModalRunner::Step ConsoleTest::ChooseFound(const std::string& ip)

@@ -54,6 +54,8 @@ class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleTest();
     ConsoleServices Services();
+    // A status report decoded by the poll thread, as the next status tick finds it.
+    void Report(CLumaqMgmtDlg& window);
     // The device list script step that double-clicks the found row showing ip.
     static ScriptedModalRunner::Step ChooseFound(const std::string& ip);
     // The device list script step that adds ip to the managed list and double-clicks it.
@@ -67,6 +69,7 @@ protected:
     std::shared_ptr<FakeFinder> finder = std::make_shared<FakeFinder>();
     std::shared_ptr<TrayRecord> tray = std::make_shared<TrayRecord>();
     std::vector<int> exitCodes;
+    int64_t now = 1000;  // the clock of status reports, in whole seconds
     TempAppData appData;
     ui::ScopedExitHandler exitHandler;
 };

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/CommandIds.h"
 #include "console/LumaqMgmt.h"
+#include "console/Password_Change_Dialog.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/ProcessExit.h"
@@ -31,7 +33,8 @@ const std::string kPassword = "sesame";
 bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
 
 // The operator's part, inside the namespace: pick the receiver from the managed list, log in,
-// watch the first status report arrive and leave through "E&xit".
+// watch the live status show the receiver's signal and its packet counts grow, save the
+// configuration and load it back, change the password, reboot, and leave through "E&xit".
 TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
 {
     if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
@@ -42,6 +45,11 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
     bool reported = false;
     std::string title;
     std::string line;
+    std::string signal;
+    std::vector<long> sent;  // the Ethernet packets sent shown after each report
+    const std::string saved = std::string(std::getenv("XDG_DATA_HOME")) + "/k500.xml";
+    bool savedFile = false;
+    ScriptedFilePicker picker;
     runner
         .Then([](ui::Dialog& dialog) {
             auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
@@ -58,20 +66,47 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
             auto& main = dynamic_cast<CLumaqMgmtDlg&>(window);
             QElapsedTimer clock;
             clock.start();
-            while (main.pollState.lastStatusTime.load() == 0 && clock.elapsed() < 20000)
+            int ticks = main.status.timerTicks;
+            while (sent.size() < 3 && clock.elapsed() < 20000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            reported = main.pollState.lastStatusTime.load() != 0;
+                if (main.status.timerTicks == ticks) continue;
+                ticks = main.status.timerTicks;
+                if (main.status.newStatusThisTick) sent.push_back(std::stol("0" + TextOf(&main, ctl::EthernetSent)));
+            }
+            reported = main.status.receiverResponding;
+            signal = TextOf(&main, ctl::SignalText);
             title = main.WindowTitle();
             line = main.SelectedDeviceLine();
-            main.commands.Issue(32775);  // E&xit
+
+            picker.Answer(saved);
+            main.commands.Issue(cmd::SaveConfiguration);
+            savedFile = std::filesystem::exists(saved);
+            picker.Answer(saved);
+            prompter.Expect("Success", "New configuration successfully applied");
+            main.commands.Issue(cmd::LoadConfiguration);
+            prompter.Expect("Success", "Password Successfully Changed");
+            main.commands.Issue(cmd::ChangePassword);
+            prompter.Expect("Device Reset", "Receiver reboot successful");
+            main.commands.Issue(cmd::Reboot);
+            main.commands.Issue(cmd::Exit);
+        })
+        .Then([](ui::Dialog& change) {
+            Type(&change, CPassword_Change_Dialog::kNewPasswordEdit, "opensez");
+            Type(&change, CPassword_Change_Dialog::kConfirmationEdit, "opensez");
+            Click(&change, ui::IdOk);
         });
 
     CLumaqMgmtApp app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_TRUE(exits.empty());
     EXPECT_TRUE(reported) << "no status report within 20 s";
+    EXPECT_EQ(signal, "-50 dBm");
+    ASSERT_EQ(sent.size(), 3u) << "fewer than three reports shown within 20 s";
+    EXPECT_LT(sent[0], sent[1]);
+    EXPECT_LT(sent[1], sent[2]);
     EXPECT_EQ(title.rfind("K500 Management Console V", 0), 0u) << title;
     EXPECT_EQ(line, "K500 -> IP: " + kAddress + "  MAC: " + kMac);
+    EXPECT_TRUE(savedFile);
 }
 
 TEST(EndToEnd, ConsoleSelectsAnEmulatedReceiverAndLogsIn)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "tests/support/Loopback.h"
+#include "tests/support/TestReceiver.h"
+
 namespace testsupport {
 
 int ReceiverLog::Count(const std::string& event) const
@@ -38,15 +41,61 @@ bool ScriptedReceiver::ReadConfiguration()
     return true;
 }
 
+bool ScriptedReceiver::ApplyConfig(int)
+{
+    log_->events.push_back("apply");
+    auto lock = LockValues();
+    applied.clear();
+    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)
+        if (IsDirty(id)) applied[id] = GetParam(id, true)->Text();
+    if (!applyAnswer) return false;
+    for (const auto& [id, text] : applied) {
+        SetCurrentParam(id, text);
+        MarkDirty(id, false);
+    }
+    return true;
+}
+
+bool ScriptedReceiver::PollStatus()
+{
+    ++polls;
+    return false;
+}
+
+bool ScriptedReceiver::RefreshProgramInfo()
+{
+    log_->events.push_back("refresh");
+    return true;
+}
+
+bool ScriptedReceiver::Reboot()
+{
+    log_->events.push_back("reboot");
+    return rebootAnswer;
+}
+
+bool ScriptedReceiver::ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key)
+{
+    log_->events.push_back("password:" + newPassword);
+    passwordKey = key;
+    return passwordAnswer;
+}
+
 std::unique_ptr<ScriptedReceiver> MakeReceiver(int model, const std::string& ip, const std::string& mac,
-                                               std::shared_ptr<ReceiverLog> log, std::vector<int> extraIds)
+                                               std::shared_ptr<ReceiverLog> log, std::vector<int> extraIds,
+                                               std::vector<int> settingsIds)
 {
     constexpr uint16_t kReadable = PARAM_SUPPORTED | PARAM_READABLE;
+    constexpr uint16_t kSetting = kReadable | PARAM_WRITABLE | PARAM_CONFIGURATION;
     std::map<int, uint16_t> words{{DEVICE_TYPE, kReadable | PARAM_ENUMERATED},
-                                  {RECEIVER_IP, kReadable | PARAM_WRITABLE},
+                                  {RECEIVER_IP, kSetting | PARAM_KEY},
                                   {RECEIVER_MAC, kReadable}};
     for (int id : extraIds) words[id] = kReadable;
+    for (int id : settingsIds) words[id] = kSetting;
     auto receiver = std::make_unique<ScriptedReceiver>(std::move(words), std::move(log));
+    // A receiver with a status port listens on an address of its own, briefly.
+    receiver->SetStatusBindAddress(NextLoopbackAddress());
+    receiver->SetTiming(ShortTiming());
     receiver->SetCurrentParam(DEVICE_TYPE, std::to_string(model));
     receiver->SetCurrentParam(RECEIVER_IP, ip);
     receiver->SetCurrentParam(RECEIVER_MAC, mac);

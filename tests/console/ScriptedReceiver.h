@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,19 +28,36 @@ public:
     bool CheckConnection(int timeoutMs) override;
     bool Login(const std::string& password) override;
     bool ReadConfiguration() override;
+    // Logs "apply", keeps what was staged, and on success makes the staged values current.
+    bool ApplyConfig(int id) override;
+    bool Reboot() override;
+    bool ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key) override;
+    // Counts the polls (from the poll thread) and answers no report.
+    bool PollStatus() override;
+    bool RefreshProgramInfo() override;
     int GetCommandPortCount() override { return openFails ? 1 : 0; }
     uint16_t GetCommandPort(int, bool) override { return openFails ? 6482 : 0; }
 
     bool checkAnswer = true;
     bool openFails = false;
     std::string goodPassword = "secret";
+    bool applyAnswer = true;
+    bool rebootAnswer = true;
+    bool passwordAnswer = true;
+
+    // What the last ApplyConfig found staged: the pending text of every dirty parameter.
+    std::map<int, std::string> applied;
+    std::array<uint8_t, 16> passwordKey{};
+    std::atomic<int> polls{0};
 
 private:
     std::shared_ptr<ReceiverLog> log_;
 };
 
-// A receiver of the model with the address and MAC as current values; extra ids are supported.
+// A receiver of the model with the address and MAC as current values; extra ids are supported
+// (and readable), settings ids also writable.
 std::unique_ptr<ScriptedReceiver> MakeReceiver(int model, const std::string& ip, const std::string& mac,
-                                               std::shared_ptr<ReceiverLog> log, std::vector<int> extraIds = {});
+                                               std::shared_ptr<ReceiverLog> log, std::vector<int> extraIds = {},
+                                               std::vector<int> settingsIds = {});
 
 }  // namespace testsupport

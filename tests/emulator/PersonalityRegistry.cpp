@@ -26,8 +26,12 @@ std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const Persona
 {
     const auto firmware = NumberOption(options, "firmware", 0x48, 0, 255, error);
     const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
-    if (!firmware || !statusPort) return nullptr;
+    const auto lock = NumberOption(options, "lock", 1, 0, 1, error);
+    const auto level = NumberOption(options, "level", -50, -100, 100, error);
+    if (!firmware || !statusPort || !lock || !level) return nullptr;
     SignedFamilyState state;
+    state.locked = *lock != 0;
+    state.level = static_cast<int16_t>(*level);
     state.firmware = static_cast<uint8_t>(*firmware);
     state.broadcastPort = static_cast<uint16_t>(*statusPort);
     state.moveOnNetworkChange = true;
@@ -59,11 +63,11 @@ std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::s
 constexpr std::array kPersonalities = {
     PersonalityEntry{"test", "status report and echo; options report-length (136), mac-offset (34)",
                      &MakeTestPersonality},
-    PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a); options firmware (0x48), "
-                             "status-port (6516)",
+    PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a), packet counters growing with "
+                             "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50)",
                      &MakeK500},
     PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
-                                "(0x48, 0x5X for the K40J plus), status-port (6516)",
+                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1)",
                      &MakeK40Plus},
     PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
                               "status-port (6516)",

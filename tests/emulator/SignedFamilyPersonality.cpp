@@ -37,15 +37,25 @@ Bytes SignedFamilyPersonality::StatusReport(const EmulatedReceiver& receiver) co
     Put16(report, 62, state_.lbandTenths);
     report[64] = state_.lnb;
     if (k500) {
-        report[67] = 0x03;  // signal and data locked
-        Put16(report, 70, -50);
-        Put16(report, 72, 875);
+        report[67] = state_.locked ? 0x03 : 0x00;  // signal and data locked
+        Put16(report, 70, state_.level);
+        Put16(report, 72, state_.carrierToNoise);
+        // Traffic since the previous report, and the totals so far.
+        const uint32_t n = state_.reports;
+        Put16(report, 82, 250);  // Ethernet packets sent
+        Put16(report, 86, 12);   // received
+        Put16(report, 92, 1200); // DVB packets accepted
+        Put16(report, 94, 1200); // in the clear
+        Put16(report, 118, static_cast<int>((n * 250u) >> 16));
+        Put16(report, 116, static_cast<int>((n * 250u) & 0xffff));
+        Put16(report, 102, static_cast<int>((n * 1200u) >> 16));
+        Put16(report, 100, static_cast<int>((n * 1200u) & 0xffff));
         report[98] = state_.igmp ? 0x04 : 0;
         Put16(report, 132, state_.broadcastPort);
         Put16(report, 134, state_.lo);
         for (size_t i = 0; i < tables_.caStates.size(); ++i) Put16(report, 392 + 2 * i, tables_.caStates[i]);
     } else {
-        report[66] = 0x11;  // signal and data locked
+        report[66] = state_.locked ? 0x11 : 0x00;  // signal and data locked
         report[67] = 100;
         report[100] = state_.igmp ? 0x04 : 0;
         Put16(report, 134, state_.broadcastPort);
@@ -76,6 +86,7 @@ std::optional<Bytes> SignedFamilyPersonality::Handle(EmulatedReceiver& receiver,
         state_.lo = static_cast<int16_t>(Get16(bytes, 6));
         return Echo(request);
     default:
+        if (IsStatusRequest(request)) ++state_.reports;
         return Personality::Handle(receiver, request);
     }
 }

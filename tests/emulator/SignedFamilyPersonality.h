@@ -26,10 +26,17 @@ struct SignedFamilyState {
     bool moveOnNetworkChange = false;  // takes a new address at once (else on its next start)
     int reboots = 0;
     int passwordChanges = 0;
+    // The signal: lock, level in dBm (K500 reports) and carrier to noise in hundredths of a dB.
+    bool locked = true;
+    int16_t level = -50;
+    int16_t carrierToNoise = 875;
+    // Status requests answered so far; the K500's packet counters grow with each (traffic).
+    uint32_t reports = 0;
 };
 
 // A receiver of the K500 family (424-byte reports) or the K40-plus family (426-byte reports): it
-// listens on the family's 19 command ports, answers the status request from its state, checks the
+// listens on the family's 19 command ports, answers the status request from its state (a K500
+// also counts traffic: its packet counters grow with every report), checks the
 // login, takes the RF and network settings into its state (a network change may move it to the
 // new address), keeps its configuration tables (writes are stored and echoed, reads answered from
 // them; the login is the read of the PID table), takes a password change that deciphers under the

@@ -13,16 +13,18 @@ namespace testsupport {
 ScriptedPrompter::ScriptedPrompter() : scope_(*this) {}
 ScriptedPrompter::~ScriptedPrompter() { VerifyDone(); }
 
-ScriptedPrompter& ScriptedPrompter::Expect(const std::string& caption, const std::string& text)
+ScriptedPrompter& ScriptedPrompter::Expect(const std::string& caption, const std::string& text,
+                                           std::optional<ui::Icon> icon)
 {
-    expected_.push_back({ui::Message{text, caption, ui::Buttons::Ok, ui::Icon::None}, ui::Answer::Ok});
+    expected_.push_back({ui::Message{text, caption, ui::Buttons::Ok, ui::Icon::None}, ui::Answer::Ok, icon});
     return *this;
 }
 
 ScriptedPrompter& ScriptedPrompter::ExpectQuestion(const std::string& caption, const std::string& text, bool yes)
 {
     expected_.push_back(
-        {ui::Message{text, caption, ui::Buttons::YesNo, ui::Icon::None}, yes ? ui::Answer::Yes : ui::Answer::No});
+        {ui::Message{text, caption, ui::Buttons::YesNo, ui::Icon::None}, yes ? ui::Answer::Yes : ui::Answer::No,
+         std::nullopt});
     return *this;
 }
 
@@ -38,6 +40,9 @@ ui::Answer ScriptedPrompter::Ask(QWidget*, const ui::Message& message)
     EXPECT_EQ(next.message.caption, message.caption);
     EXPECT_EQ(next.message.text, message.text);
     EXPECT_EQ(next.message.buttons, message.buttons) << message.text;
+    if (next.icon) {
+        EXPECT_EQ(*next.icon, message.icon) << message.text;
+    }
     return next.answer;
 }
 

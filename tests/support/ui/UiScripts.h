@@ -23,8 +23,9 @@ public:
     ScriptedPrompter();
     ~ScriptedPrompter() override;
 
-    // Expects an OK box.
-    ScriptedPrompter& Expect(const std::string& caption, const std::string& text);
+    // Expects an OK box; with an icon given, the box must show that icon.
+    ScriptedPrompter& Expect(const std::string& caption, const std::string& text,
+                             std::optional<ui::Icon> icon = std::nullopt);
     // Expects a Yes/No question and answers it.
     ScriptedPrompter& ExpectQuestion(const std::string& caption, const std::string& text, bool yes);
 
@@ -38,6 +39,7 @@ private:
     struct Expected {
         ui::Message message;
         ui::Answer answer;
+        std::optional<ui::Icon> icon;
     };
     std::deque<Expected> expected_;
     std::vector<ui::Message> shown_;
@@ -84,6 +86,7 @@ struct TrayRecord {
     bool removed = false;
     std::string tip;
     std::vector<int> icons;  // every icon id set, in order
+    bool available = true;   // whether the desktop has a notification area
 };
 
 class FakeTrayIcon : public ui::TrayIcon {
@@ -92,6 +95,7 @@ public:
     void Add(int iconId, const QIcon&, const std::string& tip) override;
     void Modify(int iconId, const QIcon&) override;
     void Remove() override;
+    bool Available() const override { return record_->available; }
 
 private:
     std::shared_ptr<TrayRecord> record_;

@@ -1,0 +1,178 @@
+// console-monitor: runs the console against one receiver, chooses it from the managed list,
+// logs in, lets the main window monitor it for the given time and leaves through "E&xit". It
+// prints the CPU time (user and system, every thread) and the memory the process used while
+// monitoring. Meant to run beside receiver-emulator in a private network namespace
+// (bench/monitor_cpu.sh).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "console/CommandIds.h"
+#include "console/DeviceManagementDlg.h"
+#include "console/LumaqMgmt.h"
+#include "console/PasswordEntryDlg.h"
+#include "platform/net/UdpSocket.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/IpAddressEdit.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Modal.h"
+
+namespace {
+
+struct Options {
+    std::string address = "127.0.0.5";
+    std::string password;
+    int seconds = 60;
+};
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// VmRSS or VmHWM of this process, in kB.
+long MemoryKb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    return -1;
+}
+
+void Click(QWidget* root, int id)
+{
+    if (auto* button = ui::FindControl<QAbstractButton>(root, id)) button->click();
+}
+
+// No message box may appear while monitoring; one that does is printed and answered.
+class ReportingPrompter : public ui::Prompter {
+public:
+    ui::Answer Ask(QWidget*, const ui::Message& message) override
+    {
+        std::cerr << "console-monitor: message \"" << message.caption << "\": " << message.text << "\n";
+        ++shown;
+        return message.buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::Ok;
+    }
+    int shown = 0;
+};
+
+// Plays the operator: the device list, the login prompt, then the main window's run.
+class Operator : public ui::ModalRunner {
+public:
+    explicit Operator(const Options& options) : options_(options) {}
+
+    int Run(ui::Dialog& dialog) override
+    {
+        if (auto* list = dynamic_cast<CDeviceManagementDlg*>(&dialog)) {
+            const std::optional<uint32_t> address = net::ParseIPv4(options_.address);
+            if (address) {
+                list->AddressField()->SetAddress(*address);
+                Click(list, CDeviceManagementDlg::kAddButton);
+                const QList<QTreeWidgetItem*> rows =
+                    list->ManagedList()->findItems(QString::fromStdString(options_.address), Qt::MatchExactly, 1);
+                if (!rows.isEmpty()) emit list->ManagedList()->itemDoubleClicked(rows.front(), 1);
+            }
+            if (!list->Ended()) list->EndDialog(ui::IdCancel);
+        } else if (auto* prompt = dynamic_cast<CPasswordEntryDlg*>(&dialog)) {
+            if (auto* edit = ui::FindControl<QLineEdit>(prompt, 1108)) edit->setText(QString::fromStdString(options_.password));
+            Click(prompt, ui::IdOk);
+        } else if (auto* main = dynamic_cast<CLumaqMgmtDlg*>(&dialog)) {
+            Monitor(*main);
+        }
+        if (!dialog.Ended()) dialog.EndDialog(ui::IdCancel);
+        return dialog.result();
+    }
+
+    bool monitored = false;
+
+private:
+    void Monitor(CLumaqMgmtDlg& main)
+    {
+        if (main.Ended()) return;
+        main.show();
+        // Wait for the first report, then measure a window of the given length.
+        QElapsedTimer clock;
+        clock.start();
+        while (!main.status.receiverResponding && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!main.status.receiverResponding) {
+            std::cerr << "console-monitor: the receiver never reported\n";
+            main.commands.Issue(cmd::Exit);
+            return;
+        }
+        const double cpuBefore = CpuSeconds();
+        const int ticksBefore = main.status.timerTicks;
+        clock.restart();
+        // The window's own event loop, as when an operator watches it.
+        QEventLoop loop;
+        QTimer::singleShot(options_.seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
+        const double cpu = CpuSeconds() - cpuBefore;
+        std::printf("monitored for %.1f s: %d status ticks, responding at the end: %s\n", elapsed,
+                    main.status.timerTicks - ticksBefore, main.status.receiverResponding ? "yes" : "no");
+        std::printf("CPU time used: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
+        std::printf("resident memory: %ld kB now, %ld kB at most\n", MemoryKb("VmRSS"), MemoryKb("VmHWM"));
+        std::fflush(stdout);
+        monitored = true;
+        main.commands.Issue(cmd::Exit);
+    }
+
+    const Options& options_;
+};
+
+int Usage()
+{
+    std::cerr << "usage: console-monitor --address 127.X.Y.Z --password-file F [--seconds N]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const std::string value = argv[i + 1];
+        if (flag == "--address") {
+            options.address = value;
+        } else if (flag == "--password-file") {
+            std::ifstream file(value);
+            if (!file) return Usage();
+            std::getline(file, options.password);
+        } else if (flag == "--seconds") {
+            options.seconds = std::atoi(value.c_str());
+        } else {
+            return Usage();
+        }
+    }
+    if (argc % 2 == 0 || options.seconds <= 0) return Usage();
+
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setQuitOnLastWindowClosed(false);
+    ReportingPrompter prompter;
+    ui::ScopedPrompter prompterScope(prompter);
+    Operator player(options);
+    ui::ScopedModalRunner runnerScope(player);
+    CLumaqMgmtApp app;
+    app.InitInstance();
+    return player.monitored && prompter.shown == 0 ? 0 : 1;
+}

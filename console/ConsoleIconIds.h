@@ -1,0 +1,26 @@
+#pragma once
+
+// The resource ids of the console's icons and bitmaps.
+namespace icons {
+constexpr int Application = 128;
+constexpr int Reboot = 130;
+constexpr int TrayNotResponding = 132;
+constexpr int TrayNoLock = 133;
+constexpr int TraySignalLock = 134;
+constexpr int TrayDataLock = 135;
+constexpr int Network = 137;
+constexpr int AvContent = 152;
+constexpr int Satellite = 153;
+constexpr int AboutPicture = 161;
+constexpr int RedLight = 163;
+constexpr int GreenLight = 164;
+constexpr int GreyLight = 167;
+constexpr int YellowLight = 183;
+constexpr int Cam = 186;
+constexpr int Pat = 191;
+constexpr int IpDataContent = 199;
+constexpr int RedStrip = 209;
+constexpr int SearchPicture = 225;
+constexpr int CyanStrip = 250;
+constexpr int IpRemap = 251;
+}  // namespace icons

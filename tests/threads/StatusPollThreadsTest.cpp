@@ -1,0 +1,180 @@
+// The status poll thread beside the user-interface thread: polling an emulated receiver while a
+// network change reopens its sockets and the display reads its values; the pause that keeps the
+// poll off closed sockets; waits that neither spin nor hold up the close.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "console/StatusDisplay.h"
+#include "console/StatusPoll.h"
+#include "core/ReceiverModel.h"
+#include "tests/families/FamilyRig.h"
+#include "tests/support/FakeReceiver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Runs StatusPollThread on a receiver for the lifetime of this object.
+class PollThread {
+public:
+    PollThread(ReceiverDevice& receiver, StatusPollTiming timing, SecondsClock clock = {})
+    {
+        state.device.store(&receiver);
+        state.timing = timing;
+        state.clock = std::move(clock);
+        state.active.store(true);
+        thread_ = std::thread(StatusPollThread, &state);
+    }
+    ~PollThread() { Stop(); }
+    // Stops the thread; answers how long that took.
+    Clock::duration Stop()
+    {
+        const auto start = Clock::now();
+        state.RequestStop();
+        if (thread_.joinable()) thread_.join();
+        return Clock::now() - start;
+    }
+
+    StatusPollState state;
+
+private:
+    std::thread thread_;
+};
+
+// The user-interface thread's side: waits for reports as the status timer does and shows them.
+int ShowReports(PollThread& poll, ReceiverDevice& receiver, LiveStatus& live, int wanted)
+{
+    int shown = 0;
+    for (auto deadline = Clock::now() + 10s; shown < wanted && Clock::now() < deadline;) {
+        if (!poll.state.newStatus.exchange(false)) {
+            std::this_thread::sleep_for(2ms);
+            continue;
+        }
+        const StatusValues report = ReadStatusValues(receiver);
+        live.Tick(poll.state.lastStatusTime.load(), poll.state.lastStatusTime.load(), &report);
+        ++shown;
+    }
+    return shown;
+}
+
+TEST(StatusPollThreads, PollsWhileANetworkChangeReopensTheSockets)
+{
+    familytest::RemoteHost host(*FindSignedModel(R_K500CAPRO));
+    host.SetMoveOnNetworkChange(true);
+    familytest::Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    ReceiverDevice& receiver = *console.receiver;
+    PollThread poll(receiver, {5ms, 0ms, 20ms});
+    LiveStatus live;
+
+    EXPECT_EQ(ShowReports(poll, receiver, live, 3), 3);
+    EXPECT_EQ(live.view.signal, Light::Green);
+    EXPECT_EQ(live.view.signalText, "-50 dBm");
+
+    const std::string newAddress = testsupport::NextLoopbackText();
+    ASSERT_TRUE(receiver.SetParam(RECEIVER_IP, newAddress));
+    EXPECT_TRUE(receiver.ApplyConfig(0));
+    EXPECT_EQ(console.Current(RECEIVER_IP), newAddress);
+    EXPECT_EQ(ShowReports(poll, receiver, live, 3), 3);
+
+    // Sockets closed outside an exchange (the firmware download): nothing is asked meanwhile.
+    poll.state.PausePolling();
+    const int asked = host.Received(emulator::kStatusRequestPort);
+    receiver.CloseDevice();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(host.Received(emulator::kStatusRequestPort), asked);
+    int error = 0;
+    EXPECT_TRUE(receiver.OpenDevice(200, error));
+    poll.state.ResumePolling();
+    EXPECT_EQ(ShowReports(poll, receiver, live, 2), 2);
+    EXPECT_TRUE(live.receiverResponding);
+
+    poll.Stop();
+    EXPECT_FALSE(poll.state.active.load());
+}
+
+// A receiver whose poll answers at once (or after pollTime), with or without a report.
+class CountingReceiver : public testsupport::FakeReceiver {
+public:
+    explicit CountingReceiver(bool asked)
+        : FakeReceiver(asked ? std::map<int, uint16_t>{{DISCOVERY_REQUEST, PARAM_SUPPORTED | PARAM_READABLE}}
+                             : std::map<int, uint16_t>{})
+    {
+    }
+    bool PollStatus() override
+    {
+        ++polls;
+        std::this_thread::sleep_for(pollTime.load());
+        return answer.load();
+    }
+    std::atomic<int> polls{0};
+    std::atomic<bool> answer{false};
+    std::atomic<std::chrono::milliseconds> pollTime{0ms};
+};
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline; std::this_thread::sleep_for(1ms))
+        if (condition()) return true;
+    return false;
+}
+
+// Closed sockets make every poll fail at once; the thread waits between passes all the same.
+TEST(StatusPollThreads, FailedPollsDoNotSpin)
+{
+    CountingReceiver receiver(false);
+    PollThread poll(receiver, {5ms, 0ms, 50ms});
+    std::this_thread::sleep_for(300ms);
+    poll.Stop();
+    EXPECT_GE(receiver.polls.load(), 1);
+    EXPECT_LE(receiver.polls.load(), 8);
+    EXPECT_FALSE(poll.state.newStatus.load());
+}
+
+// The close never waits out the pause after a pass or after a failed poll.
+TEST(StatusPollThreads, StopInterruptsTheWaitBetweenPasses)
+{
+    for (bool reports : {true, false}) {
+        SCOPED_TRACE(reports ? "pause after a pass" : "wait after a failed poll");
+        CountingReceiver receiver(true);
+        receiver.answer = reports;
+        PollThread poll(receiver, {5ms, 10s, 10s});
+        ASSERT_TRUE(WaitFor([&] { return receiver.polls.load() == 1 && !poll.state.Polling(); }));
+        EXPECT_LT(poll.Stop(), 1s);
+        EXPECT_EQ(receiver.polls.load(), 1);
+        EXPECT_FALSE(poll.state.active.load());
+    }
+}
+
+TEST(StatusPollThreads, ReportSetsTheFlagAndTheTimeOfTheClock)
+{
+    CountingReceiver receiver(false);
+    receiver.answer = true;
+    PollThread poll(receiver, {5ms, 0ms, 0ms}, [] { return int64_t{4242}; });
+    EXPECT_TRUE(WaitFor([&] { return poll.state.newStatus.load(); }));
+    poll.Stop();
+    EXPECT_EQ(poll.state.lastStatusTime.load(), 4242);
+}
+
+// A pause waits for the poll under way and starts no other until it is resumed.
+TEST(StatusPollThreads, PauseWaitsForThePollUnderWay)
+{
+    CountingReceiver receiver(false);
+    receiver.answer = true;
+    receiver.pollTime = 100ms;
+    PollThread poll(receiver, {5ms, 0ms, 0ms});
+    ASSERT_TRUE(WaitFor([&] { return poll.state.Polling(); }));
+    poll.state.PausePolling();
+    EXPECT_FALSE(poll.state.Polling());
+    const int polls = receiver.polls.load();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(receiver.polls.load(), polls);
+    poll.state.ResumePolling();
+    EXPECT_TRUE(WaitFor([&] { return receiver.polls.load() > polls; }));
+}
+
+}  // namespace
