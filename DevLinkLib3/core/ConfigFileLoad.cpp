@@ -81,12 +81,6 @@ bool IsSubnetMask(std::string_view text)
     return (hostBits & (hostBits + 1)) == 0;
 }
 
-// The text of an element's first child when that is a text node.
-const char* TextOf(const TiXmlElement& element)
-{
-    return element.GetText();
-}
-
 // Reads the document and collects what it stages, checking everything first. It reads the receiver
 // only through HasParam, IsParamWritable, ParseParamValue and GetParam (the table sizes and the model).
 class ConfigReader {
@@ -193,10 +187,10 @@ private:
         return RequiredPort(destination, kPort, port);
     }
 
-    // The text of a required child element's text node.
+    // The text of a required child element's text node (its first child).
     static int RequiredText(const TiXmlElement& element, std::string& text)
     {
-        const char* value = TextOf(element);
+        const char* value = element.GetText();
         if (!value) return CONFIG_MISSING_ITEM;
         text = value;
         return CONFIG_LOADED;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -50,20 +51,36 @@ bool WriteAll(int fd, std::string_view contents)
     return true;
 }
 
+
+// The file a path names: a symbolic link is followed to the file it points at, so that the link
+// stays and its file gets the contents. Empty when the link leads nowhere.
+std::string ResolvedTarget(const std::string& path)
+{
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return {};
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, std::string_view contents)
+bool ReplaceFileContents(const std::string& requestedPath, std::string_view contents)
 {
-    if (path.empty() || path.back() == '/') return false;
+    if (requestedPath.empty() || requestedPath.back() == '/') return false;
+    const std::string path = ResolvedTarget(requestedPath);
+    if (path.empty()) return false;
+    struct stat existing {};
+    const bool exists = stat(path.c_str(), &existing) == 0;
+    // Never replace a folder or a device, nor a file the user may not write.
+    if (exists && (!S_ISREG(existing.st_mode) || access(path.c_str(), W_OK) != 0)) return false;
     std::string temporaryPath;
     const int fd = CreateTemporary(path, temporaryPath);
     if (fd < 0) return false;
-    struct stat existing {};
-    bool ok = true;
-    if (stat(path.c_str(), &existing) == 0) {
-        // Never replace a folder or a device; keep the permissions of a plain file.
-        ok = S_ISREG(existing.st_mode) && fchmod(fd, existing.st_mode & 07777) == 0;
-    }
+    // A replaced file keeps its permissions.
+    bool ok = !exists || fchmod(fd, existing.st_mode & 07777) == 0;
     ok = ok && WriteAll(fd, contents) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temporaryPath.c_str(), path.c_str()) == 0;

@@ -155,9 +155,7 @@ uint64_t ParamValue::AsUInt64() const
 {
     if (!valid) return 0;
     if (!HasPoint(text)) return ValueText::ParseUInt64(text);
-    const float value = AsFloat();
-    if (!(value > 0.0f)) return 0;
-    return RoundToInteger<uint64_t>(value);
+    return RoundToInteger<uint64_t>(AsFloat());  // a negative number gives 0
 }
 
 EnumParamValue::EnumParamValue(ReceiverParam id, std::string valueText) : ParamValue(16, std::move(valueText)), paramId(id)

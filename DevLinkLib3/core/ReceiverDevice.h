@@ -142,7 +142,8 @@ public:
 
 protected:
     // The StatusRequest exchange on the status channel: a report of exactly reportLength bytes
-    // whose MAC at macOffset is the current RECEIVER_MAC and whose byte 32 is typeCode.
+    // whose MAC at macOffset is the current RECEIVER_MAC and whose byte 32 is typeCode. False,
+    // sending nothing, for a report length that no status datagram (1500 bytes at most) has.
     bool ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset, uint8_t typeCode);
     // Writes the attribute word of one id (model classes, from InitParamAttributes).
     void SetAttribute(int id, uint16_t word);

@@ -1,25 +1,18 @@
 // Sockets, the command exchanges and the status path of a receiver.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "core/DiscoveryMessages.h"
 #include "core/ReceiverDevice.h"
+#include "core/ReceiverFactory.h"
 #include "core/SecureWipe.h"
 
 namespace {
 
 constexpr int kStatusChannel = 8;
-constexpr uint8_t kStatusRequest[6] = {'G', 'G', 'H', 'H', 'I', 'I'};
 
 using Clock = std::chrono::steady_clock;
-
-std::string FormatMac(const uint8_t* mac)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
-}
 
 }  // namespace
 
@@ -193,7 +186,8 @@ bool ReceiverDevice::QueryCommand(int channel, const uint8_t* request, uint8_t* 
 bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset,
                                            uint8_t typeCode)
 {
-    if (!buffer || reportLength <= 32 || macOffset < 0 || macOffset + 6 > reportLength) return false;
+    if (!buffer || reportLength <= 32 || reportLength > kStatusBufferSize) return false;
+    if (macOffset < 0 || macOffset + 6 > reportLength) return false;
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(kStatusChannel);
     if (!socket) return false;
@@ -201,13 +195,16 @@ bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int r
     std::array<uint8_t, kStatusBufferSize> report{};
     socket->Drain();
     for (int attempt = 0; attempt < timing.tries; ++attempt) {
-        if (socket->Send(kStatusRequest, sizeof kStatusRequest) != static_cast<long>(sizeof kStatusRequest)) continue;
+        if (socket->Send(StatusRequestBytes.data(), StatusRequestBytes.size()) !=
+            static_cast<long>(StatusRequestBytes.size()))
+            continue;
         std::this_thread::sleep_for(timing.pause);
         if (socket->WaitReadable(std::chrono::milliseconds(std::max(0, timeoutMs))) != net::WaitResult::Readable)
             continue;
         const long received = socket->Receive(report.data(), report.size());
         if (received != reportLength || report[32] != typeCode) continue;
-        if (!ParamEquals(RECEIVER_MAC, FormatMac(report.data() + macOffset), false)) continue;
+        const auto mac = std::span<const uint8_t>(report).subspan(static_cast<size_t>(macOffset)).first<6>();
+        if (!ParamEquals(RECEIVER_MAC, MacAddressText(mac), false)) continue;
         auto values = LockValues();
         std::memcpy(buffer, report.data(), static_cast<size_t>(reportLength));
         return true;

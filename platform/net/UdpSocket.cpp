@@ -180,7 +180,15 @@ WaitResult UdpSocket::WaitReadable(std::chrono::microseconds timeout) const
     const int ready = PollWithRetry(&fd, 1, timeout);
     if (ready < 0) return WaitResult::Error;
     if (ready == 0) return WaitResult::TimedOut;
-    return (fd.revents & POLLIN) ? WaitResult::Readable : WaitResult::Error;
+    if (fd.revents & POLLIN) return WaitResult::Readable;
+    // An error the peer's host reported (port unreachable) is taken off the socket here: left
+    // pending, it would fail the next send instead.
+    if (fd.revents & POLLERR) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    return WaitResult::Error;
 }
 
 int UdpSocket::Drain()

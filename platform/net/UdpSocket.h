@@ -54,6 +54,8 @@ public:
     long Receive(void* buffer, size_t capacity);
     long ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port);
 
+    // Error also when the peer's host reported an error (port unreachable); the report is
+    // cleared, so the next send goes out.
     WaitResult WaitReadable(std::chrono::microseconds timeout) const;
     // Discards every datagram already queued; returns how many were dropped.
     int Drain();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
+#include <unistd.h>
 #include <functional>
 
 #include "core/ConfigFile.h"
@@ -208,6 +209,25 @@ TEST(ConfigSave, ReplacesAnEarlierFileWholeAndKeepsItsPermissions)
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(folder.Listing(), "c.xml\n");
+}
+
+// A path that is a symbolic link keeps the link: the file it points at gets the configuration.
+TEST(ConfigSave, SavingThroughALinkReplacesTheFileItPointsAt)
+{
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.File("kept").c_str(), 0755), 0);
+    const std::string target = folder.File("kept/c.xml");
+    WriteFile(target, "old");
+    ASSERT_EQ(symlink("kept/c.xml", folder.File("link.xml").c_str()), 0);
+    Original original(R_K500, Forwarding::Filtered);
+    ASSERT_TRUE(original.Ready());
+    ASSERT_EQ(original.Receiver().SaveConfigXml(folder.File("link.xml")), CONFIG_SAVED);
+
+    struct stat link {};
+    ASSERT_EQ(lstat(folder.File("link.xml").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(ReadFile(target).rfind("<K500_CONFIG>", 0), 0u);
+    EXPECT_EQ(folder.Listing(), "kept\nlink.xml\n");
 }
 
 }  // namespace

@@ -169,6 +169,22 @@ TEST(StatusRequest, TakesOnlyAReportOfTheReceiversLengthTypeAndMac)
     }
 }
 
+// A report length beyond the status buffer never fits the caller's buffer: nothing is asked.
+TEST(StatusRequest, ALengthBeyondAStatusDatagramIsNeverAsked)
+{
+    TestReceiverSetup setup = EmulatorRig::DefaultSetup();
+    setup.reportLength = kStatusBufferSize + 1;
+    emulator::TestPersonalityOptions shape;
+    shape.reportLength = kStatusBufferSize + 1;
+    EmulatorRig rig(setup, shape);
+    std::string error;
+    ASSERT_TRUE(rig.Start(&error)) << error;
+
+    std::array<uint8_t, kStatusBufferSize> buffer{};
+    EXPECT_FALSE(rig.receiver->RequestStatus(buffer.data(), 100));
+    EXPECT_EQ(rig.device->ReceivedCount(emulator::kStatusRequestPort), 0);
+}
+
 // Sends status reports to the receiver's status socket from other threads' point of view: the
 // given emulated receivers, one after the other, every 10 ms until stopped.
 class Broadcaster {

@@ -30,4 +30,24 @@ TEST(UdpSocket, DrainGoesOnPastAReportedError)
     EXPECT_EQ(socket.WaitReadable(0us), net::WaitResult::TimedOut);
 }
 
+// A wait that ends on a "port unreachable" takes the report off the socket: the next try of an
+// exchange sends again instead of failing on the stale error.
+TEST(UdpSocket, AWaitEndedByAReportedErrorLeavesTheNextSendFree)
+{
+    const uint32_t address = testsupport::NextLoopbackAddress();
+    net::UdpSocket closed;
+    ASSERT_TRUE(closed.Open() && closed.Bind(address, 0));
+    const uint16_t closedPort = *closed.LocalPort();
+    closed.Close();
+    net::UdpSocket socket;
+    ASSERT_TRUE(socket.Open() && socket.Bind(address, 0) && socket.Connect(address, closedPort));
+
+    const uint8_t command[26] = {};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(socket.Send(command, sizeof command), 26);
+        EXPECT_EQ(socket.WaitReadable(100ms), net::WaitResult::Error);
+    }
+}
+
 }  // namespace
