@@ -10,7 +10,7 @@ K40PlusReceiverBase::~K40PlusReceiverBase() = default;
 
 bool K40PlusReceiverBase::RequestStatus(uint8_t* buffer, int timeoutMs)
 {
-    return RequestFamilyStatus(buffer, timeoutMs, kReportLength);
+    return RequestFamilyReport(buffer, timeoutMs, kReportLength, K40PlusStatus::kMacOffset);
 }
 
 std::string K40PlusReceiverBase::IdentityFieldText(int id, std::span<const uint8_t> report)

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "families/K40PlusStatusLayout.h"
 #include "families/SignedFamilyBase.h"
 
 // The base of the K40-plus family: its 426-byte status report, its RF settings message (no
@@ -12,7 +13,7 @@
 // classes add their type code, model number and attribute words.
 class K40PlusReceiverBase : public SignedFamilyBase {
 public:
-    static constexpr int kReportLength = 426;
+    static constexpr int kReportLength = K40PlusStatus::kReportLength;
 
     // The RF and LNB group, in dirty-check and commit order.
     static constexpr std::array<int, 11> kRfIds = {

@@ -117,7 +117,7 @@ std::string IdentityText(int id, std::span<const uint8_t> report)
     case FPGA_VERSION: return Decimal(r.U16(58) >> 8);
     case CAM_REVISION:
     case FPGA_REVISION: return Decimal((r.U16(58) >> 4) & 0x0f);
-    case RECEIVER_MAC: return r.Mac(34);
+    case RECEIVER_MAC: return r.Mac(kMacOffset);
     case DSP_VERSION:
     case DSP_REVISION: return SharedFieldText(id, r);
     default: return {};

@@ -9,7 +9,7 @@ K500ReceiverBase::~K500ReceiverBase() = default;
 
 bool K500ReceiverBase::RequestStatus(uint8_t* buffer, int timeoutMs)
 {
-    return RequestFamilyStatus(buffer, timeoutMs, kReportLength);
+    return RequestFamilyReport(buffer, timeoutMs, kReportLength, K500Status::kMacOffset);
 }
 
 std::string K500ReceiverBase::IdentityFieldText(int id, std::span<const uint8_t> report)

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "families/K500StatusLayout.h"
 #include "families/SignedFamilyBase.h"
 
 // The base of the K500 family: its 424-byte status report and its RF settings message, which
@@ -12,7 +13,7 @@
 // words.
 class K500ReceiverBase : public SignedFamilyBase {
 public:
-    static constexpr int kReportLength = 424;
+    static constexpr int kReportLength = K500Status::kReportLength;
 
     // The RF and LNB group, in dirty-check and commit order.
     static constexpr std::array<int, 12> kRfIds = {

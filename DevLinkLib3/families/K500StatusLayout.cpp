@@ -115,7 +115,7 @@ std::string IdentityText(int id, std::span<const uint8_t> report)
     case CAM_REVISION: return Decimal(r.U8(59) >> 4);
     case FPGA_VERSION: return Decimal(r.U8(4));
     case FPGA_REVISION: return Decimal(r.U8(5));
-    case RECEIVER_MAC: return r.Mac(34);
+    case RECEIVER_MAC: return r.Mac(kMacOffset);
     case DSP_VERSION:
     case DSP_REVISION: return SharedFieldText(id, r);
     default: return {};

@@ -8,7 +8,6 @@
 namespace K500Status {
 
 constexpr int kReportLength = 424;
-constexpr int kTypeCodeOffset = 32;
 constexpr int kMacOffset = 34;
 
 // The text of a status field, or the empty text when the report carries no value for the id.

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "families/K700NStatusLayout.h"
 #include "families/ReceiverBaseV2.h"
 
 // The base of the K700N family: its 130-byte status report (the MAC at 4), its 40-byte RF settings
@@ -13,7 +14,7 @@
 // number and attribute words.
 class K700NReceiverBase : public ReceiverBaseV2 {
 public:
-    static constexpr int kReportLength = 130;
+    static constexpr int kReportLength = K700NStatus::kReportLength;
     static constexpr int kRfSettingsLength = 40;
 
     // The RF and LNB group, in dirty-check and commit order.

@@ -8,7 +8,6 @@
 namespace K700NStatus {
 
 constexpr int kReportLength = 130;
-constexpr int kTypeCodeOffset = 32;
 constexpr int kMacOffset = 4;
 
 // The text of a status field, or the empty text when the report carries no value for the id

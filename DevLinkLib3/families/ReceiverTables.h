@@ -15,7 +15,6 @@ struct TableColumn {
 
     // Makes the row objects (all empty and not valid); a second call starts them afresh.
     void Create();
-    bool IsCreated() const { return !current.empty(); }
     bool HasPending() const { return pendingDefault != nullptr; }
     // The row object, or nullptr for a row outside 0 .. rows - 1 or before Create.
     ParamValue* Current(int row) const;
@@ -47,7 +46,6 @@ public:
 
     // Makes every column's rows and gives the enumerated rows their parameter id.
     void Create();
-    bool IsCreated() const { return pidValues.IsCreated(); }
 
     // The column of an id, or nullptr for an id that has no rows here.
     TableColumn* Column(int id);

@@ -15,10 +15,14 @@ namespace family {
 bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int typeCode, int model, int pidRows)
 {
     if (report.size() <= 32 || report[32] != typeCode) return false;
+    // A datagram cut short of the family's layout carries no MAC: it identifies nothing, and its
+    // missing firmware bytes must not pass for version 0.
+    const std::string mac = device.IdentityFieldText(RECEIVER_MAC, report);
+    if (mac.empty()) return false;
     auto lock = device.LockValues();
     device.SetCurrentParam(DEVICE_TYPE, std::to_string(model));
-    for (int id : {RECEIVER_MAC, DSP_VERSION, DSP_REVISION})
-        device.SetCurrentParam(id, device.IdentityFieldText(id, report));
+    device.SetCurrentParam(RECEIVER_MAC, mac);
+    for (int id : {DSP_VERSION, DSP_REVISION}) device.SetCurrentParam(id, device.IdentityFieldText(id, report));
     auto identityIf = [&](int test, std::initializer_list<int> ids) {
         if (!device.HasParam(test)) return;
         for (int id : ids) device.SetCurrentParam(id, device.IdentityFieldText(id, report));

@@ -16,7 +16,8 @@ constexpr uint16_t kLoginPort = 6519;
 constexpr int kPasswordChangeLength = 38;
 
 // The identity of a signed-command receiver from its status report (byte 32 the type code):
-// false, and nothing changes, for a report too short to carry it or with a foreign type code.
+// false, and nothing changes, for a report with a foreign type code or too short for the
+// family's layout (no MAC text from IdentityFieldText).
 bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int typeCode, int model, int pidRows);
 
 // Whether a status datagram is this receiver's: sent from its current or pending address,

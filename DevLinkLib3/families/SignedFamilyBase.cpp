@@ -3,12 +3,6 @@
 SignedFamilyBase::SignedFamilyBase() = default;
 SignedFamilyBase::~SignedFamilyBase() = default;
 
-bool SignedFamilyBase::RequestFamilyStatus(uint8_t* buffer, int timeoutMs, int reportLength)
-{
-    constexpr int kMacOffset = 34;
-    return RequestFamilyReport(buffer, timeoutMs, reportLength, kMacOffset);
-}
-
 std::array<uint8_t, SignedFamilyBase::kRfSettingsLength> SignedFamilyBase::RfSettingsMessage(bool bit7, uint8_t byte5)
 {
     std::array<uint8_t, kRfSettingsLength> message{};

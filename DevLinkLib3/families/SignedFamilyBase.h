@@ -8,8 +8,8 @@
 
 // What the K500 and the K40-plus family bases share beyond ReceiverBase: the network settings
 // step, the reboot command and the reset to defaults (sent as every family base sends them,
-// SignedCommandReceiver), the status request for a report with the MAC at 34 and the 30-byte RF
-// settings message. The family bases add their report layout and their LNB byte.
+// SignedCommandReceiver) and the 30-byte RF settings message. The family bases add their report
+// layout and their LNB byte.
 class SignedFamilyBase : public ReceiverBase {
 public:
     static constexpr int kRfSettingsLength = 30;
@@ -23,8 +23,6 @@ public:
 protected:
     SignedFamilyBase();
 
-    // The StatusRequest exchange for a report of the family's length.
-    bool RequestFamilyStatus(uint8_t* buffer, int timeoutMs, int reportLength);
     // RfSettingsMessage before the nonce and the tag: the shared head (PutRfSettingsHead) with
     // the family's bit 7 and byte 5, then the trailer.
     std::array<uint8_t, kRfSettingsLength> RfSettingsMessage(bool bit7, uint8_t byte5);

@@ -13,28 +13,6 @@
 
 namespace emulator {
 
-// Big-endian fields of the signed-command messages.
-inline void Put16(Bytes& bytes, size_t offset, int value)
-{
-    bytes[offset] = static_cast<uint8_t>((value >> 8) & 0xff);
-    bytes[offset + 1] = static_cast<uint8_t>(value & 0xff);
-}
-
-inline void Put32(Bytes& bytes, size_t offset, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-inline uint16_t Get16(std::span<const uint8_t> bytes, size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-}
-
-inline uint32_t Get32(std::span<const uint8_t> bytes, size_t offset)
-{
-    return static_cast<uint32_t>(Get16(bytes, offset)) << 16 | Get16(bytes, offset + 2);
-}
-
 // The ports of a receiver's list, each once, in channel order.
 std::vector<uint16_t> DistinctPorts(const ReceiverPortList& list);
 // The command channel a port of the list serves (the first, where two share a port); -1 for none.

@@ -30,22 +30,6 @@ const Shape* ShapeOf(int channel)
     return nullptr;
 }
 
-uint16_t Get16(std::span<const uint8_t> bytes, size_t at) { return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]); }
-uint32_t Get32(std::span<const uint8_t> bytes, size_t at)
-{
-    return static_cast<uint32_t>(Get16(bytes, at)) << 16 | Get16(bytes, at + 2);
-}
-void Put16(Bytes& bytes, size_t at, uint16_t value)
-{
-    bytes[at] = static_cast<uint8_t>(value >> 8);
-    bytes[at + 1] = static_cast<uint8_t>(value);
-}
-void Put32(Bytes& bytes, size_t at, uint32_t value)
-{
-    Put16(bytes, at, static_cast<uint16_t>(value >> 16));
-    Put16(bytes, at + 2, static_cast<uint16_t>(value));
-}
-
 }  // namespace
 
 ConfigRequest ClassifyConfigRequest(int channel, std::span<const uint8_t> datagram)

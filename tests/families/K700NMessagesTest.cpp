@@ -175,11 +175,15 @@ TEST(K700NIdentity, FirmwareOlderThan2_10WithdrawsTheSourceRemapSwitch)
         EXPECT_EQ(receiver.GetParam(RECEIVER_MAC, false)->Text(), familytest::kReportMacText);
         EXPECT_EQ(receiver.GetParam(FPGA_REVISION, false)->Text(), "4");
     }
-    // Another type code: nothing set, nothing withdrawn.
-    ReceiverK700N foreign(K700NReport(0x29, 0x70));
-    EXPECT_TRUE(foreign.HasParam(MCAST_SOURCE_REMAP));
-    EXPECT_FALSE(foreign.GetParam(DEVICE_TYPE, false)->IsValid());
-    EXPECT_FALSE(foreign.GetParam(RECEIVER_MAC, false)->IsValid());
+    // Another type code, or a report cut off after its type code: nothing set, nothing withdrawn.
+    const std::vector<uint8_t> old = K700NReport(0x29);
+    const std::vector<uint8_t> foreignReport = K700NReport(0x29, 0x70);
+    for (std::span<const uint8_t> report : {std::span<const uint8_t>(foreignReport), std::span(old).first(40)}) {
+        ReceiverK700N foreign(report);
+        EXPECT_TRUE(foreign.HasParam(MCAST_SOURCE_REMAP));
+        EXPECT_FALSE(foreign.GetParam(DEVICE_TYPE, false)->IsValid());
+        EXPECT_FALSE(foreign.GetParam(RECEIVER_MAC, false)->IsValid());
+    }
 }
 
 TEST(K700NTables, RowsOfEachColumn)

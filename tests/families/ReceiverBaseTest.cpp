@@ -96,6 +96,8 @@ TEST(ReceiverBaseIdentity, ForeignOrShortReportChangesNothing)
     EXPECT_FALSE(receiver.FillIdentityFromReply(MakeReport(0x43)));
     const std::vector<uint8_t> report = MakeReport();
     EXPECT_FALSE(receiver.FillIdentityFromReply(std::span(report).first(32)));
+    // The type code is there, the rest of the layout is not.
+    EXPECT_FALSE(receiver.FillIdentityFromReply(std::span(report).first(40)));
     EXPECT_FALSE(receiver.FillIdentityFromReply({}));
     EXPECT_TRUE(ValidTexts(receiver).empty());
 }
