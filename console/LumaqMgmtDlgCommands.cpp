@@ -247,7 +247,6 @@ void CLumaqMgmtDlg::OnChangeFirmware()
     services_.firmwareDownload(this, *selectedDevice);
     ui::ShowMessage(this, "You will need to resart the application.", "Code Download Exit");
     OnClose();
-    pollState.ResumePolling();
 }
 
 void CLumaqMgmtDlg::OnAbout()

@@ -43,7 +43,7 @@ void CLumaqMgmtDlg::CollectStatusControls()
 
 void CLumaqMgmtDlg::OnStatusTick()
 {
-    const int64_t now = services_.clock ? services_.clock() : SystemSeconds();
+    const int64_t now = pollState.Now();  // the clock the poll thread stamps reports with
     // Taken and cleared in one step: a report decoded in between is kept for the next tick.
     const bool newStatus = pollState.newStatus.exchange(false);
     std::optional<StatusValues> report;

@@ -60,18 +60,6 @@ private:
     bool polling_ = false;
 };
 
-// Pauses the status poll for its lifetime.
-class StatusPollPause {
-public:
-    explicit StatusPollPause(StatusPollState& state) : state_(state) { state_.PausePolling(); }
-    ~StatusPollPause() { state_.ResumePolling(); }
-    StatusPollPause(const StatusPollPause&) = delete;
-    StatusPollPause& operator=(const StatusPollPause&) = delete;
-
-private:
-    StatusPollState& state_;
-};
-
 // The status poll thread: fetches and decodes the receiver's reports until the stop request,
 // then clears active. Every wait ends at once on the stop request, so stopping the thread takes
 // at most the poll exchange under way.

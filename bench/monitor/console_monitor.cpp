@@ -2,7 +2,9 @@
 // logs in, lets the main window monitor it for the given time and leaves through "E&xit". It
 // prints the CPU time (user and system, every thread) and the memory the process used while
 // monitoring. Meant to run beside receiver-emulator in a private network namespace
-// (bench/monitor_cpu.sh).
+// (bench/monitor_cpu.sh). The receiver must be on a loopback address, and the search at start-up
+// asks that address instead of broadcasting, so nothing leaves the machine even outside the
+// namespace.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@
 #include "console/DeviceManagementDlg.h"
 #include "console/LumaqMgmt.h"
 #include "console/PasswordEntryDlg.h"
+#include "console/ReceiverFinder.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -164,6 +167,16 @@ int main(int argc, char** argv)
         }
     }
     if (argc % 2 == 0 || options.seconds <= 0) return Usage();
+    const std::optional<uint32_t> address = net::ParseIPv4(options.address);
+    if (!address || !net::IsLoopback(*address)) {
+        std::cerr << "console-monitor: the receiver's address must be a loopback address (127.X.Y.Z)\n";
+        return Usage();
+    }
+    ConsoleServices services;
+    DiscoveryOptions discovery;
+    discovery.broadcastAddress = *address;
+    discovery.localAddress = *net::ParseIPv4("127.0.0.1");
+    services.finder = std::make_shared<NetworkReceiverFinder>(discovery);
 
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -172,7 +185,7 @@ int main(int argc, char** argv)
     ui::ScopedPrompter prompterScope(prompter);
     Operator player(options);
     ui::ScopedModalRunner runnerScope(player);
-    CLumaqMgmtApp app;
+    CLumaqMgmtApp app(services);
     app.InitInstance();
     return player.monitored && prompter.shown == 0 ? 0 : 1;
 }
