@@ -202,10 +202,14 @@ void CLumaqMgmtDlg::OnLoadOutputEncryptionKey()
         ui::WaitCursor wait;
         applied = device.ApplyConfig(0);
     }
-    if (applied)
+    if (applied) {
         ui::ShowMessage(this, "Key Loaded.", "Output Encryption");
-    else
-        ui::ShowMessage(this, "Key Load Failed !", "Error");
+        return;
+    }
+    // A key that did not reach the receiver stays out of the next apply.
+    device.RevertParam(CIPHER_SABER_KEY_FILE);
+    device.RevertParam(CIPHER_SABER_ITERATIONS);
+    ui::ShowMessage(this, "Key Load Failed !", "Error");
 }
 
 void CLumaqMgmtDlg::OnReboot()

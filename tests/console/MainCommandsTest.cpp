@@ -397,10 +397,10 @@ TEST_F(MainWindow, KeyLoadStagesTheFileAndValidIterations)
         const char* message;
     };
     const Case cases[] = {
+        {"99", false, nullptr, "Error", "Key Load Failed !"},
         {"0", true, "1", "Output Encryption", "Key Loaded."},
         {"100", true, "1", "Output Encryption", "Key Loaded."},
         {"40", true, nullptr, "Output Encryption", "Key Loaded."},
-        {"99", false, nullptr, "Error", "Key Load Failed !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.iterations);
@@ -417,6 +417,8 @@ TEST_F(MainWindow, KeyLoadStagesTheFileAndValidIterations)
         else
             EXPECT_EQ(receiver->applied.count(CIPHER_SABER_ITERATIONS), 0u);
         EXPECT_EQ(picker.Requests().front().filter, "Cipher Saber Key Files (*.csk)|*.csk|All Files (*.*)|*.*||");
+        // A key that failed to load is not left staged for a later apply.
+        EXPECT_EQ(receiver->ParamEquals(CIPHER_SABER_KEY_FILE, "/keys/operator.csk", true), c.applies);
         receiver->DiscardChanges();
     }
 }
