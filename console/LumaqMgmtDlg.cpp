@@ -507,7 +507,7 @@ void CLumaqMgmtDlg::CloseSelectedReceiver()
     pollState.device.store(nullptr);
     if (!selectedDevice) return;
     selectedDevice->CloseDevice();
-    ForgetReceiverLogin();
+    selectedDevice->ForgetLogin();
     selectedDevice.reset();
 }
 

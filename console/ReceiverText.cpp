@@ -1,9 +1,7 @@
 #include "console/ReceiverText.h"
 
-#include "core/CommandAuth.h"
 #include "core/ReceiverDevice.h"
 #include "core/SecureWipe.h"
-#include "families/SignedFamily.h"
 
 std::optional<std::string> CurrentText(ReceiverDevice& device, int id)
 {
@@ -26,12 +24,4 @@ void WipeText(std::string& text)
 {
     SecureWipe(text.data(), text.size());
     text.clear();
-}
-
-void ForgetReceiverLogin()
-{
-    family::ForgetLogin();
-    K500VAuthContext.Clear();
-    K500VCAAuthContext.Clear();
-    K700AuthContext.Clear();
 }

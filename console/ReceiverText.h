@@ -16,7 +16,3 @@ std::string ModelDisplayName(ReceiverDevice& device);
 
 // Overwrites the text with zeros and empties it (a password that is no longer needed).
 void WipeText(std::string& text);
-
-// Wipes the MAC, password and key that the receiver families keep from the last login (every
-// signing context: only the selected receiver was logged in to). Called when it is closed.
-void ForgetReceiverLogin();

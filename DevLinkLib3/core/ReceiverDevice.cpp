@@ -170,6 +170,7 @@ bool ReceiverDevice::FactoryReset() { return false; }
 bool ReceiverDevice::RefreshProgramInfo() { return false; }
 bool ReceiverDevice::RefreshProgramGuide() { return false; }
 bool ReceiverDevice::RequestStatus(uint8_t*, int) { return false; }
+void ReceiverDevice::ForgetLogin() {}
 
 bool ReceiverDevice::ParamEquals(int id, const std::string& text, bool pending)
 {

@@ -88,6 +88,10 @@ public:
     virtual std::string StatusFieldText(int id, const uint8_t* status, int row) = 0;   // 49
     virtual int GetCommandPortCount() = 0;                                             // 50
     virtual uint16_t GetCommandPort(int channel, bool pending) = 0;                    // 51
+    // Wipes the MAC, password and key that this class's login left in the signing context it
+    // signs under. The console calls it when it closes the selected receiver; CloseDevice does
+    // not, since it also runs when the sockets reopen. A class without a login keeps nothing.
+    virtual void ForgetLogin();
 
     // --- parameter store ----------------------------------------------------------------
     bool HasParam(int id) const;

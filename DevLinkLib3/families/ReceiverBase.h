@@ -20,8 +20,7 @@
 // committed, it and the later ones keep their pending values and marks.
 //
 // The login fills FamilyAuthContext, under which every later command of these families is
-// signed; family::ForgetLogin (families/SignedFamily.h) wipes it when the console closes the
-// selected receiver. A model class constructs, fills its attribute words, then calls
+// signed; ForgetLogin wipes it when the console closes the selected receiver. A model class constructs, fills its attribute words, then calls
 // FillIdentityFromReply and CreateTableValues.
 class ReceiverBase : public SignedCommandReceiver {
 public:

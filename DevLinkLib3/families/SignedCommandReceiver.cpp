@@ -42,6 +42,8 @@ bool SignedCommandReceiver::CheckReplySender(const std::string& senderIp, std::s
     return family::CheckSender(*this, senderIp, packet, GetTypeCode());
 }
 
+void SignedCommandReceiver::ForgetLogin() { family::ForgetLogin(); }
+
 bool SignedCommandReceiver::ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key)
 {
     return family::ChangePassword(*this, newPassword, key);

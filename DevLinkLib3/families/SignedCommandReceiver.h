@@ -57,6 +57,8 @@ public:
     bool CheckReplySender(const std::string& senderIp, std::span<const uint8_t> packet) override;  // 47
     int GetCommandPortCount() override;                                                // 50
     uint16_t GetCommandPort(int channel, bool pending) override;                       // 51
+    // Wipes FamilyAuthContext, which every class of both lines signs under.
+    void ForgetLogin() override;
 
     // --- slots of the family --------------------------------------------------------------
     virtual int GetTypeCode();                                                         // 52

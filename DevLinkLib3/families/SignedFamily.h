@@ -48,8 +48,8 @@ bool SendSigned(ReceiverDevice& device, int channel, std::span<uint8_t> message)
 bool QuerySigned(ReceiverDevice& device, int channel, std::span<uint8_t> request, std::span<uint8_t> reply,
                  int replyLength);
 
-// Wipes MAC, password and key material from FamilyAuthContext. The console calls it when it
-// closes the selected receiver.
+// Wipes MAC, password and key material from FamilyAuthContext (the ForgetLogin operation of
+// every class that signs under it).
 void ForgetLogin();
 
 }  // namespace family

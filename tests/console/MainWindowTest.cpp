@@ -203,7 +203,8 @@ TEST_F(ConsoleTest, SelectedReceiverStartsLiveStatusAndCloseReleasesEverything)
     EXPECT_TRUE(exitCodes.empty());
 }
 
-// Closing the selected receiver wipes what the logins left in the signing contexts.
+// Closing the selected receiver has it wipe what its login left in its signing context, after
+// its sockets closed and before it is released.
 TEST_F(ConsoleTest, ClosingTheReceiverForgetsTheLogin)
 {
     finder->found.push_back(MakeReceiver(R_K500, kIp, kMac, log));
@@ -211,16 +212,11 @@ TEST_F(ConsoleTest, ClosingTheReceiverForgetsTheLogin)
     ScriptedModalRunner runner;
     runner.Then(ChooseFound(kIp));
     dialog.OnInitDialog();
-    for (SharedAuthContext* context : {&FamilyAuthContext, &K500VAuthContext, &K500VCAAuthContext, &K700AuthContext}) {
-        ASSERT_TRUE(context->SetMac(kMac));
-        context->SetPassword("secret");
-    }
+    EXPECT_EQ(log->Count("forget"), 0);
     dialog.OnClose();
-    for (SharedAuthContext* context : {&FamilyAuthContext, &K500VAuthContext, &K500VCAAuthContext, &K700AuthContext}) {
-        const CommandAuthContext wiped = context->Get();
-        EXPECT_EQ(wiped.password, (std::array<uint8_t, kAuthPasswordSize>{}));
-        EXPECT_EQ(wiped.mac, (std::array<uint8_t, kAuthMacSize>{}));
-    }
+    ASSERT_GE(log->events.size(), 2u);
+    EXPECT_EQ(log->events[log->events.size() - 2], "forget");
+    EXPECT_EQ(log->events.back(), "destroyed:" + kIp);
 }
 
 TEST_F(ConsoleTest, WindowCloseBoxIsTheOrderlyClose)

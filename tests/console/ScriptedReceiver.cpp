@@ -68,6 +68,8 @@ bool ScriptedReceiver::RefreshProgramInfo()
     return true;
 }
 
+void ScriptedReceiver::ForgetLogin() { log_->events.push_back("forget"); }
+
 bool ScriptedReceiver::Reboot()
 {
     log_->events.push_back("reboot");

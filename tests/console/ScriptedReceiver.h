@@ -35,6 +35,7 @@ public:
     // Counts the polls (from the poll thread) and answers no report.
     bool PollStatus() override;
     bool RefreshProgramInfo() override;
+    void ForgetLogin() override;
     int GetCommandPortCount() override { return openFails ? 1 : 0; }
     uint16_t GetCommandPort(int, bool) override { return openFails ? 6482 : 0; }
 

@@ -136,7 +136,7 @@ const SelectionCase kSelectionCases[] = {
     {.name = "CheckFails",
      .checkFails = true,
      .messages = {kCheckFailed},
-     .events = {"check", "destroyed:" + kIp},
+     .events = {"check", "forget", "destroyed:" + kIp},
      .exitCode = 1},
     {.name = "NoPasswordNoPrompt",
      .password = false,
@@ -152,9 +152,9 @@ const SelectionCase kSelectionCases[] = {
     {.name = "ThreeWrongPasswords",
      .logins = {"wrong", "worse", "worst"},
      .messages = {kBadPassword, kBadPassword, kBadPassword, kGiveUp},
-     .events = {"check", "login:wrong", "login:worse", "login:worst", "destroyed:" + kIp},
+     .events = {"check", "login:wrong", "login:worse", "login:worst", "forget", "destroyed:" + kIp},
      .line = kLine},
-    {.name = "PromptCancelled", .logins = {""}, .events = {"check", "destroyed:" + kIp}, .line = kLine},
+    {.name = "PromptCancelled", .logins = {""}, .events = {"check", "forget", "destroyed:" + kIp}, .line = kLine},
 };
 
 INSTANTIATE_TEST_SUITE_P(Console, SelectionOutcome, ::testing::ValuesIn(kSelectionCases),

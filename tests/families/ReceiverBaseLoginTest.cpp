@@ -88,11 +88,16 @@ TEST_F(ReceiverBaseLogin, UnreadableMacOrAddressSendsNothing)
     }
 }
 
-TEST_F(ReceiverBaseLogin, ClosingForgetsTheLogin)
+// The receiver's own ForgetLogin wipes the context it signs under, and only that one.
+TEST_F(ReceiverBaseLogin, ForgettingTheLoginWipesTheFamilyContext)
 {
     FamilyAuthContext.Set(Context("00-1a-2b-3c-4d-5e", "secret"));
-    family::ForgetLogin();
+    K700AuthContext.Set(Context("00-1a-2b-3c-4d-5f", "other"));
+    TestModel model({});
+    static_cast<ReceiverDevice&>(model).ForgetLogin();
     EXPECT_TRUE(SameCredentials(FamilyAuthContext.Get(), CommandAuthContext()));
+    EXPECT_TRUE(SameCredentials(K700AuthContext.Get(), Context("00-1a-2b-3c-4d-5f", "other")));
+    K700AuthContext.Clear();
 }
 
 // The receiver never confirms: every try carries the change, enciphered under the password-change
