@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ReceiverParam.h"
-#include "families/CommandChannel.h"
+#include "core/CommandChannel.h"
 
 class ReceiverDevice;
 class ReceiverTables;

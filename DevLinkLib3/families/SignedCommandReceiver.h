@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/ReceiverDevice.h"
-#include "families/CommandChannel.h"
+#include "core/CommandChannel.h"
 #include "families/ConfigMessages.h"
 #include "families/ReceiverTables.h"
 #include "families/SignedFamily.h"

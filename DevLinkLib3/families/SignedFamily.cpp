@@ -7,7 +7,7 @@
 #include "core/CommandAuth.h"
 #include "core/ReceiverDevice.h"
 #include "core/SecureWipe.h"
-#include "families/CommandChannel.h"
+#include "core/CommandChannel.h"
 #include "platform/net/UdpSocket.h"
 
 namespace family {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "families/CommandChannel.h"
+#include "core/CommandChannel.h"
 #include "tests/emulator/EmulatedReceiver.h"
 
 namespace emulator {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "families/CommandChannel.h"
+#include "core/CommandChannel.h"
 #include "tests/emulator/EmulatedReceiver.h"
 #include "tests/emulator/Personality.h"
 #include "tests/emulator/SignedFamilyTables.h"

@@ -4,7 +4,7 @@
 
 #include "core/CommandAuth.h"
 #include "core/SecureWipe.h"
-#include "families/CommandChannel.h"
+#include "core/CommandChannel.h"
 
 namespace emulator {
 namespace {

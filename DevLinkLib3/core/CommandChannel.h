@@ -3,8 +3,9 @@
 #include <array>
 #include <cstdint>
 
-// The command channels of the signed-command receivers: the index of a port in the
-// ReceiverPortList, by which every command names its port and its connected socket.
+// The command channels of the signed-command receivers (the two families and the K500V, K500VCA
+// and K40J classes, which send their own messages on the same ports): the index of a port in
+// the ReceiverPortList, by which every command names its port and its connected socket.
 namespace CommandChannel {
 enum Id : int {
     MiniPat = 0,
