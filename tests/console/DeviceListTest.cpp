@@ -1,6 +1,9 @@
 // The device list: the found and managed lists, sorting, adding and deleting, the managed-list
 // file, and choosing a receiver by double click.
 #include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -60,12 +63,14 @@ std::string ReadFile(const std::filesystem::path& path)
 class DeviceListTest : public ConsoleTest {
 protected:
     void Find(std::unique_ptr<ReceiverDevice> receiver) { list.Append(owner.Adopt(std::move(receiver))); }
+    DeviceListTest()
+    {
+        QObject::connect(&dialog, &QDialog::finished, [this](int result) { results.push_back(result); });
+    }
     void Open(ReceiverFinder* probe = nullptr)
     {
-        dialog.SetReceiverList(&list);
-        dialog.SetReceiverOwner(&owner);
         dialog.SetReceiverFinder(probe ? probe : finder.get());
-        dialog.OnInitDialog();
+        dialog.SetReceiverList(&list, &owner);
     }
     void Add(const std::string& ip, const std::string& name = "")
     {
@@ -73,11 +78,17 @@ protected:
         dialog.NameField()->setText(QString::fromStdString(name));
         Click(&dialog, CDeviceManagementDlg::kAddButton);
     }
-    void DoubleClickManaged(int row) { emit dialog.ManagedList()->itemDoubleClicked(dialog.ManagedList()->topLevelItem(row), 0); }
+    // Double-clicks the managed row and waits for the probe's answer.
+    void DoubleClickManaged(int row)
+    {
+        emit dialog.ManagedList()->itemDoubleClicked(dialog.ManagedList()->topLevelItem(row), 0);
+        ASSERT_TRUE(WaitFor([this] { return !dialog.Probing(); }, 10000)) << "the probe did not end";
+    }
 
     ReceiverList list;
     ReceiverOwner owner;
     CDeviceManagementDlg dialog;
+    std::vector<int> results;  // every end of the dialog
 };
 
 TEST_F(DeviceListTest, OpensWithTheFoundListByAddressHighestFirstAndNamesDuplicates)
@@ -176,7 +187,7 @@ TEST_F(DeviceListTest, EnterMovesToAddAndNeverEndsTheDialog)
     EXPECT_EQ(dialog.ManagedRows().size(), 1u);
     dialog.ManagedList()->setFocus();
     enter();
-    EXPECT_FALSE(dialog.Ended());
+    EXPECT_TRUE(results.empty());
     EXPECT_EQ(dialog.ManagedRows().size(), 1u);
 }
 
@@ -228,11 +239,10 @@ TEST_F(DeviceListTest, DoubleClickOnAFoundReceiverChoosesASupportedModel)
     prompter.Expect("ERROR", UnsupportedDeviceMessageFor("K500J"));
     // Rows are by address, highest first: 10.0.0.6, then 10.0.0.5.
     emit dialog.FoundList()->itemDoubleClicked(dialog.FoundList()->topLevelItem(1), 0);
-    EXPECT_FALSE(dialog.Ended());
+    EXPECT_TRUE(results.empty());
     EXPECT_EQ(dialog.GetSelectedIndex(), -1);
     emit dialog.FoundList()->itemDoubleClicked(dialog.FoundList()->topLevelItem(0), 0);
-    EXPECT_TRUE(dialog.Ended());
-    EXPECT_EQ(dialog.result(), ui::IdOk);
+    EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
     EXPECT_EQ(dialog.GetSelectedIndex(), 1);
 }
 
@@ -269,7 +279,7 @@ TEST_P(ManagedDoubleClick, ProbesTheAddressAndChoosesTheReceiver)
     DoubleClickManaged(0);
 
     EXPECT_EQ(finder->probed, std::vector<std::string>{c.row.ip});
-    EXPECT_EQ(dialog.Ended(), c.chosen);
+    EXPECT_EQ(results, c.chosen ? std::vector<int>{QDialog::Accepted} : std::vector<int>{});
     EXPECT_EQ(dialog.GetSelectedIndex(), c.chosen ? 1 : -1);
     EXPECT_EQ(list.GetCount(), c.chosen ? 2 : 1);
     EXPECT_EQ(owner.Count(), c.chosen ? 2 : 1);
@@ -295,6 +305,43 @@ const ManagedCase kManagedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Console, ManagedDoubleClick, ::testing::ValuesIn(kManagedCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A probe of a silent address runs beside the dialog: the dialog keeps serving its events with the
+// wait cursor shown and takes no input; "Exit" meanwhile is held, and the dialog then ends once,
+// rejected, without the receiver that answered.
+TEST_F(DeviceListTest, ProbeRunsBesideTheDialogAndHoldsAnExit)
+{
+    const ManagedDevice row{"Unknown", "10.0.0.7", "Unknown", "mast"};
+    ASSERT_TRUE(SaveManagedList(appData.ListFile().string(), {row}));
+    finder->probeAnswers[row.ip] = MakeReceiver(R_K500, row.ip, "02-51-73-00-00-07", log);
+    std::atomic<bool> release{false};
+    finder->duringProbe = [&release] {
+        for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    Open();
+    dialog.show();
+
+    emit dialog.ManagedList()->itemDoubleClicked(dialog.ManagedList()->topLevelItem(0), 0);
+    bool served = false;
+    QTimer::singleShot(0, &dialog, [&served] { served = true; });
+    EXPECT_TRUE(WaitFor([&served] { return served; }, 1000)) << "the dialog stood still during the probe";
+    EXPECT_TRUE(dialog.Probing());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_FALSE(dialog.AddButton()->isEnabled()) << "input during the probe";
+
+    dialog.close();
+    WaitFor([] { return false; }, 50);
+    EXPECT_TRUE(results.empty()) << "the dialog ended before the probe did";
+
+    release = true;
+    ASSERT_TRUE(WaitFor([this] { return !dialog.Probing(); }));
+    EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
+    EXPECT_EQ(dialog.GetSelectedIndex(), -1);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(log->Count("destroyed:" + row.ip), 1) << "the receiver that answered is released";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 std::string MacText(std::span<const uint8_t> bytes)
 {
@@ -343,7 +390,7 @@ TEST_F(DeviceListTest, DoubleClickOnAManagedEntryProbesThatAddress)
     DoubleClickManaged(0);
     responder.join();
 
-    ASSERT_TRUE(dialog.Ended());
+    ASSERT_EQ(results, std::vector<int>{QDialog::Accepted});
     ASSERT_EQ(dialog.GetSelectedIndex(), 0);
     ReceiverDevice& probed = *list.GetAt(0);
     EXPECT_EQ(probed.GetParam(RECEIVER_IP, false)->Text(), ip);

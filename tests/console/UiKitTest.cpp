@@ -1,51 +1,36 @@
-// The parts of the ui kit that the scripted seams stand in for elsewhere: the real modal loop,
+// The parts of the ui kit that the scripted seams stand in for elsewhere: the real dialog run,
 // the file filter form and the address control.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
 #include <array>
 
 #include "platform/ui/Busy.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/IpAddressEdit.h"
-#include "platform/ui/Modal.h"
 
 namespace {
 
-class SelfEndingDialog : public ui::Dialog {
-public:
-    void OnInitDialog() override
-    {
-        ++inits;
-        if (endAtOnce) EndDialog(ui::IdCancel);
-    }
-    int inits = 0;
-    bool endAtOnce = false;
-};
-
-// The modal loop runs until the dialog ends, shows the normal cursor meanwhile and gives the
-// wait cursor back afterwards.
-TEST(UiKit, ModalRunEndsWithTheDialogAndSuspendsTheWaitCursor)
+// The program's run of a dialog shows the normal cursor while it runs and gives the wait cursor
+// back afterwards.
+TEST(UiKit, DialogRunEndsWithTheDialogAndSuspendsTheWaitCursor)
 {
     ui::WaitCursor wait;
-    SelfEndingDialog dialog;
+    QDialog dialog;
     bool normalCursor = false;
     QTimer::singleShot(20, &dialog, [&] {
         normalCursor = QApplication::overrideCursor() == nullptr;
-        dialog.OnOK();
+        dialog.accept();
     });
-    EXPECT_EQ(ui::RunModal(dialog), ui::IdOk);
-    EXPECT_EQ(dialog.inits, 1);
+    EXPECT_EQ(ui::Exec(dialog), QDialog::Accepted);
     EXPECT_TRUE(normalCursor);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     EXPECT_FALSE(dialog.isVisible());
-
-    dialog.endAtOnce = true;
-    EXPECT_EQ(ui::RunModal(dialog), ui::IdCancel);
-    EXPECT_EQ(dialog.inits, 2);
 }
 
 TEST(UiKit, FileFilterInQtForm)
