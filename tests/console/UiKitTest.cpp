@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <array>
 
+#include "platform/net/UdpSocket.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
@@ -53,6 +56,49 @@ TEST(UiKit, AddressControlReadsBlankFieldsAsZero)
     address.SetAddress(0xc0a80107u);
     EXPECT_EQ(address.Address(), 0xc0a80107u);
     EXPECT_EQ(address.Field(0)->text().toStdString(), "192");
+}
+
+// Keys typed into the control as an operator types them: each goes to the field that has the
+// focus. Three digits move on to the next field; a point right after that move stays; a point
+// after fewer digits moves on; a whole address typed or pasted into one field fills all four.
+TEST(UiKit, AddressControlTakesTypedAndPastedAddresses)
+{
+    struct Case {
+        const char* typed;  // "^V" pastes the clipboard
+        const char* clipboard;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", nullptr, "192.168.1.20"},
+        {"192168.1.20", nullptr, "192.168.1.20"},
+        {"127.0.0.5", nullptr, "127.0.0.5"},
+        {"10.0.0.1", nullptr, "10.0.0.1"},
+        {"1.2.3.4", nullptr, "1.2.3.4"},
+        {"001002003004", nullptr, "1.2.3.4"},
+        {"300.1.2.3", nullptr, "30.1.2.3"},
+        {"1x0.1.2.3", nullptr, "10.1.2.3"},
+        {"^V", "192.168.1.20", "192.168.1.20"},
+        {"^V", " 10.0.0.1\n", "10.0.0.1"},
+        {"^V", "10.0.0", "0.0.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(" ") + (c.clipboard ? c.clipboard : ""));
+        ui::IpAddressEdit address;
+        address.show();
+        address.SetFocusToAddress();
+        if (c.clipboard) QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        for (const char* key = c.typed; *key; ++key) {
+            QWidget* field = address.focusWidget();
+            ASSERT_NE(field, nullptr);
+            if (key[0] == '^' && key[1] == 'V') {
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                ++key;
+            } else {
+                QTest::keyClick(field, *key);
+            }
+        }
+        EXPECT_EQ(net::FormatIPv4(address.Address()), c.address);
+    }
 }
 
 }  // namespace
