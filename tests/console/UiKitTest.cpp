@@ -36,11 +36,16 @@ TEST(UiKit, DialogRunEndsWithTheDialogAndSuspendsTheWaitCursor)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// "*.*" would hide the files whose names have no point: every file is "*".
 TEST(UiKit, FileFilterInQtForm)
 {
-    EXPECT_EQ(ui::QtFilter("Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||").toStdString(),
-              "Lumaq Receiver Configuration Files (*.xml);;All Files (*.*)");
-    EXPECT_EQ(ui::QtFilter("Cipher Saber Key Files (*.csk)|*.csk||").toStdString(), "Cipher Saber Key Files (*.csk)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||",
+         "Lumaq Receiver Configuration Files (*.xml);;All Files (*)"},
+        {"Cipher Saber Key Files (*.csk)|*.csk||", "Cipher Saber Key Files (*.csk)"},
+        {"Pictures|*.png;*.bmp||", "Pictures (*.png *.bmp)"},
+    };
+    for (const auto& [filter, qt] : cases) EXPECT_EQ(ui::QtFilter(filter).toStdString(), qt) << filter;
 }
 
 TEST(UiKit, AddressControlReadsBlankFieldsAsZero)
