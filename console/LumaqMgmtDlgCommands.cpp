@@ -320,5 +320,7 @@ CAboutDlg::CAboutDlg(ReceiverDevice* device, QWidget* parent) : QDialog(parent)
         camType = value == "CI" ? "Type: Common Interface" : value == "CI+" ? "Type: Common Interface Plus" : "Type: Unkown";
     }
     set(kCamType, camType);
-    cam->setVisible(has(CAM_TYPE));
+    // The CAM firmware shows whenever the receiver reports it; the type line only with a type.
+    texts.at(kCamType)->setVisible(has(CAM_TYPE));
+    cam->setVisible(has(CAM_TYPE) || has(CAM_VERSION));
 }

@@ -519,6 +519,8 @@ TEST_F(MainWindow, PasswordChangeUsesTheKeyOfTheProtocolSettings)
 
 // --- About box ---------------------------------------------------------------------------
 
+// The CAM firmware shows whenever the receiver reports it, also without a CAM type; the box
+// "Condition Access Module" is hidden only when the receiver reports neither.
 TEST_F(MainWindow, AboutBoxTexts)
 {
     ReleaseVersionMS = 0x00020003;
@@ -528,6 +530,7 @@ TEST_F(MainWindow, AboutBoxTexts)
         std::map<int, std::string> values;
         std::map<int, std::string> texts;
         bool camGroup;
+        bool camTypeLine;
     };
     const Case cases[] = {
         {"Full",
@@ -540,16 +543,24 @@ TEST_F(MainWindow, AboutBoxTexts)
           {CAboutDlg::kCamVersion, "CAM firmware version 1.4"},
           {CAboutDlg::kProtocolVersion, "Communication protocol version 2.0"},
           {CAboutDlg::kCamType, "Type: Common Interface Plus"}},
+         true,
          true},
         {"DspWithoutMinorAndCi",
          {{DSP_VERSION, "2"}, {DSP_REVISION, "5"}, {CAM_TYPE, "CI"}},
          {{CAboutDlg::kDspVersion, "DSP firmware version 2.5"}, {CAboutDlg::kCamType, "Type: Common Interface"},
-          {CAboutDlg::kMicroVersion, ""}, {CAboutDlg::kFpgaVersion, ""}},
+          {CAboutDlg::kMicroVersion, ""}, {CAboutDlg::kFpgaVersion, ""}, {CAboutDlg::kCamVersion, ""}},
+         true,
          true},
-        {"UnknownCamType", {{CAM_TYPE, "X"}}, {{CAboutDlg::kCamType, "Type: Unkown"}}, true},
+        {"UnknownCamType", {{CAM_TYPE, "X"}}, {{CAboutDlg::kCamType, "Type: Unkown"}}, true, true},
+        {"CamFirmwareWithoutCamType",
+         {{CAM_VERSION, "3"}, {CAM_REVISION, "2"}},
+         {{CAboutDlg::kCamVersion, "CAM firmware version 3.2"}, {CAboutDlg::kCamType, ""}},
+         true,
+         false},
         {"Bare",
          {},
          {{CAboutDlg::kDspVersion, ""}, {CAboutDlg::kCamType, ""}, {CAboutDlg::kProtocolVersion, ""}},
+         false,
          false},
     };
     for (const Case& c : cases) {
@@ -565,6 +576,8 @@ TEST_F(MainWindow, AboutBoxTexts)
         EXPECT_EQ(TextOf(&dialog, CAboutDlg::kLibraryVersion), "Communication Library version 3.54 25/08/2015");
         for (const auto& [id, text] : c.texts) EXPECT_EQ(TextOf(&dialog, id), text) << id;
         EXPECT_EQ(dialog.findChild<QGroupBox*>(ui::IdName(CAboutDlg::kCamGroup))->isHidden(), !c.camGroup);
+        EXPECT_EQ(dialog.findChild<QLabel*>(ui::IdName(CAboutDlg::kCamVersion))->isHidden(), false);
+        EXPECT_EQ(dialog.findChild<QLabel*>(ui::IdName(CAboutDlg::kCamType))->isHidden(), !c.camTypeLine);
     }
 }
 
