@@ -171,8 +171,16 @@ void CDeviceManagementDlg::SetReceiverList(ReceiverList* list, ReceiverOwner* ow
         const std::string mac = CurrentText(receiver, RECEIVER_MAC).value_or("MAC Unknown");
         new ListRow(foundList_, {QString::fromStdString(type), QString::fromStdString(ip), QString::fromStdString(mac)});
     }
-    if (const std::optional<std::string> path = ManagedListPath())
-        for (const ManagedDevice& row : LoadManagedList(*path)) AddManagedRow(row);
+    const std::optional<std::string> path = ManagedListPath();
+    const ManagedListFile file = path ? LoadManagedList(*path) : ManagedListFile{};
+    for (const ManagedDevice& row : file.rows) AddManagedRow(row);
+    listFileUnreadable_ = file.unreadable;
+    if (file.unreadable)
+        ui::ShowMessage(this,
+                        "The managed list could not be read from " + *path +
+                            ".\n\nThe file is kept: it is moved to " + *path + kUnreadableListSuffix +
+                            " when the list is saved again.",
+                        "WARNING", ui::Icon::Warning);
 
     // Highest address first.
     foundList_->sortItems(kIpColumn, Qt::DescendingOrder);
@@ -265,7 +273,14 @@ void CDeviceManagementDlg::OnDeleteAll()
 
 void CDeviceManagementDlg::SaveManagedList()
 {
-    if (const std::optional<std::string> path = ManagedListPath()) ::SaveManagedList(*path, ManagedRows());
+    const std::optional<std::string> path = ManagedListPath();
+    if (!path) return;
+    // The file that could not be read is kept beside the new one, never written over.
+    if (listFileUnreadable_) {
+        if (!SetAsideManagedList(*path)) return;
+        listFileUnreadable_ = false;
+    }
+    ::SaveManagedList(*path, ManagedRows());
 }
 
 void CDeviceManagementDlg::OnFoundDoubleClick(QTreeWidgetItem* item)
@@ -287,6 +302,11 @@ void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
     selectedIndex = -1;
     if (!item) return;
     const std::string ip = Text(item, kIpColumn);
+    if (!net::ParseIPv4(ip)) {
+        ui::ShowMessage(this, "The IP address of this entry, \"" + ip + "\", is not a valid address.", "ERROR",
+                        ui::Icon::Error);
+        return;
+    }
     if (!finder_) {
         ui::ShowMessage(this, "Could not connect to the requested receiver.", "ERROR");
         return;

@@ -48,7 +48,7 @@ public:
     ~CDeviceManagementDlg() override;
 
     // Fills the dialog for a run: the found list from list, the managed list from the file
-    // (sorted by address, highest first; duplicate addresses are reported).
+    // (sorted by address, highest first; duplicate addresses and an unreadable file are reported).
     // A receiver that a managed entry reaches is appended to list and handed to owner; both must
     // outlive the run.
     void SetReceiverList(ReceiverList* list, ReceiverOwner* owner);
@@ -93,6 +93,8 @@ private:
     // Each list's sort direction by column; the first click on a column sorts ascending.
     std::array<bool, 4> managedAscending{};
     std::array<bool, 4> foundAscending{};
+    // The managed-list file could not be read: it is moved aside before the list is saved.
+    bool listFileUnreadable_ = false;
 
     // The probe of a managed address.
     QFutureWatcher<std::unique_ptr<ReceiverDevice>> probe_;

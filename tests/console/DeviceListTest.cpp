@@ -152,13 +152,13 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
     const std::vector<ManagedDevice> two = {{"Unknown", "10.1.2.3", "Unknown", "lab"},
                                             {"K500", "10.0.0.9", "02-51-73-00-00-09", ""}};
     EXPECT_EQ(dialog.ManagedRows(), two);
-    EXPECT_EQ(LoadManagedList(appData.ListFile().string()), two);
+    EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows, two);
 
     prompter.Expect("Error", "No item has been selected!");
     Click(&dialog, CDeviceManagementDlg::kDeleteButton);
     dialog.ManagedList()->topLevelItem(0)->setSelected(true);
     Click(&dialog, CDeviceManagementDlg::kDeleteButton);
-    EXPECT_EQ(LoadManagedList(appData.ListFile().string()), std::vector<ManagedDevice>{two[1]});
+    EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows, std::vector<ManagedDevice>{two[1]});
 
     prompter.ExpectQuestion("WARNING", "Are you sure you want to delete your list of receivers?", false);
     Click(&dialog, CDeviceManagementDlg::kDeleteAllButton);
@@ -194,31 +194,105 @@ TEST_F(DeviceListTest, EnterMovesToAddAndNeverEndsTheDialog)
 TEST_F(DeviceListTest, FileRoundTripAndTolerantReading)
 {
     const std::string path = appData.ListFile().string();
-    EXPECT_TRUE(LoadManagedList(path).empty()) << "no file yet";
+    EXPECT_TRUE(LoadManagedList(path).rows.empty()) << "no file yet";
+    EXPECT_FALSE(LoadManagedList(path).unreadable) << "no file yet";
     const std::vector<ManagedDevice> rows = {{"K500 Pro", "10.0.0.1", "02-51-73-00-00-01", "roof \"east\" & <dish>"},
                                              {"Unknown", "172.16.0.200", "Unknown", ""}};
     ASSERT_TRUE(SaveManagedList(path, rows));
-    EXPECT_EQ(LoadManagedList(path), rows);
+    EXPECT_EQ(LoadManagedList(path).rows, rows);
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
     // A write that cannot complete leaves the old file as it was.
     std::filesystem::create_directory(path + ".tmp");
     EXPECT_FALSE(SaveManagedList(path, {}));
-    EXPECT_EQ(LoadManagedList(path), rows);
+    EXPECT_EQ(LoadManagedList(path).rows, rows);
     std::filesystem::remove(path + ".tmp");
 
+    // Missing attributes read as empty; an address that does not parse is kept as it stands.
     std::ofstream(path) << "<RECEIVERS>"
                            "<RECEIVER Type=\"K500\" IP=\"10.0.0.1\" Name=\"no mac\"/>"
                            "<RECEIVER Type=\"K500\" IP=\"10.0.0.256\" MAC=\"x\" Name=\"bad address\"/>"
                            "<RECEIVER Type=\"K500\" IP=\"0x0a000001\" MAC=\"x\" Name=\"hexadecimal\"/>"
                            "<RECEIVER IP=\"10.0.0.2\" MAC=\"02-51-73-00-00-02\"/>"
                            "</RECEIVERS>";
-    EXPECT_EQ(LoadManagedList(path), (std::vector<ManagedDevice>{{"K500", "10.0.0.1", "", "no mac"},
-                                                                 {"", "10.0.0.2", "02-51-73-00-00-02", ""}}));
-    std::ofstream(path) << "<RECEIVERS><RECEIVER IP=\"10.0.0.1\"";
-    EXPECT_TRUE(LoadManagedList(path).empty());
-    std::ofstream(path) << "<OTHER><RECEIVER IP=\"10.0.0.1\"/></OTHER>";
-    EXPECT_TRUE(LoadManagedList(path).empty());
+    const ManagedListFile tolerant = LoadManagedList(path);
+    EXPECT_FALSE(tolerant.unreadable);
+    EXPECT_EQ(tolerant.rows, (std::vector<ManagedDevice>{{"K500", "10.0.0.1", "", "no mac"},
+                                                         {"K500", "10.0.0.256", "x", "bad address"},
+                                                         {"K500", "0x0a000001", "x", "hexadecimal"},
+                                                         {"", "10.0.0.2", "02-51-73-00-00-02", ""}}));
+}
+
+// A file that gives no list is reported, never parsed past the bounds of a list file, and never
+// taken for an empty list.
+TEST_F(DeviceListTest, FilesThatCannotBeReadAreRecognised)
+{
+    const std::string row = "<RECEIVER Type=\"K500\" IP=\"10.0.0.1\" MAC=\"Unknown\" Name=\"roof\"/>";
+    std::string manyRows = "<RECEIVERS>";
+    for (int i = 0; i < 5000; ++i) manyRows += row;
+    manyRows += "</RECEIVERS>";
+    const auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "<RECEIVERS>";
+        return text;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"cut short", "<RECEIVERS><RECEIVER IP=\"10.0.0.1\""},
+        {"another root", "<OTHER><RECEIVER IP=\"10.0.0.1\"/></OTHER>"},
+        {"not XML", "10.0.0.1 roof\n"},
+        {"too many elements", manyRows},
+        {"nested as deep as the element bound lets the parser go", nested(4000)},
+        {"nested 50,000 deep", nested(50000)},
+        {"larger than a list file", "<RECEIVERS>" + std::string(2 << 20, ' ') + row + "</RECEIVERS>"},
+    };
+    const std::string path = appData.ListFile().string();
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        std::ofstream(path, std::ios::trunc) << text;
+        const ManagedListFile file = LoadManagedList(path);
+        EXPECT_TRUE(file.unreadable);
+        EXPECT_TRUE(file.rows.empty());
+    }
+    std::ofstream(path, std::ios::trunc) << "<RECEIVERS />";
+    EXPECT_FALSE(LoadManagedList(path).unreadable);
+}
+
+// The operator is told once; the file is moved aside, unchanged, before the list is first saved.
+TEST_F(DeviceListTest, AnUnreadableFileIsReportedAndKept)
+{
+    const std::string broken = "<RECEIVERS><RECEIVER IP=\"10.0.0.1\" Name=\"roof\"";
+    std::ofstream(appData.ListFile()) << broken;
+    const std::string path = appData.ListFile().string();
+    ScriptedPrompter prompter;
+    prompter.Expect("WARNING",
+                    "The managed list could not be read from " + path + ".\n\nThe file is kept: it is moved to " +
+                        path + ".bad when the list is saved again.",
+                    ui::Icon::Warning);
+    Open();
+    EXPECT_TRUE(dialog.ManagedRows().empty());
+    EXPECT_EQ(ReadFile(appData.ListFile()), broken) << "opening changes nothing";
+
+    Add("10.1.2.3", "lab");
+    Add("10.1.2.4", "shed");
+    EXPECT_EQ(ReadFile(path + ".bad"), broken);
+    EXPECT_EQ(LoadManagedList(path).rows.size(), 2u);
+}
+
+// A row whose address does not parse is shown, written back as it stands, and never probed.
+TEST_F(DeviceListTest, RowsWithoutAValidAddressAreKeptButNotProbed)
+{
+    const ManagedDevice odd{"K500", "10.0.0.256", "02-51-73-00-00-08", "typo"};
+    ASSERT_TRUE(SaveManagedList(appData.ListFile().string(), {odd}));
+    Open();
+    EXPECT_EQ(dialog.ManagedRows(), std::vector<ManagedDevice>{odd});
+    ScriptedPrompter prompter;
+    prompter.Expect("ERROR", "The IP address of this entry, \"10.0.0.256\", is not a valid address.", ui::Icon::Error);
+    DoubleClickManaged(0);
+    EXPECT_TRUE(finder->probed.empty());
+    EXPECT_TRUE(results.empty());
+    Add("10.1.2.3");
+    EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows,
+              (std::vector<ManagedDevice>{odd, {"Unknown", "10.1.2.3", "Unknown", ""}}));
 }
 
 TEST_F(DeviceListTest, WithoutAnApplicationDataFolderNothingIsWritten)
@@ -287,7 +361,7 @@ TEST_P(ManagedDoubleClick, ProbesTheAddressAndChoosesTheReceiver)
         EXPECT_EQ(log->Count("destroyed:" + c.row.ip), 1) << "a receiver probed and not used is released";
     }
     EXPECT_EQ(dialog.ManagedRows(), std::vector<ManagedDevice>{c.rowAfter});
-    EXPECT_EQ(LoadManagedList(appData.ListFile().string()), std::vector<ManagedDevice>{c.rowAfter});
+    EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows, std::vector<ManagedDevice>{c.rowAfter});
 }
 
 const ManagedDevice kAddedByAddress{"Unknown", "10.0.0.7", "Unknown", "mast"};
