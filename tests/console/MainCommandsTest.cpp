@@ -1,6 +1,8 @@
 // The main window's commands and live status on a scripted receiver: every command's guard, the
 // configuration files, the output-encryption key, reboot, the password change, the firmware
 // download's entry, the About box, minimising and the status ticks on a manual clock.
+#include <gtest/gtest-spi.h>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +190,18 @@ TEST_F(MainWindow, GuardsWithAReadyReceiver)
     Ready();
     for (const GuardCase& c : kGuardCases) RunGuardCase(*window, c, State::Ready, ends);
     EXPECT_EQ(log->Count("reboot"), 3);
+}
+
+// Whatever the test did not script fails it, instead of opening a window that waits for an
+// operator: a file dialog, a message box, a dialog.
+TEST_F(MainWindow, UnscriptedWindowsFailTheTest)
+{
+    Select();
+    static CLumaqMgmtDlg* target;
+    target = window.get();
+    EXPECT_NONFATAL_FAILURE(Issue(*target, cmd::SaveConfiguration), "unexpected file dialog");
+    EXPECT_NONFATAL_FAILURE(Issue(*target, cmd::SatelliteButton), "unexpected message box");
+    EXPECT_NONFATAL_FAILURE(Issue(*target, cmd::About), "unexpected dialog");
 }
 
 // --- configuration files -----------------------------------------------------------------
