@@ -118,20 +118,26 @@ void OperatorInNamespace()
     EXPECT_TRUE(savedFile);
 }
 
-TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
-{
-    if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
-    OperatorInNamespace();
-}
+class OperatorTest : public ::testing::Test {
+public:
+    void TestBody() override { OperatorInNamespace(); }
+};
+
+// The operator's test exists only in the run inside the namespace.
+[[maybe_unused]] const bool kRegistered =
+    InNamespace() && (::testing::RegisterTest("EndToEndInNamespace", "SelectsTheEmulatedReceiverAndLogsIn", nullptr,
+                                              nullptr, __FILE__, __LINE__, []() -> ::testing::Test* {
+                                                  return new OperatorTest;
+                                              }),
+                      true);
 
 TEST(EndToEnd, ConsoleSelectsAnEmulatedReceiverAndLogsIn)
 {
-    if (InNamespace()) GTEST_SKIP() << "the namespace's own run";
-    if (std::system("unshare -r -n true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "this machine cannot make a private network namespace (unshare -r -n); end-to-end test skipped";
+    if (InNamespace()) return;  // the namespace's own run has its operator test only
+    ASSERT_EQ(std::system("unshare -r -n true >/dev/null 2>&1"), 0)
+        << "this machine cannot make a private network namespace (unshare -r -n, package util-linux)";
     const std::string personalities = std::string("\"") + RECEIVER_EMULATOR_PROGRAM + "\" --help | grep -q '^  k500:'";
-    if (std::system(personalities.c_str()) != 0)
-        GTEST_SKIP() << "receiver-emulator has no K500 receiver yet; end-to-end test skipped";
+    ASSERT_EQ(std::system(personalities.c_str()), 0) << "receiver-emulator plays no K500 receiver";
     TempAppData folder;
     const std::string passwordFile = (folder.Folder() / "password").string();
     const std::string log = (folder.Folder() / "run.log").string();
