@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,6 +32,9 @@ constexpr int kIpColumn = 1;
 constexpr int kMacColumn = 2;
 constexpr int kNameColumn = 3;
 const std::string kUnknown = "Unknown";
+// The columns' widths at the least; they grow to their contents.
+constexpr std::array<int, 3> kFoundWidths = {133, 193, 208};
+constexpr std::array<int, 4> kManagedWidths = {70, 94, 100, 270};
 
 // A row of either list. The IP column sorts by address, first octet most significant (text that
 // is no address counts as 255.255.255.255); the others as byte strings.
@@ -67,10 +71,19 @@ QTreeWidget* MakeList(QWidget* parent, int id, const QStringList& columns)
     return list;
 }
 
-void SetWidths(QTreeWidget* list, std::initializer_list<int> widths)
+// Widens the columns to their contents, each at least its given width, and the list to its columns.
+template <size_t N>
+void FitColumns(QTreeWidget* list, const std::array<int, N>& widths)
 {
-    int column = 0;
-    for (int width : widths) list->header()->resizeSection(column++, width);
+    int total = 0;
+    for (size_t i = 0; i < N; ++i) {
+        const int column = static_cast<int>(i);
+        list->resizeColumnToContents(column);
+        const int width = std::max(widths[i], list->header()->sectionSize(column) + 12);
+        list->header()->resizeSection(column, width);
+        total += width;
+    }
+    list->setMinimumWidth(total + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
 }
 
 QPushButton* MakeButton(QWidget* parent, int id, const char* text)
@@ -130,8 +143,8 @@ CDeviceManagementDlg::CDeviceManagementDlg(QWidget* parent) : QDialog(parent)
     exitButton->setAutoDefault(false);
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
-    SetWidths(foundList_, {133, 193, 208});
-    SetWidths(managedList_, {70, 94, 100, 270});
+    FitColumns(foundList_, kFoundWidths);
+    FitColumns(managedList_, kManagedWidths);
 
     connect(addressField_, &ui::IpAddressEdit::fieldChanged, this, &CDeviceManagementDlg::OnIpFieldChanged);
     connect(addButton_, &QPushButton::clicked, this, &CDeviceManagementDlg::OnAdd);
@@ -184,6 +197,8 @@ void CDeviceManagementDlg::SetReceiverList(ReceiverList* list, ReceiverOwner* ow
 
     // Highest address first.
     foundList_->sortItems(kIpColumn, Qt::DescendingOrder);
+    FitColumns(foundList_, kFoundWidths);
+    FitColumns(managedList_, kManagedWidths);
     for (int i = 0; i + 1 < foundList_->topLevelItemCount(); ++i) {
         const QString ip = foundList_->topLevelItem(i)->text(kIpColumn);
         if (ip == foundList_->topLevelItem(i + 1)->text(kIpColumn))
@@ -249,6 +264,7 @@ void CDeviceManagementDlg::OnAdd()
         }
     }
     AddManagedRow(row);
+    FitColumns(managedList_, kManagedWidths);
     SaveManagedList();
     addressField_->SetFocusToAddress();
 }
@@ -360,6 +376,7 @@ void CDeviceManagementDlg::OnProbeFinished()
     if (replace) {
         item->setText(kTypeColumn, QString::fromStdString(probedType));
         item->setText(kMacColumn, QString::fromStdString(probedMac));
+        FitColumns(managedList_, kManagedWidths);
         SaveManagedList();
     }
     if (!receivers || !owner_) return;

@@ -320,6 +320,7 @@ QWidget* CLumaqMgmtDlg::BuildCommandArea()
         iconButton->setDefaultAction(action);
         iconButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         iconButton->setAutoRaise(false);
+        iconButton->setIconSize(QSize(32, 32));
         iconButton->setMinimumSize(72, 56);
         return iconButton;
     };

@@ -38,6 +38,7 @@ CPasswordEntryDlg::CPasswordEntryDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(form);
 
     layout->addWidget(ui::OkCancelButtons(*this, QStringLiteral("OK")));
+    ui::KeepTitleVisible(*this);
 }
 
 CPasswordEntryDlg::~CPasswordEntryDlg() { WipeText(password_); }

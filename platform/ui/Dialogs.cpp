@@ -2,7 +2,11 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QWidget>
+#include <algorithm>
 
 #include "platform/ui/Busy.h"
 
@@ -16,6 +20,9 @@ public:
 
 ExecRunner execRunner;
 DialogRunner* currentRunner = &execRunner;
+
+// Room for the window manager's buttons and the icon beside a title.
+constexpr int kTitleBarAllowance = 140;
 
 }  // namespace
 
@@ -37,6 +44,15 @@ QDialogButtonBox* OkCancelButtons(QDialog& dialog, const QString& acceptText)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     return buttons;
+}
+
+void KeepTitleVisible(QWidget& window)
+{
+    QFont font = QGuiApplication::font();
+    font.setBold(true);  // the title bars' usual font
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(window.windowTitle()) + kTitleBarAllowance;
+    window.setMinimumWidth(std::max(window.minimumWidth(), width));
 }
 
 }  // namespace ui

@@ -60,4 +60,7 @@ private:
 // (reject()).
 QDialogButtonBox* OkCancelButtons(QDialog& dialog, const QString& acceptText);
 
+// Makes the window at least wide enough for its title to show whole in the title bar.
+void KeepTitleVisible(QWidget& window);
+
 }  // namespace ui

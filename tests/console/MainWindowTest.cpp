@@ -1,14 +1,18 @@
 // The main window: what a selected receiver's parameters enable, its title, the start of live
 // status, and every orderly way it closes.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -17,6 +21,8 @@
 #include "console/FixedKeyExchange.h"
 #include "console/LumaqMgmt.h"
 #include "core/ReceiverModel.h"
+#include "platform/net/UdpSocket.h"
+#include "platform/ui/IpAddressEdit.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace testsupport {
@@ -233,6 +239,51 @@ TEST_F(ConsoleTest, SelectedReceiverStartsLiveStatusAndCloseReleasesEverything)
     // Another close ends nothing a second time.
     window.close();
     EXPECT_EQ(ends, std::vector<int>{0});
+}
+
+// The window, the device list and the login prompt are never smaller than what they show: no
+// label overprints, no column or title is cut off.
+TEST_F(ConsoleTest, WindowsGrowToTheirContents)
+{
+    finder->found.push_back(MakeReceiver(R_K500CA, kIp, kMac, log, {PASSWORD}));
+    CLumaqMgmtDlg window(Services());
+    ScriptedDialogs dialogs;
+    dialogs
+        .Then([](QDialog& dialog) {
+            auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
+            // Found at the address: the row takes the found receiver's type and MAC.
+            list.AddressField()->SetAddress(net::ParseIPv4(kIp).value());
+            list.NameField()->setText(QStringLiteral("Receiver on the roof of the north building"));
+            Click(&list, CDeviceManagementDlg::kAddButton);
+            const QTreeWidget* managed = list.ManagedList();
+            ASSERT_EQ(managed->topLevelItemCount(), 1);
+            const QFontMetrics metrics = managed->fontMetrics();
+            const int specWidths[] = {70, 94, 100, 270};
+            for (int column = 0; column < 4; ++column) {
+                const int width = managed->header()->sectionSize(column);
+                EXPECT_GE(width, specWidths[column]) << column;
+                EXPECT_GT(width, metrics.horizontalAdvance(managed->topLevelItem(0)->text(column))) << column;
+            }
+            ChooseFound(kIp)(dialog);
+        })
+        .Then([](QDialog& prompt) {
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            EXPECT_GT(prompt.width(), QFontMetrics(bold).horizontalAdvance(prompt.windowTitle()));
+            EnterPassword("secret")(prompt);
+        });
+    StartUp(window);
+
+    window.resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.width(), window.minimumSizeHint().width());
+    EXPECT_GE(window.height(), window.minimumSizeHint().height());
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible()) continue;
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->minimumSizeHint().height()) << label->text().toStdString();
+    }
+    window.OnClose();
 }
 
 // Closing the selected receiver has it wipe what its login left in its signing context, after
