@@ -112,6 +112,11 @@ public:
                       int* receivedLength = nullptr);
     bool DecodeStatus();
     bool SocketsOpen() const;
+    // Whether a status datagram is this receiver's: sent from its current RECEIVER_IP (or, with
+    // pendingAddressToo, from the staged one), byte 32 the type code, and the MAC this class reads
+    // from it (IdentityFieldText) the current RECEIVER_MAC. The model classes' CheckReplySender.
+    bool IsOwnDatagram(const std::string& senderIp, std::span<const uint8_t> packet, int typeCode,
+                       bool pendingAddressToo);
 
     void SetTiming(const ExchangeTiming& timing);
     ExchangeTiming Timing() const;
@@ -143,6 +148,9 @@ public:
     int LoadConfigXml(const std::string& path, bool withNetwork);
 
     const uint8_t* StatusBuffer() const { return statusBuffer.data(); }
+    // How many bytes of the status buffer the last datagram put there (0 before the first); the
+    // bytes after them are left over from earlier datagrams.
+    size_t StatusLength() const;
 
 protected:
     // The StatusRequest exchange on the status channel: a report of exactly reportLength bytes
@@ -171,6 +179,7 @@ protected:
     std::array<std::unique_ptr<ParamValue>, MAX_RECEIVER_PARAM> currentValues;
     std::array<uint8_t, MAX_RECEIVER_PARAM> dirtyFlags{};
     std::array<uint8_t, kStatusBufferSize> statusBuffer{};
+    size_t statusLength = 0;  // guarded by the values lock, as statusBuffer
     net::UdpSocket statusSocket;
     std::vector<net::UdpSocket> commandSockets;
     bool requestsStatus = false;
