@@ -157,6 +157,11 @@ protected:
     // whose MAC at macOffset is the current RECEIVER_MAC and whose byte 32 is typeCode. False,
     // sending nothing, for a report length that no status datagram (1500 bytes at most) has.
     bool ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset, uint8_t typeCode);
+    // After the receiver echoed new network settings: it must answer a status request at its old
+    // address (the status socket then follows a new BROADCAST_STATUS_PORT), else the sockets move to
+    // the staged settings and it must answer there. The caller holds the sockets lock from the send
+    // on, so the poll thread waits until the receiver has been found again.
+    bool FollowNetworkChange(int timeoutMs);
     // Writes the attribute word of one id (model classes, from InitParamAttributes).
     void SetAttribute(int id, uint16_t word);
     void ClearAttributes();

@@ -213,6 +213,22 @@ bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int r
     return false;
 }
 
+bool ReceiverDevice::FollowNetworkChange(int timeoutMs)
+{
+    auto sockets = LockSockets();
+    int error = 0;
+    if (CheckConnection(timeoutMs)) {
+        bool statusPortChanged = false;
+        if (HasParam(BROADCAST_STATUS_PORT)) {
+            auto values = LockValues();
+            statusPortChanged = GetParam(BROADCAST_STATUS_PORT, true)->AsShort() !=
+                                GetParam(BROADCAST_STATUS_PORT, false)->AsShort();
+        }
+        return !statusPortChanged || OpenSockets(timeoutMs, error, true);
+    }
+    return OpenSockets(timeoutMs, error, true) && CheckConnection(timeoutMs);
+}
+
 bool ReceiverDevice::PollStatus()
 {
     const ExchangeTiming timing = Timing();

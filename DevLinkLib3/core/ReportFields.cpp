@@ -33,6 +33,18 @@ std::string ReportFields::Mac(size_t offset) const
     return text;
 }
 
+int CodeRateValue(unsigned code)
+{
+    switch (code) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 4: return 5;
+    case 6: return 7;
+    default: return 0;
+    }
+}
+
 namespace ReportText {
 
 std::string Decimal(int64_t value) { return ToChars(value); }

@@ -32,6 +32,10 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
+// The value of VITERBI_RATE for a demodulator's DVB-S code rate code (0 1/2, 1 2/3, 2 3/4, 4 5/6,
+// 6 7/8); 0 for any other code.
+int CodeRateValue(unsigned code);
+
 namespace ReportText {
 std::string Decimal(int64_t value);
 std::string Decimal(uint64_t value);

@@ -33,18 +33,6 @@ std::string LoFieldText(int id, const ReportFields& r, size_t offset)
     return {};
 }
 
-int CodeRateValue(unsigned code)
-{
-    switch (code) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 4: return 5;
-    case 6: return 7;
-    default: return 0;
-    }
-}
-
 std::string CarrierFrequencyKHz(unsigned lbandTenths, int offsetKHz)
 {
     using ReportText::Decimal;

@@ -12,9 +12,6 @@
 std::string SharedFieldText(int id, const ReportFields& r);
 // LO_FREQUENCY and CARRIER_OVER_LO from the signed LO word at offset; empty for other ids.
 std::string LoFieldText(int id, const ReportFields& r, size_t offset);
-// The value of VITERBI_RATE for a demodulator's DVB-S code rate code (0 1/2, 1 2/3, 2 3/4, 4 5/6,
-// 6 7/8); 0 for any other code.
-int CodeRateValue(unsigned code);
 // CARRIER_FREQUENCY: the whole MHz of an L-band word in tenths of MHz, then the carrier offset in
 // kHz, "+" before an offset above 0 ("1234 MHz (+5 kHz)", "1234 MHz (0 kHz)").
 std::string CarrierFrequencyKHz(unsigned lbandTenths, int offsetKHz);

@@ -133,18 +133,6 @@ std::string FieldText(int id, std::span<const uint8_t> report)
     }
 }
 
-int CodeRateValue(uint8_t code)
-{
-    switch (code) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 4: return 5;
-    case 6: return 7;
-    default: return 0;
-    }
-}
-
 double ErrorRate(uint32_t mantissa, uint8_t exponent) { return mantissa / std::pow(10.0, exponent); }
 
 std::string CarrierToNoiseText(uint8_t codeRate, double errorRate)

@@ -25,8 +25,6 @@ std::string IdentityText(int id, std::span<const uint8_t> report);
 std::string FieldText(int id, std::span<const uint8_t> report);
 
 // The formulas of the live values, on the report's raw fields.
-// VITERBI_RATE from the code-rate code: 0 1/2, 1 2/3, 2 3/4, 4 5/6, 6 7/8; 0 for any other code.
-int CodeRateValue(uint8_t code);
 // The error rate of the 24-bit mantissa over 10 to the exponent.
 double ErrorRate(uint32_t mantissa, uint8_t exponent);
 // CARRIER_TO_NOISE estimated from the error rate, which only the 3/4 code rate (code 2) reports.
