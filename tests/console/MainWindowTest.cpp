@@ -258,10 +258,10 @@ TEST_F(ConsoleTest, WindowsGrowToTheirContents)
             const QTreeWidget* managed = list.ManagedList();
             ASSERT_EQ(managed->topLevelItemCount(), 1);
             const QFontMetrics metrics = managed->fontMetrics();
-            const int specWidths[] = {70, 94, 100, 270};
+            const int givenWidths[] = {70, 94, 100, 270};
             for (int column = 0; column < 4; ++column) {
                 const int width = managed->header()->sectionSize(column);
-                EXPECT_GE(width, specWidths[column]) << column;
+                EXPECT_GE(width, givenWidths[column]) << column;
                 EXPECT_GT(width, metrics.horizontalAdvance(managed->topLevelItem(0)->text(column))) << column;
             }
             ChooseFound(kIp)(dialog);
