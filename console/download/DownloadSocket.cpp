@@ -80,8 +80,11 @@ bool DownloadSocket::FromPeer(const DatagramRecord& record, uint16_t port) const
 
 bool DownloadSocket::WaitFromPort(DatagramRecord& record, uint16_t port, const DatagramFilter& accept)
 {
-    for (int passedOver = 0; passedOver < kMostPassedOver; ++passedOver) {
-        if (!ReceiveDatagram(record)) return false;
+    // One deadline for the whole wait: datagrams passed over (a loader's announcements keep
+    // coming) do not prolong it.
+    const auto deadline = Clock::now() + receiveTimeout_;
+    for (int passedOver = 0; passedOver < kMostPassedOver && Clock::now() < deadline; ++passedOver) {
+        if (!ReceiveBefore(record, deadline)) return false;
         if (FromPeer(record, port) && (!accept || accept(record))) return true;
     }
     return false;

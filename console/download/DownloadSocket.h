@@ -63,7 +63,8 @@ public:
     // failed). A datagram longer than kMaxDatagram is cut.
     bool ReceiveDatagram(DatagramRecord& record);
     // Receives until a datagram from the port (and the peer, once set) that the filter takes
-    // arrives: true; false when a receive timed out or kMostPassedOver others came first.
+    // arrives: true; false when the receive time-out since the start of the wait passed or
+    // kMostPassedOver others came first.
     bool WaitFromPort(DatagramRecord& record, uint16_t port, const DatagramFilter& accept = {});
     // Drops what is queued, sends the message to the peer's port and waits as WaitFromPort.
     bool SendAndWait(DatagramRecord& reply, std::span<const uint8_t> message, uint16_t port,
