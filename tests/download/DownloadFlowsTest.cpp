@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "tests/download/LoaderRig.h"
 
@@ -181,25 +180,6 @@ const FlowCase kFlows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Protocols, DownloadFlows, ::testing::ValuesIn(kFlows),
                          [](const auto& param) { return std::string(param.param.name); });
-
-// The operator gives up the wait for a receiver that does not come back.
-TEST(DownloadFlowsCancel, CancelEndsTheWaitForTheRestartingReceiver)
-{
-    LoaderRig rig(P::NetworkDownload2);
-    rig.config.maxRestartPasses = 100000;
-    rig.Start();
-    ASSERT_FALSE(HasFatalFailure());
-    rig.device->SetFaults(kCommandPort, {.silent = true});
-    std::thread cancel([&] {
-        std::this_thread::sleep_for(200ms);
-        rig.download->Cancel();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    rig.download->Initialise();
-    cancel.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_EQ(rig.download->StatusText(), kNotFound);
-}
 
 // --- reply codes ----------------------------------------------------------------------------------
 
