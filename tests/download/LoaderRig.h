@@ -177,7 +177,7 @@ struct FirmwareFile {
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + i / 1024) & 0xff);
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (file) {
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
             std::fclose(file);
         }
     }
