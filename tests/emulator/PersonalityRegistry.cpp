@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/net/UdpSocket.h"
+#include "tests/emulator/BootloaderPersonality.h"
 #include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/K40JPersonality.h"
 #include "tests/emulator/K700NPersonality.h"
@@ -24,6 +25,17 @@ std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& optio
     return std::make_unique<TestPersonality>(chosen);
 }
 
+// With the option loader=1 the receiver enters its loader when it reboots (or takes a
+// NetworkDownloadStart), and a firmware download can be tried against it.
+std::unique_ptr<Personality> WithLoaderOption(std::unique_ptr<Personality> application,
+                                              const PersonalityOptions& options, std::string& error)
+{
+    const auto loader = NumberOption(options, "loader", 0, 0, 1, error);
+    if (!loader || !application) return nullptr;
+    if (*loader == 0) return application;
+    return std::make_unique<BootloaderPersonality>(std::move(application));
+}
+
 std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const PersonalityOptions& options,
                                               std::string& error)
 {
@@ -38,7 +50,7 @@ std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const Persona
     state.firmware = static_cast<uint8_t>(*firmware);
     state.broadcastPort = static_cast<uint16_t>(*statusPort);
     state.moveOnNetworkChange = true;
-    return std::make_unique<SignedFamilyPersonality>(family, state);
+    return WithLoaderOption(std::make_unique<SignedFamilyPersonality>(family, state), options, error);
 }
 
 std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, std::string& error)
@@ -60,7 +72,7 @@ std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::s
     state.firmware = static_cast<uint8_t>(*firmware);
     state.broadcastPort = static_cast<uint16_t>(*statusPort);
     state.moveOnNetworkChange = true;
-    return std::make_unique<K700NPersonality>(state);
+    return WithLoaderOption(std::make_unique<K700NPersonality>(state), options, error);
 }
 
 std::unique_ptr<Personality> MakeK40J(const PersonalityOptions& options, std::string& error)
@@ -109,13 +121,14 @@ constexpr std::array kPersonalities = {
     PersonalityEntry{"test", "status report and echo; options report-length (136), mac-offset (34)",
                      &MakeTestPersonality},
     PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a), packet counters growing with "
-                             "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50)",
+                             "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50), "
+                             "loader (0; 1: a reboot enters the firmware loader)",
                      &MakeK500},
     PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
-                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1)",
+                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1), loader (0)",
                      &MakeK40Plus},
     PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
-                              "status-port (6516)",
+                              "status-port (6516), loader (0; 1: a download start enters the firmware loader)",
                      &MakeK700N},
     PersonalityEntry{"k40j", "K40J, 180-byte reports (type code 0x55); options firmware (0x4b), status-port (6516), "
                              "lock (1), agc (100)",
