@@ -44,6 +44,15 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
     setFocusProxy(fields_[0]);
 }
 
+IpAddressEdit::~IpAddressEdit()
+{
+    // A field that loses the focus while the widgets are taken down reports nothing any more.
+    for (QLineEdit* field : fields_) {
+        field->removeEventFilter(this);
+        field->disconnect(this);
+    }
+}
+
 int IpAddressEdit::IndexOf(const QObject* field) const
 {
     for (size_t i = 0; i < fields_.size(); ++i)

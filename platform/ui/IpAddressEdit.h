@@ -17,6 +17,7 @@ class IpAddressEdit : public QWidget {
     Q_OBJECT
 public:
     explicit IpAddressEdit(QWidget* parent = nullptr);
+    ~IpAddressEdit() override;
 
     // The four bytes, first the most significant; answers how many fields are not blank.
     int GetAddress(std::array<uint8_t, 4>& bytes) const;

@@ -106,4 +106,23 @@ TEST(UiKit, AddressControlTakesTypedAndPastedAddresses)
     }
 }
 
+// Taking the control down moves the focus out of an edited field: that is no change the
+// operator made, and the control, half destroyed, reports nothing.
+TEST(UiKit, AddressControlReportsNothingWhileItIsDestroyed)
+{
+    QWidget window;
+    auto* address = new ui::IpAddressEdit(&window);
+    int changes = 0;
+    QObject::connect(address, &ui::IpAddressEdit::fieldChanged, [&changes] { ++changes; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    address->Field(0)->setFocus();
+    ASSERT_TRUE(address->Field(0)->hasFocus());
+    QTest::keyClick(address->Field(0), '7');
+    ASSERT_EQ(address->Field(0)->text().toStdString(), "7");
+    delete address;
+    EXPECT_EQ(changes, 0);
+}
+
 }  // namespace
