@@ -15,6 +15,7 @@
 #include "core/ReceiverParam.h"
 #include "platform/net/UdpSocket.h"
 
+class SharedAuthContext;
 class TiXmlDocument;
 
 constexpr int kStatusBufferSize = 1500;
@@ -149,6 +150,18 @@ protected:
     // whose MAC at macOffset is the current RECEIVER_MAC and whose byte 32 is typeCode. False,
     // sending nothing, for a report length that no status datagram (1500 bytes at most) has.
     bool ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset, uint8_t typeCode);
+    // The login check of the signed-command receivers: a signed read of messageLength bytes (type
+    // word 1, zeros, then nonce and tag) on a socket of its own to the current RECEIVER_IP and the
+    // port, tried as every exchange is. True when an answer of exactly messageLength bytes came;
+    // the context then holds the receiver's MAC and the password's first 8 characters. The context
+    // is wiped first and stays wiped when the check fails; a MAC or address text that does not
+    // parse (or an address no single receiver has) fails it without sending.
+    bool ExchangeLoginCheck(SharedAuthContext& context, const std::string& password, int messageLength,
+                            uint16_t port);
+    // Whether a status datagram that came unasked is this receiver's: sent from its current or
+    // pending RECEIVER_IP, byte 32 the type code, and the MAC that IdentityFieldText reads from it
+    // the current RECEIVER_MAC.
+    bool IsOwnStatusDatagram(const std::string& senderIp, std::span<const uint8_t> packet, uint8_t typeCode);
     // Writes the attribute word of one id (model classes, from InitParamAttributes).
     void SetAttribute(int id, uint16_t word);
     void ClearAttributes();

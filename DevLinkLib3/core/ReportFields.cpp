@@ -1,4 +1,4 @@
-#include "families/ReportFields.h"
+#include "core/ReportFields.h"
 
 #include <charconv>
 #include <cmath>
