@@ -78,7 +78,7 @@ int CodeRateValue(unsigned code)
     }
 }
 
-std::string CarrierFrequencyKHz(unsigned lbandTenths, int offsetKHz)
+std::string CarrierFrequencyKHz(int lbandTenths, int offsetKHz)
 {
     using ReportText::Decimal;
     return Decimal(lbandTenths / 10) + " MHz (" + (offsetKHz > 0 ? "+" : "") + Decimal(offsetKHz) + " kHz)";

@@ -39,9 +39,10 @@ std::string LoFieldText(int id, const ReportFields& r, size_t offset);
 // The value of VITERBI_RATE for a demodulator's DVB-S code rate code (0 1/2, 1 2/3, 2 3/4, 4 5/6,
 // 6 7/8); 0 for any other code.
 int CodeRateValue(unsigned code);
-// CARRIER_FREQUENCY: the whole MHz of an L-band word in tenths of MHz, then the carrier offset in
-// kHz, "+" before an offset above 0 ("1234 MHz (+5 kHz)", "1234 MHz (0 kHz)").
-std::string CarrierFrequencyKHz(unsigned lbandTenths, int offsetKHz);
+// CARRIER_FREQUENCY: the whole MHz of an L-band word in tenths of MHz (read signed or unsigned, as
+// the layout has it), then the carrier offset in kHz, "+" before an offset above 0
+// ("1234 MHz (+5 kHz)", "1234 MHz (0 kHz)").
+std::string CarrierFrequencyKHz(int lbandTenths, int offsetKHz);
 // A CA_PROGRAM_STATUS row of the 16 words at offset; "0" for a row outside 0-15.
 std::string CaRowText(const ReportFields& r, size_t offset, int row);
 
