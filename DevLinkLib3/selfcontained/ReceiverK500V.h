@@ -7,7 +7,7 @@
 
 // The K500V (model 26, type code 0x80): a K500-generation receiver that carries its own command
 // protocol; it signs under K500VAuthContext.
-class ReceiverK500V final : public K500VTwin {
+class ReceiverK500V : public K500VTwin {
 public:
     static const K500VTraits kTraits;
 

@@ -7,7 +7,7 @@
 
 // The K500VCA (model 27, type code 0x82): the K500V with a conditional-access module, whose state
 // it reports (CAM_STATUS), and the packets-out total; it signs under K500VCAAuthContext.
-class ReceiverK500VCA final : public K500VTwin {
+class ReceiverK500VCA : public K500VTwin {
 public:
     static const K500VTraits kTraits;
 
