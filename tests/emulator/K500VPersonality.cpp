@@ -21,6 +21,7 @@ Bytes K500VPersonality::StatusReport(const EmulatedReceiver& receiver) const
         report[67] = state.locked ? 0x01 : 0x00;
         Put16(report, 72, state.carrierToNoise / 10);
     }
+    report[66] = 21;  // code rate 3/4
     report[99] = own_.camState;
     return report;
 }
