@@ -35,6 +35,18 @@ std::string ReportFields::Mac(size_t offset) const
     return text;
 }
 
+int CodeRateValue(unsigned code)
+{
+    switch (code) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 4: return 5;
+    case 6: return 7;
+    default: return 0;
+    }
+}
+
 std::string SharedFieldText(int id, const ReportFields& r)
 {
     using namespace ReportText;
@@ -64,18 +76,6 @@ std::string LoFieldText(int id, const ReportFields& r, size_t offset)
     if (id == LO_FREQUENCY) return ReportText::Decimal(lo < 0 ? -lo : lo);
     if (id == CARRIER_OVER_LO) return ReportText::Flag(lo >= 0);
     return {};
-}
-
-int CodeRateValue(unsigned code)
-{
-    switch (code) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 4: return 5;
-    case 6: return 7;
-    default: return 0;
-    }
 }
 
 std::string CarrierFrequencyKHz(int lbandTenths, int offsetKHz)

@@ -141,7 +141,7 @@ bool K500VTwin::CheckConnection(int timeoutMs)
 
 bool K500VTwin::CheckReplySender(const std::string& senderIp, std::span<const uint8_t> packet)
 {
-    return IsOwnStatusDatagram(senderIp, packet, traits_.typeCode);
+    return IsOwnDatagram(senderIp, packet, traits_.typeCode, true);
 }
 
 // Not built yet: configuration messages, password change and reboot.
