@@ -52,7 +52,8 @@ struct K700Host {
     bool started = false;
 };
 
-// The console's side: the receiver that the address probe found at the host's address, with the
+// The console's side: the receiver that the console's address probe found at the host's address (a
+// status request first, which no K700 answers, then the identify request), with the
 // tests' short timing and its socket open. Login is the test's to do.
 struct K700Console {
     explicit K700Console(const K700Host& host)
@@ -60,7 +61,7 @@ struct K700Console {
         DiscoveryOptions options;
         options.localAddress = testsupport::NextLoopbackAddress();
         ReceiverDiscovery discovery(options);
-        std::unique_ptr<ReceiverDevice> found = discovery.ProbeAddress(host.AddressText(), 200, 2, 2);
+        std::unique_ptr<ReceiverDevice> found = discovery.ProbeAddress(host.AddressText(), 200, 2, 0);
         if (!dynamic_cast<K700ReceiverBase*>(found.get())) return;
         receiver.reset(static_cast<K700ReceiverBase*>(found.release()));
         receiver->SetTiming(testsupport::ShortTiming());
