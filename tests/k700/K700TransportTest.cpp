@@ -140,7 +140,7 @@ TEST(K700Transport, NothingIsSentWhileTheSocketsAreClosed)
     EXPECT_FALSE(console.receiver->SendCommand(0, request.data(), kRequestLength));
     EXPECT_FALSE(console.receiver->QueryCommand(0, request.data(), reply.data(), kRequestLength, 0));
     EXPECT_FALSE(console.receiver->RequestStatus(reply.data(), 200));
-    EXPECT_EQ(SendsSeen(host, 1), 0);
+    EXPECT_EQ(SendsSeen(host, 0), 0);
 }
 
 }  // namespace
