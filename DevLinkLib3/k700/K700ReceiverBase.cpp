@@ -168,20 +168,26 @@ void K700ReceiverBase::ForgetLogin() { K700AuthContext.Clear(); }
 // --- what the later opcodes fill in -----------------------------------------------------------
 
 bool K700ReceiverBase::SetTableValue(int, int, const std::string&) { return false; }
-const ParamValue* K700ReceiverBase::GetTableValue(int, int, bool) { return EmptyValue(); }
 bool K700ReceiverBase::ApplyConfig(int) { return false; }
 void K700ReceiverBase::ResetToDefaults(bool) {}
 bool K700ReceiverBase::Reboot() { return false; }
 bool K700ReceiverBase::ReadConfiguration() { return false; }
 bool K700ReceiverBase::ChangePassword(const std::string&, const std::array<uint8_t, 16>&) { return false; }
-bool K700ReceiverBase::ReadCamInfo() { return false; }
-bool K700ReceiverBase::EnterCamMenu() { return false; }
-bool K700ReceiverBase::CloseMmi() { return false; }
-bool K700ReceiverBase::ReadMmiObject() { return false; }
-bool K700ReceiverBase::AnswerMmiMenu(int) { return false; }
-bool K700ReceiverBase::AnswerMmiList(int) { return false; }
-bool K700ReceiverBase::CancelMmiMenu() { return false; }
-bool K700ReceiverBase::AnswerMmiEnquiry(const std::string&) { return false; }
-void K700ReceiverBase::CreateTableValues() {}
 void K700ReceiverBase::DiscardTableChanges() {}
 void K700ReceiverBase::ResetTablesToDefaults() {}
+
+// --- table values -------------------------------------------------------------------------------
+
+void K700ReceiverBase::CreateTableValues()
+{
+    auto lock = LockValues();
+    mmiOptionValues = std::make_unique<ParamValue[]>(kMmiOptionRows);
+}
+
+const ParamValue* K700ReceiverBase::GetTableValue(int id, int row, bool)
+{
+    auto lock = LockValues();
+    if (id == MMI_MENU_OPTION && mmiOptionValues && row >= 0 && row < kMmiOptionRows)
+        return &mmiOptionValues[static_cast<size_t>(row)];
+    return EmptyValue();
+}

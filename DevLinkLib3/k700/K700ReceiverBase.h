@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/ReceiverDevice.h"
 #include "k700/K700Command.h"
@@ -21,13 +23,17 @@
 // exchange the socket is drained, and each try (the connection check: the whole check) has one
 // deadline that datagrams which are not the answer do not extend.
 //
-// The configuration tables, the configuration groups, reboot, password change and the CAM
-// operations answer false, the empty value or nothing here; the model classes add the type code,
-// the model number and the attribute words.
+// The CAM operations carry EN 50221 APDUs to the conditional-access module in CamFrames; the two
+// that read (ReadCamInfo, ReadMmiObject) refuse a model without MMI_FLAG, which no shipped model
+// has. The configuration tables (but the MMI option rows), the configuration groups, reboot and
+// password change answer false, the empty value or nothing here; the model classes add the type
+// code, the model number and the attribute words.
 class K700ReceiverBase : public ReceiverDevice {
 public:
     static constexpr int kCommandChannel = 0;
     static constexpr size_t kIdentifyReplySize = 40;
+    static constexpr size_t kCamReplySize = 1028;  // the answer to CamOpcode 5 and 7
+    static constexpr int kMmiOptionRows = 254;     // the rows of MMI_MENU_OPTION
 
     ~K700ReceiverBase() override;
 
@@ -46,13 +52,20 @@ public:
     bool Reboot() override;                                                                   // 21
     bool ReadConfiguration() override;                                                        // 27
     bool ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key) override;  // 31
+    // close_mmi first (whatever it gives); then, for a model with MMI_FLAG, the module's
+    // manufacturer and product names into CAM_MANUFACTURER and CAM_PRODUCT_NAME.
     bool ReadCamInfo() override;                                                              // 32
+    // close_mmi, and only when the receiver echoed it, enter_menu.
     bool EnterCamMenu() override;                                                             // 33
     bool CloseMmi() override;                                                                 // 34
+    // For a model with MMI_FLAG: the waiting MMI object into the MMI values (an enquiry, or a
+    // menu or list with its option rows). False, changing nothing, for a reply that is not one.
     bool ReadMmiObject() override;                                                            // 35
+    // menu_answ with the choice's low byte (0 cancels).
     bool AnswerMmiMenu(int choice) override;                                                  // 36
     bool AnswerMmiList(int choice) override;                                                  // 37
     bool CancelMmiMenu() override;                                                            // 38
+    // answ with the text; false, sending nothing, for a text beyond 254 characters.
     bool AnswerMmiEnquiry(const std::string& text) override;                                  // 39
     // K700Opcode::GetStatus, each try with its own nonce and tag, waiting timeoutMs per try for a
     // datagram that echoes the opcode, of any length (up to the 1500 bytes of the buffer).
@@ -117,6 +130,10 @@ private:
     // The IdentifyReply texts of RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP and COMMAND_PORT.
     static std::string NetworkFieldText(int id, std::span<const uint8_t> reply);
     bool IsOwnIdentifyReply(std::span<const uint8_t> reply);
+    // A CamFrame with CamOpcode 6 and the APDU; true on its echo.
+    bool SendApdu(std::span<const uint8_t> apdu);
+    // A CamFrame with the opcode and no APDU; the CamReply when one that echoes the opcode came.
+    std::optional<std::vector<uint8_t>> QueryCam(CamOpcode opcode);
     // The status exchange under the given context.
     bool ExchangeStatus(const CommandAuthContext& context, uint8_t* buffer, int timeoutMs);
 

@@ -1,5 +1,7 @@
 #include "tests/emulator/K700Personality.h"
 
+#include <algorithm>
+
 #include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/EmulatedReceiver.h"
 #include "tests/emulator/SignedFamilyTables.h"
@@ -70,7 +72,44 @@ std::optional<Bytes> K700Personality::Handle(EmulatedReceiver& receiver, const R
         ++state_.reports;
         return StatusReport(receiver);
     }
+    if (request.bytes.size() == kCamFrameSize) return Cam(request);
     return Echo(request);
+}
+
+// A CamFrame: CamOpcode, APDU length, 1024 bytes of APDU, nonce and tag. The CamReply: the
+// CamOpcode, the data length, a byte of no account, then up to 1023 bytes of data.
+std::optional<Bytes> K700Personality::Cam(const Request& request)
+{
+    const uint16_t opcode = Get16(request.bytes, 0);
+    Bytes reply(kCamReplySize, 0);
+    Put16(reply, 0, opcode);
+    auto putData = [&](const Bytes& data) {
+        const size_t length = std::min(data.size(), kCamReplySize - 5);
+        Put16(reply, 2, static_cast<int>(length));
+        std::copy_n(data.begin(), length, reply.begin() + 5);
+    };
+    switch (opcode) {
+    case 5:
+        if (!state_.mmiObjects.empty()) {
+            putData(state_.mmiObjects.front());
+            state_.mmiObjects.pop_front();
+        }
+        return reply;
+    case 6: {
+        const size_t length = std::min<size_t>(Get16(request.bytes, 2), 1024);
+        state_.camApdus.emplace_back(request.bytes.begin() + 4, request.bytes.begin() + 4 + static_cast<long>(length));
+        return Echo(request);
+    }
+    case 7: {
+        Bytes names(state_.camManufacturer.begin(), state_.camManufacturer.end());
+        names.push_back(0);
+        names.insert(names.end(), state_.camProduct.begin(), state_.camProduct.end());
+        names.push_back(0);
+        putData(names);
+        return reply;
+    }
+    default: return Echo(request);
+    }
 }
 
 std::unique_ptr<Personality> MakeDiscoverableK700(const K700State& state)

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 
 #include "core/DiscoveryMessages.h"
 #include "tests/emulator/Personality.h"
@@ -51,16 +53,26 @@ struct K700State {
     bool lnbFault = false;
     // Reports answered so far; the packet totals grow with each (traffic).
     uint32_t reports = 0;
+    // The conditional-access module: its names (CamOpcode 7), the MMI objects it has waiting, each
+    // read (CamOpcode 5) answering with the first and dropping it (none left: no data), and the
+    // APDUs handed to it (CamOpcode 6), in the order received.
+    std::string camManufacturer = "Test CAM Maker";
+    std::string camProduct = "Slot Module 2";
+    std::deque<Bytes> mmiObjects;
+    std::vector<Bytes> camApdus;
 };
 
 // A K700 receiver on its command port: it answers the identify opcode (an unsigned
 // DiscoveryRequest) with its IdentifyReply and K700Opcode::GetStatus, signed under its MAC and
-// password, with its 94-byte report; every other signed message gets its echo, and a message with
-// a bad tag silence.
+// password, with its 94-byte report; a CamFrame that reads the module's names or its MMI object
+// with a 1028-byte CamReply; every other signed message (a CamFrame with an APDU, whose APDU it
+// records, among them) gets its echo, and a message with a bad tag silence.
 class K700Personality : public Personality {
 public:
     static constexpr uint16_t kStatusOpcode = 0x8002;
     static constexpr size_t kReportSize = 94;
+    static constexpr size_t kCamFrameSize = 1050;
+    static constexpr size_t kCamReplySize = 1028;
 
     explicit K700Personality(K700State state = {}) : state_(state) {}
 
@@ -74,6 +86,8 @@ public:
     IdentifyReply Identity() const;
 
 private:
+    std::optional<Bytes> Cam(const Request& request);
+
     K700State state_;
 };
 
