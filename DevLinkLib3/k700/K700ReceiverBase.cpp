@@ -2,7 +2,7 @@
 
 #include "core/CommandAuth.h"
 #include "core/DiscoveryMessages.h"
-#include "families/ReportFields.h"
+#include "core/ReportFields.h"
 #include "families/SignedFamily.h"
 #include "k700/K700StatusReport.h"
 

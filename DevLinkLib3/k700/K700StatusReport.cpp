@@ -2,7 +2,7 @@
 
 #include "core/ReceiverParam.h"
 #include "core/Timestamp.h"
-#include "families/ReportFields.h"
+#include "core/ReportFields.h"
 
 namespace {
 

@@ -40,6 +40,8 @@
 #include "k700/ReceiverK700VCA.h"
 #include "k700/ReceiverK700VS2.h"
 #include "k700/ReceiverK700VS2CA.h"
+#include "selfcontained/LegacyReceiver.h"
+#include "selfcontained/ReceiverK40J.h"
 #include "tests/support/DiscoveryRig.h"
 
 namespace {
@@ -142,6 +144,20 @@ std::vector<FactoryCase> ModelCases()
         {"status 0x12", true, StatusDatagram(0x12, kMac), std::nullopt},
     };
     cases.insert(cases.end(), k700.begin(), k700.end());
+    // The K40J (180-byte reports, MAC at 34) and the older models' status broadcasts (MAC at 48):
+    // a datagram that does not hold the whole report or the MAC identifies nothing.
+    const std::vector<FactoryCase> selfContained = {
+        {"K40J", true, StatusDatagram(0x55, kMac, 180), typeid(ReceiverK40J)},
+        {"K40J cut short", true, StatusDatagram(0x55, kMac, 179), std::nullopt},
+        {"K40J identify", false, IdentifyDatagram(0x055, kMac), std::nullopt},
+        {"K40 V2.1", true, StatusDatagram(0x32, kMac, 64, 48), typeid(ReceiverK40_V2_1)},
+        {"K40 V3", true, StatusDatagram(0x33, kMac, 64, 48), typeid(ReceiverK40_V3)},
+        {"K40V", true, StatusDatagram(0x34, kMac, 64, 48), typeid(ReceiverK40V)},
+        {"M40", true, StatusDatagram(0x43, kMac, 54, 48), typeid(ReceiverM40)},
+        {"M40V", true, StatusDatagram(0x44, kMac, 64, 48), typeid(ReceiverM40V)},
+        {"M40V without its MAC", true, StatusDatagram(0x44, kMac, 53, 48), std::nullopt},
+    };
+    cases.insert(cases.end(), selfContained.begin(), selfContained.end());
     return cases;
 }
 
