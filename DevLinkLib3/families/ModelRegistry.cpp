@@ -3,6 +3,7 @@
 #include "families/K700NRegistration.h"
 #include "k700/K700Registration.h"
 #include "selfcontained/K40JAndLegacyRegistration.h"
+#include "selfcontained/K500VRegistration.h"
 
 // Every model class of the library joins the factory here: each receiver family adds one line
 // that calls its own registration function.
@@ -12,4 +13,5 @@ void RegisterReceiverModels(ReceiverFactoryRegistry& registry)
     RegisterK700NModels(registry);
     RegisterK700Models(registry);
     RegisterK40JAndLegacyModels(registry);
+    RegisterK500VModels(registry);
 }

@@ -3,7 +3,6 @@
 #include "core/CommandAuth.h"
 #include "core/DiscoveryMessages.h"
 #include "core/ReportFields.h"
-#include "families/SignedFamily.h"
 #include "k700/K700StatusReport.h"
 
 namespace {
@@ -114,7 +113,7 @@ bool K700ReceiverBase::InitNetworkFromDiscovery(std::span<const uint8_t> reply)
 
 bool K700ReceiverBase::CheckReplySender(const std::string& senderIp, std::span<const uint8_t> packet)
 {
-    return family::CheckSender(*this, senderIp, packet, GetTypeCode());
+    return IsOwnDatagram(senderIp, packet, GetTypeCode(), true);
 }
 
 // --- channel ------------------------------------------------------------------------------

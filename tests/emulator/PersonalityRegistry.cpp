@@ -4,8 +4,10 @@
 #include <charconv>
 
 #include "platform/net/UdpSocket.h"
+#include "tests/emulator/BootloaderPersonality.h"
 #include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/K40JPersonality.h"
+#include "tests/emulator/K500VPersonality.h"
 #include "tests/emulator/K700NPersonality.h"
 #include "tests/emulator/K700Personality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
@@ -25,21 +27,40 @@ std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& optio
     return std::make_unique<TestPersonality>(chosen);
 }
 
-std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const PersonalityOptions& options,
-                                              std::string& error)
+// With the option loader=1 the receiver enters its loader when it reboots (or takes a
+// NetworkDownloadStart), and a firmware download can be tried against it.
+std::unique_ptr<Personality> WithLoaderOption(std::unique_ptr<Personality> application,
+                                              const PersonalityOptions& options, std::string& error)
+{
+    const auto loader = NumberOption(options, "loader", 0, 0, 1, error);
+    if (!loader || !application) return nullptr;
+    if (*loader == 0) return application;
+    return std::make_unique<BootloaderPersonality>(std::move(application));
+}
+
+// The settings of a K500-generation receiver from its options.
+std::optional<SignedFamilyState> SignedFamilyOptions(const PersonalityOptions& options, std::string& error)
 {
     const auto firmware = NumberOption(options, "firmware", 0x48, 0, 255, error);
     const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
     const auto lock = NumberOption(options, "lock", 1, 0, 1, error);
     const auto level = NumberOption(options, "level", -50, -100, 100, error);
-    if (!firmware || !statusPort || !lock || !level) return nullptr;
+    if (!firmware || !statusPort || !lock || !level) return std::nullopt;
     SignedFamilyState state;
     state.locked = *lock != 0;
     state.level = static_cast<int16_t>(*level);
     state.firmware = static_cast<uint8_t>(*firmware);
     state.broadcastPort = static_cast<uint16_t>(*statusPort);
     state.moveOnNetworkChange = true;
-    return std::make_unique<SignedFamilyPersonality>(family, state);
+    return state;
+}
+
+std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const PersonalityOptions& options,
+                                              std::string& error)
+{
+    const std::optional<SignedFamilyState> state = SignedFamilyOptions(options, error);
+    if (!state) return nullptr;
+    return WithLoaderOption(std::make_unique<SignedFamilyPersonality>(family, *state), options, error);
 }
 
 std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, std::string& error)
@@ -52,6 +73,26 @@ std::unique_ptr<Personality> MakeK40Plus(const PersonalityOptions& options, std:
     return MakeSignedFamily(SignedFamily::K40Plus, options, error);
 }
 
+std::unique_ptr<Personality> MakeK500V(const PersonalityOptions& options, std::string& error)
+{
+    const std::optional<SignedFamilyState> state = SignedFamilyOptions(options, error);
+    const auto marker = NumberOption(options, "marker", 1, 0, 1, error);
+    const auto cam = NumberOption(options, "cam", 7, 0, 255, error);
+    if (!state || !marker || !cam) return nullptr;
+    K500VState own;
+    own.marker = *marker != 0;
+    own.camState = static_cast<uint8_t>(*cam);
+    if (const auto to = options.find("status-to"); to != options.end()) {
+        const std::optional<uint32_t> address = net::ParseIPv4(to->second);
+        if (!address || !net::IsLoopback(*address)) {
+            error = "status-to must be a loopback address 127.X.Y.Z";
+            return nullptr;
+        }
+        own.statusTo = *address;
+    }
+    return std::make_unique<K500VPersonality>(*state, own);
+}
+
 std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::string& error)
 {
     const auto firmware = NumberOption(options, "firmware", 0x2a, 0, 255, error);
@@ -61,7 +102,7 @@ std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::s
     state.firmware = static_cast<uint8_t>(*firmware);
     state.broadcastPort = static_cast<uint16_t>(*statusPort);
     state.moveOnNetworkChange = true;
-    return std::make_unique<K700NPersonality>(state);
+    return WithLoaderOption(std::make_unique<K700NPersonality>(state), options, error);
 }
 
 std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, std::string& error)
@@ -125,13 +166,19 @@ constexpr std::array kPersonalities = {
     PersonalityEntry{"test", "status report and echo; options report-length (136), mac-offset (34)",
                      &MakeTestPersonality},
     PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a), packet counters growing with "
-                             "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50)",
+                             "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50), "
+                             "loader (0; 1: a reboot enters the firmware loader)",
                      &MakeK500},
     PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
-                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1)",
+                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1), loader (0)",
                      &MakeK40Plus},
+    PersonalityEntry{"k500v", "K500V and K500VCA, 136-byte reports (type codes 0x80, 0x82), packet counters growing "
+                              "with each report; options firmware (0x48), status-port (6516), lock (1), level in dBm "
+                              "(-50), marker (1: the 0x5555 layout), cam state (7), status-to (a loopback address to "
+                              "send the report to unasked, every second, on the status port; none)",
+                     &MakeK500V},
     PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
-                              "status-port (6516)",
+                              "status-port (6516), loader (0; 1: a download start enters the firmware loader)",
                      &MakeK700N},
     PersonalityEntry{"k700", "K700 family (type codes 0x001-0xa00, see --type-code), found by discovery and "
                              "asked on its command port, 94-byte reports; options command-port (5000), "
