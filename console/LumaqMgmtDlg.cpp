@@ -98,7 +98,10 @@ QPixmap SearchSplashPicture()
 }  // namespace
 
 CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
-    : QMainWindow(parent), deviceList(this), loginPrompt(this), services_(std::move(services))
+    : QMainWindow(parent),
+      deviceList(this),
+      loginPrompt(this),
+      services_(std::move(services))
 {
     if (!services_.finder) services_.finder = std::make_shared<NetworkReceiverFinder>();
     if (!services_.makeTray) services_.makeTray = [] { return ui::MakeSystemTrayIcon(); };
@@ -107,10 +110,15 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
     setWindowIcon(ConsoleIcon(icons::Application));
     BuildMenu();
     BuildWindow();
+    // The settings dialogs come after the window's own controls: they share some control ids, and
+    // a search for one (findChild) below the window finds the window's own control first.
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog})
+        dialog->setParent(this, dialog->windowFlags());
     statusTimer.setInterval(kStatusPeriodMs);
     statusTimer.setTimerType(Qt::PreciseTimer);
     connect(&statusTimer, &QTimer::timeout, this, &CLumaqMgmtDlg::OnStatusTick);
     connect(&search_, &QFutureWatcher<void>::finished, this, &CLumaqMgmtDlg::OnSearchFinished);
+    connect(&networkDialog, &CNetworkConfigDlg::programEndRequested, this, &CLumaqMgmtDlg::EndAfterNetworkChange);
 }
 
 CLumaqMgmtDlg::~CLumaqMgmtDlg()
@@ -620,6 +628,15 @@ void CLumaqMgmtDlg::EndProcessNow(int code)
     ended_ = true;
     StopStatusPolling();
     emit ended(code);
+}
+
+void CLumaqMgmtDlg::EndAfterNetworkChange()
+{
+    // The poll thread holds the receiver's pointer: it stops before the receiver is closed.
+    StopStatusPolling();
+    statusTimer.stop();
+    CloseSelectedReceiver();
+    EndProcessNow(0);
 }
 
 void CLumaqMgmtDlg::closeEvent(QCloseEvent* event)

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "console/DeviceManagementDlg.h"
+#include "console/NetworkConfigDlg.h"
 #include "console/PasswordEntryDlg.h"
+#include "console/RFConfigDlg.h"
 #include "console/ReceiverFinder.h"
 #include "console/StatusDisplay.h"
 #include "console/StatusPoll.h"
@@ -79,6 +81,9 @@ public:
 
     CDeviceManagementDlg deviceList;
     CPasswordEntryDlg loginPrompt;
+    // The settings dialogs; each gets the selected receiver just before it runs.
+    CNetworkConfigDlg networkDialog;
+    CRFConfigDlg satelliteDialog;
     // The status display's tick: every 400 ms while a receiver is selected.
     QTimer statusTimer;
     std::unique_ptr<ui::TrayIcon> trayIcon;
@@ -133,6 +138,10 @@ private:
     void OnTrayDoubleClick();
     // The immediate end of the program: stops the poll thread first, then ends with code.
     void EndProcessNow(int code);
+    // The end after a network change that the receiver did not confirm or that turned DHCP on:
+    // as the orderly close stops the poll thread and closes the receiver, then the immediate end
+    // with code 0.
+    void EndAfterNetworkChange();
     // Writes the status view to the controls that show something else.
     void ShowStatus();
 

@@ -67,10 +67,25 @@ void CLumaqMgmtDlg::RequireSelectedAndResponding()
     if (RequireSelected()) RequireResponding();
 }
 
-// The settings and content dialogs open here as they are added; until then these commands check
-// that a receiver is selected and responding, and open nothing.
-void CLumaqMgmtDlg::OnNetwork() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnSatellite() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnNetwork()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    networkDialog.SetDevice(selectedDevice.get());
+    const int result = ui::Exec(networkDialog);
+    // A change that the receiver did not confirm, or DHCP turned on, has ended the program.
+    if (ended_ || !selectedDevice) return;
+    if (result == QDialog::Accepted) UpdateSelectedDeviceLine();
+}
+
+void CLumaqMgmtDlg::OnSatellite()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    satelliteDialog.SetDevice(selectedDevice.get());
+    ui::Exec(satelliteDialog);
+}
+
+// The other settings and content dialogs open here as they are added; until then these commands
+// check that a receiver is selected and responding, and open nothing.
 void CLumaqMgmtDlg::OnCam() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnIpData() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnIpRemap() { RequireSelectedAndResponding(); }

@@ -74,7 +74,18 @@ protected:
 
 enum class Guard { None, Responding, SelectedResponding };
 // What a command does once its guard lets it through.
-enum class Action { Nothing, SaveDialog, OpenConfigDialog, OpenKeyDialog, PasswordDialog, RebootRefused, AboutBox, Help };
+enum class Action {
+    Nothing,
+    SaveDialog,
+    OpenConfigDialog,
+    OpenKeyDialog,
+    PasswordDialog,
+    NetworkDialog,
+    SatelliteDialog,
+    RebootRefused,
+    AboutBox,
+    Help
+};
 enum class State { NoReceiver, NotResponding, Ready };
 
 struct GuardCase {
@@ -90,12 +101,12 @@ const GuardCase kGuardCases[] = {
     {cmd::ChangePassword, Guard::Responding, Action::PasswordDialog},
     {cmd::ChangeFirmware, Guard::Responding, Action::Nothing},
     {cmd::LoadOutputEncryptionKey, Guard::Responding, Action::OpenKeyDialog},
-    {cmd::NetworkConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::NetworkButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::TrayNetwork, Guard::SelectedResponding, Action::Nothing},
-    {cmd::SatelliteConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::SatelliteButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::TraySatellite, Guard::SelectedResponding, Action::Nothing},
+    {cmd::NetworkConfiguration, Guard::SelectedResponding, Action::NetworkDialog},
+    {cmd::NetworkButton, Guard::SelectedResponding, Action::NetworkDialog},
+    {cmd::TrayNetwork, Guard::SelectedResponding, Action::NetworkDialog},
+    {cmd::SatelliteConfiguration, Guard::SelectedResponding, Action::SatelliteDialog},
+    {cmd::SatelliteButton, Guard::SelectedResponding, Action::SatelliteDialog},
+    {cmd::TraySatellite, Guard::SelectedResponding, Action::SatelliteDialog},
     {cmd::CamConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::CamButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::IpDataConfiguration, Guard::SelectedResponding, Action::Nothing},
@@ -146,6 +157,13 @@ void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state, const 
             dialogs.Then([](QDialog& dialog) {
                 EXPECT_EQ(dialog.windowTitle().toStdString(), "Password Change");
                 PressCancel(dialog);
+            });
+            break;
+        case Action::NetworkDialog:
+        case Action::SatelliteDialog:
+            dialogs.Then([action](QDialog& dialog) {
+                EXPECT_EQ(dialog.windowTitle().toStdString(), action == Action::NetworkDialog ? "Network" : "Satellite");
+                PressCancel(dialog);  // "Exit" without changes
             });
             break;
         case Action::AboutBox: dialogs.Then([](QDialog& dialog) { PressOk(dialog); }); break;
