@@ -1,10 +1,13 @@
-// console-monitor: runs the console against one receiver, chooses it from the managed list,
-// logs in, lets the main window monitor it for the given time and leaves through "E&xit". It
-// prints the CPU time (user and system, every thread) and the memory the process used while
-// monitoring. Meant to run beside receiver-emulator in a private network namespace
-// (bench/monitor_cpu.sh). The receiver must be on a loopback address, and the search at start-up
-// asks that address instead of broadcasting, so nothing leaves the machine even outside the
-// namespace.
+// console-monitor: runs the console against one receiver, chooses it, logs in, lets the main
+// window monitor it for the given time and leaves through "E&xit". It prints the CPU time (user
+// and system, every thread) and the memory the process used while monitoring. Meant to run beside
+// receiver-emulator in a private network namespace (bench/monitor_cpu.sh). The receiver must be on
+// a loopback address, and the search at start-up asks that address instead of broadcasting, so
+// nothing leaves the machine even outside the namespace.
+//
+// --status ask (the default): the receiver is chosen from the managed list, so the console asks
+// it for every report. --status listen: it is chosen among the receivers the search heard
+// broadcasting their status (to port 6516 of 127.0.0.1), so the console listens for its reports.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,6 +29,7 @@
 #include "console/LumaqMgmt.h"
 #include "console/PasswordEntryDlg.h"
 #include "console/ReceiverFinder.h"
+#include "core/ReceiverDevice.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -38,6 +42,7 @@ struct Options {
     std::string address = "127.0.0.5";
     std::string password;
     int seconds = 60;
+    bool listen = false;  // choose the receiver the search heard broadcasting
 };
 
 double CpuSeconds()
@@ -84,7 +89,11 @@ public:
     {
         if (auto* list = dynamic_cast<CDeviceManagementDlg*>(&dialog)) {
             const std::optional<uint32_t> address = net::ParseIPv4(options_.address);
-            if (address) {
+            if (options_.listen) {
+                const QList<QTreeWidgetItem*> rows =
+                    list->FoundList()->findItems(QString::fromStdString(options_.address), Qt::MatchExactly, 1);
+                if (!rows.isEmpty()) emit list->FoundList()->itemDoubleClicked(rows.front(), 1);
+            } else if (address) {
                 list->AddressField()->SetAddress(*address);
                 Click(list, CDeviceManagementDlg::kAddButton);
                 const QList<QTreeWidgetItem*> rows =
@@ -119,6 +128,11 @@ private:
             main.commands.Issue(cmd::Exit);
             return;
         }
+        if (!main.selectedDevice || main.selectedDevice->RequestsStatus() == options_.listen) {
+            std::cerr << "console-monitor: the receiver was not chosen the way asked\n";
+            main.commands.Issue(cmd::Exit);
+            return;
+        }
         const double cpuBefore = CpuSeconds();
         const int ticksBefore = main.status.timerTicks;
         clock.restart();
@@ -128,8 +142,9 @@ private:
         loop.exec();
         const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
         const double cpu = CpuSeconds() - cpuBefore;
-        std::printf("monitored for %.1f s: %d status ticks, responding at the end: %s\n", elapsed,
-                    main.status.timerTicks - ticksBefore, main.status.receiverResponding ? "yes" : "no");
+        std::printf("%s receiver monitored for %.1f s: %d status ticks, responding at the end: %s\n",
+                    options_.listen ? "listening to a" : "asking a", elapsed, main.status.timerTicks - ticksBefore,
+                    main.status.receiverResponding ? "yes" : "no");
         std::printf("CPU time used: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
         std::printf("resident memory: %ld kB now, %ld kB at most\n", MemoryKb("VmRSS"), MemoryKb("VmHWM"));
         std::fflush(stdout);
@@ -142,7 +157,7 @@ private:
 
 int Usage()
 {
-    std::cerr << "usage: console-monitor --address 127.X.Y.Z --password-file F [--seconds N]\n";
+    std::cerr << "usage: console-monitor --address 127.X.Y.Z --password-file F [--seconds N] [--status ask|listen]\n";
     return 2;
 }
 
@@ -162,6 +177,9 @@ int main(int argc, char** argv)
             std::getline(file, options.password);
         } else if (flag == "--seconds") {
             options.seconds = std::atoi(value.c_str());
+        } else if (flag == "--status") {
+            if (value != "ask" && value != "listen") return Usage();
+            options.listen = value == "listen";
         } else {
             return Usage();
         }
