@@ -178,13 +178,16 @@ protected:
     ParamValue emptyValue;
 
 private:
-    // Listens on the status socket for one of this receiver's reports. With yieldToWaiters the
-    // loop steps aside whenever another thread waits for the sockets.
+    // Listens on the status socket for one of this receiver's reports, in one wait for the rest of
+    // the status window that the datagram ends. With yieldToWaiters another thread that asks for
+    // the sockets ends the wait too, and the listening steps aside until that thread is done.
     bool ListenForStatus(bool yieldToWaiters);
 
     mutable std::recursive_mutex valuesMutex_;
     mutable std::recursive_mutex socketsMutex_;
     mutable std::atomic<int> socketWaiters_{0};
+    // Raised by every thread that asks for the sockets (after it counts itself a waiter).
+    mutable net::WakeSignal socketsWanted_;
     ExchangeTiming timing_;
     uint32_t statusBindAddress_ = net::kAnyAddress;
 };

@@ -31,6 +31,7 @@ ExchangeTiming ReceiverDevice::Timing() const
 std::unique_lock<std::recursive_mutex> ReceiverDevice::LockSockets() const
 {
     ++socketWaiters_;
+    socketsWanted_.Raise();  // ends a listening wait that holds the sockets
     std::unique_lock lock(socketsMutex_);
     --socketWaiters_;
     return lock;
@@ -236,7 +237,18 @@ bool ReceiverDevice::ListenForStatus(bool yieldToWaiters)
         }
         auto sockets = LockSockets();
         if (!statusSocket.IsOpen()) return false;
-        if (statusSocket.WaitReadable(timing.statusPollStep) != net::WaitResult::Readable) continue;
+        net::WaitResult result = net::WaitResult::Error;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (yieldToWaiters) {
+            // Lowered before the waiters are counted: one that comes later raises it again.
+            if (!socketsWanted_.Clear()) return false;
+            if (socketWaiters_.load() > 0) continue;
+            result = statusSocket.WaitReadable(left, socketsWanted_);
+        } else {
+            result = statusSocket.WaitReadable(left);
+        }
+        if (result == net::WaitResult::Woken) continue;  // another thread asks for the sockets
+        if (result != net::WaitResult::Readable) return false;
         uint32_t sender = 0;
         uint16_t senderPort = 0;
         const long received = statusSocket.ReceiveFrom(datagram.data(), datagram.size(), sender, senderPort);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "tests/support/EmulatorRig.h"
 #include "tests/support/Loopback.h"
 
@@ -259,6 +261,36 @@ TEST_F(StatusReception, ReportsQueuedBeforeThePollAreDrainedNotDecoded)
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(rig->receiver->PollStatus());
     EXPECT_EQ(rig->receiver->StatusBuffer()[kMarkerOffset], 0);
+}
+
+// Listening is one wait for the rest of the window, which the report ends: the thread sleeps
+// through a silent window instead of waking over and over, and takes a report as it comes.
+TEST_F(StatusReception, ListeningIsOneWaitThatTheReportEnds)
+{
+    ExchangeTiming timing = testsupport::ShortTiming();
+    timing.statusWindow = 600ms;
+    rig->receiver->SetTiming(timing);
+    auto voluntarySwitches = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+
+    const long silentBefore = voluntarySwitches();
+    EXPECT_FALSE(rig->receiver->PollStatus());
+    EXPECT_LT(voluntarySwitches() - silentBefore, 20) << "the silent window woke the thread again and again";
+
+    std::thread late([&] {
+        std::this_thread::sleep_for(150ms);
+        rig->device->SendStatusReport(rig->address, kStatusPort);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rig->receiver->PollStatus());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    late.join();
+    EXPECT_GE(elapsed, 140ms);
+    EXPECT_LT(elapsed, 450ms);
+    EXPECT_EQ(rig->receiver->StatusBuffer()[kMarkerOffset], 0x0A);
 }
 
 // Takes new network settings on channel 2, as the families do: bytes 0-3 carry the new address;
