@@ -171,6 +171,28 @@ TEST(StatusRequest, TakesOnlyAReportOfTheReceiversLengthTypeAndMac)
     }
 }
 
+// A report of the receiver's own that came late to an earlier request waits on the socket: the
+// request drops it first, so what it hands back is the answer to itself.
+TEST(StatusRequest, AnOldReportQueuedBeforeTheRequestIsNotTaken)
+{
+    EmulatorRig rig;
+    std::string error;
+    ASSERT_TRUE(rig.Start(&error)) << error;
+    SetMarker(rig, 0x11);
+    std::array<uint8_t, kStatusBufferSize> old{};
+    ASSERT_TRUE(rig.receiver->RequestStatus(old.data(), 100));
+    ASSERT_EQ(old[kMarkerOffset], 0x11);
+    const emulator::LoggedDatagram request = rig.device->Received(emulator::kStatusRequestPort).back();
+    ASSERT_TRUE(rig.device->SendFrom(emulator::kStatusRequestPort, std::span<const uint8_t>(old.data(), 136),
+                                     request.sender, request.senderPort));
+    std::this_thread::sleep_for(20ms);
+
+    SetMarker(rig, 0x22);
+    std::array<uint8_t, kStatusBufferSize> fresh{};
+    ASSERT_TRUE(rig.receiver->RequestStatus(fresh.data(), 100));
+    EXPECT_EQ(fresh[kMarkerOffset], 0x22);
+}
+
 // A report length beyond the status buffer never fits the caller's buffer: nothing is asked.
 TEST(StatusRequest, ALengthBeyondAStatusDatagramIsNeverAsked)
 {
