@@ -23,6 +23,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "console/CommandIds.h"
 #include "console/DeviceManagementDlg.h"
@@ -45,12 +46,24 @@ struct Options {
     bool listen = false;  // choose the receiver the search heard broadcasting
 };
 
-double CpuSeconds()
+// The CPU time of the process so far, in user space and in the kernel, and that of the calling
+// thread (the window's), in seconds.
+struct CpuTime {
+    double user = 0;
+    double system = 0;
+    double thisThread = 0;
+    double Total() const { return user + system; }
+};
+
+CpuTime CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec thread{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime),
+            static_cast<double>(thread.tv_sec) + static_cast<double>(thread.tv_nsec) / 1e9};
 }
 
 // VmRSS or VmHWM of this process, in kB.
@@ -133,7 +146,7 @@ private:
             main.commands.Issue(cmd::Exit);
             return;
         }
-        const double cpuBefore = CpuSeconds();
+        const CpuTime cpuBefore = CpuSeconds();
         const int ticksBefore = main.status.timerTicks;
         clock.restart();
         // The window's own event loop, as when an operator watches it.
@@ -141,11 +154,16 @@ private:
         QTimer::singleShot(options_.seconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
-        const double cpu = CpuSeconds() - cpuBefore;
+        const CpuTime after = CpuSeconds();
+        const double cpu = after.Total() - cpuBefore.Total();
         std::printf("%s receiver monitored for %.1f s: %d status ticks, responding at the end: %s\n",
                     options_.listen ? "listening to a" : "asking a", elapsed, main.status.timerTicks - ticksBefore,
                     main.status.receiverResponding ? "yes" : "no");
-        std::printf("CPU time used: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
+        const double window = after.thisThread - cpuBefore.thisThread;
+        std::printf("CPU time used: %.3f s = %.2f %% of one core (user %.3f s, system %.3f s)\n", cpu,
+                    100.0 * cpu / elapsed, after.user - cpuBefore.user, after.system - cpuBefore.system);
+        std::printf("  the window's thread %.3f s = %.2f %%, the other threads %.3f s = %.2f %%\n", window,
+                    100.0 * window / elapsed, cpu - window, 100.0 * (cpu - window) / elapsed);
         std::printf("resident memory: %ld kB now, %ld kB at most\n", MemoryKb("VmRSS"), MemoryKb("VmHWM"));
         std::fflush(stdout);
         monitored = true;
