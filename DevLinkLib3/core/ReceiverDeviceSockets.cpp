@@ -237,17 +237,21 @@ bool ReceiverDevice::ListenForStatus(bool yieldToWaiters)
         }
         auto sockets = LockSockets();
         if (!statusSocket.IsOpen()) return false;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         net::WaitResult result = net::WaitResult::Error;
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        bool wanted = false;
         if (yieldToWaiters) {
-            // Lowered before the waiters are counted: one that comes later raises it again.
+            // Lowered before the waiters are counted: one that comes later raises it again. While
+            // another thread waits for the sockets, only a report already here is taken first.
             if (!socketsWanted_.Clear()) return false;
-            if (socketWaiters_.load() > 0) continue;
+            wanted = socketWaiters_.load() > 0;
+            if (wanted) left = std::chrono::microseconds(0);
             result = statusSocket.WaitReadable(left, socketsWanted_);
         } else {
             result = statusSocket.WaitReadable(left);
         }
-        if (result == net::WaitResult::Woken) continue;  // another thread asks for the sockets
+        // Another thread asks for the sockets: step aside.
+        if (result == net::WaitResult::Woken || (wanted && result == net::WaitResult::TimedOut)) continue;
         if (result != net::WaitResult::Readable) return false;
         uint32_t sender = 0;
         uint16_t senderPort = 0;
