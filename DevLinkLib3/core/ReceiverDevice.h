@@ -121,6 +121,9 @@ public:
     // --- identity from discovery ----------------------------------------------------------
     void SetRequestsStatus() { requestsStatus = true; }
     bool RequestsStatus() const { return requestsStatus; }
+    // Whether the datagram that the object was made from identified the receiver: its
+    // from-datagram constructor's FillIdentityFromReply accepted it (see ReceiverFactory.h).
+    bool Identified() const { return identified; }
 
     // --- documents and files -------------------------------------------------------------
     bool WriteStatusXml(const std::string& path);
@@ -174,6 +177,7 @@ protected:
     net::UdpSocket statusSocket;
     std::vector<net::UdpSocket> commandSockets;
     bool requestsStatus = false;
+    bool identified = false;  // set by the from-datagram constructor (see ReceiverFactory.h)
     std::unique_ptr<ParamValue[]> mmiOptionValues;
     ParamValue emptyValue;
 

@@ -18,6 +18,15 @@ std::optional<std::span<const uint8_t>> Received(const Buffer& buffer, long leng
     return std::span<const uint8_t>(buffer.data(), static_cast<size_t>(length));
 }
 
+// The receiver the factory made of a datagram, kept only when it is the one whose MAC discovery
+// read from that datagram: an object without that identity would be listed again for every
+// repeat of the datagram.
+std::unique_ptr<ReceiverDevice> IdentifiedBy(std::unique_ptr<ReceiverDevice> receiver, const std::string& mac)
+{
+    if (receiver && !receiver->ParamEquals(RECEIVER_MAC, mac, false)) return nullptr;
+    return receiver;
+}
+
 std::chrono::microseconds Until(Clock::time_point deadline)
 {
     return std::max(std::chrono::microseconds(0),
@@ -140,7 +149,8 @@ void ReceiverDiscovery::DiscoverReplies(ReceiverList& list, ReceiverOwner& owner
             if (!clock.KnownAnswered()) break;
             continue;
         }
-        if (ReceiverDevice* receiver = owner.Adopt(factory_.CreateFromReply(*datagram, senderText, 0, false))) {
+        if (ReceiverDevice* receiver =
+                owner.Adopt(IdentifiedBy(factory_.CreateFromReply(*datagram, senderText, 0, false), mac))) {
             list.Append(receiver);
             clock.NewReceiver();
         }
@@ -188,7 +198,7 @@ void ReceiverDiscovery::DiscoverBroadcasts(ReceiverList& list, ReceiverOwner& ow
                 continue;
             }
             if (ReceiverDevice* receiver =
-                    owner.Adopt(factory_.CreateFromReply(*datagram, senderText, ports[i], true))) {
+                    owner.Adopt(IdentifiedBy(factory_.CreateFromReply(*datagram, senderText, ports[i], true), mac))) {
                 list.Append(receiver);
                 clock.NewReceiver();
                 identified = true;
