@@ -209,6 +209,25 @@ std::vector<CodeCase> CodeCases()
         {"command port 0", k700, true, {{"\"4000\"", "\"0\""}}, true, 17},
         {"audio PID above 8191", k700, true, {{">101<", ">9000<"}}, true, 18},
         {"bad values of a skipped section are not read", k700, true, {{"\"192.168.10.20\"", "\"nowhere\""}}, false, 0},
+        // Numbers: each must be a decimal number that its field carries.
+        {"RF that is no number", k500, false, {{"RF=\"1550\"", "RF=\"twelve\""}}, true, 20},
+        {"RF with a sign", k500, false, {{"RF=\"1550\"", "RF=\"+1550\""}}, true, 20},
+        {"RF in tenths", k500, false, {{"RF=\"1550\"", "RF=\"1550.5\""}}, true, 0},
+        {"RF past its field", k500, false, {{"RF=\"1550\"", "RF=\"6553.6\""}}, true, 20},
+        {"symbol rate in Msps", k500, false, {{"\"27500\"", "\"27.5\""}}, true, 0},
+        {"symbol rate past its field", k500, false, {{"\"27500\"", "\"65536\""}}, true, 20},
+        {"symbol rate in Msps past its field", k500, false, {{"\"27500\"", "\"66\""}}, true, 20},
+        {"symbol rate with an exponent", k500, false, {{"\"27500\"", "\"2.75e4\""}}, true, 20},
+        {"LO frequency past its field", k500, false, {{"\"10750\"", "\"32769\""}}, true, 20},
+        {"watchdog that is no number", k500, false, {{"WatchdogTimeout=\"30\"", "WatchdogTimeout=\"30s\""}}, true, 20},
+        {"PAT program past 16 bits", k500, false, {{"ProgramNumber=\"1\"", "ProgramNumber=\"65536\""}}, true, 20},
+        {"CA program that is no number", k500, false, {{"<Program Number=\"1\"", "<Program Number=\"one\""}}, true, 20},
+        {"remap TTL past 16 bits", k500, false, {{"TTL=\"16\"", "TTL=\"65536\""}}, true, 20},
+        {"program number that is no number", k700, true, {{">10<", ">ten<"}}, true, 20},
+        {"program TTL that is no number", k700, true, {{"TTL=\"4\"", "TTL=\"\""}}, true, 20},
+        {"gold code past 18 bits", k700, true, {{"SearchType=", "GoldCode=\"262144\" SearchType="}}, true, 20},
+        {"gold code", k700, true, {{"SearchType=", "GoldCode=\"262143\" SearchType="}}, true, 0},
+        {"stream identifier past 8 bits", k700, true, {{"SearchType=", "ISI=\"256\" SearchType="}}, true, 20},
     };
 }
 
