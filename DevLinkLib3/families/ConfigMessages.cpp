@@ -336,7 +336,8 @@ void StoreMiniPat(ReceiverTables& tables, std::span<const uint8_t> reply)
     for (int row = 0; row < kMiniPatRows; ++row) {
         const size_t at = 2 + 4 * static_cast<size_t>(row);
         tables.SetBoth(PROGRAM_NUMBER, row, Decimal(r.U16(at)));
-        tables.SetBoth(PMT_PID, row, Decimal(r.U16(at + 2)));
+        // A PID is 13 bits, as in the PID table: the word's top bits are not part of it.
+        tables.SetBoth(PMT_PID, row, Decimal(r.U16(at + 2) & kPidMask));
     }
 }
 

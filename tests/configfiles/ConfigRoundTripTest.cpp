@@ -267,6 +267,79 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
     }
 }
 
+// --- Whatever a receiver reports --------------------------------------------------------------
+
+// The receiver holds every setting and table cell at the far end of what its messages carry: the
+// largest words, addresses and codes, PIDs and ports, and an IP remap action outside 0-3.
+void HoldExtremes(emulator::SignedFamilyTables& tables)
+{
+    tables.pidWords.fill(0x1FFE);  // PID 8190, forwarded raw
+    tables.masks.fill(0xFFFF);
+    tables.destinations.fill({0xFFFFFFFF, 0xFFFF});
+    tables.miniPat.fill({0xFFFF, 0xFFFF});
+    tables.caPrograms.fill(0xFFFF);
+    tables.camWatchdog = 0xFFFF;
+    tables.ipRemapEnable = 0xFFFF;
+    tables.rules.fill({0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x0F0F0F0F});
+    tables.cipherVersion = 0xFF;
+    tables.cipherIterations = 0xFF;
+    tables.serverAddress = 0xFFFFFFFF;
+    tables.serverPort = 0xFFFF;
+}
+
+template <class State>
+void HoldExtremeSettings(State& state)
+{
+    state.gateway = 0xFFFFFFFF;
+    state.unicastIp = 0xFFFFFFFF;
+    state.unicastPort = 0xFFFF;
+    state.symbolRate = 0xFFFF;
+    state.lbandTenths = 0xFFFF;
+    state.lo = -32768;
+}
+
+// A file saved from what a receiver of any model reports loads back, with and without its
+// network settings: the save writes every value in a form the load takes.
+TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
+{
+    TempFolder folder;
+    const std::string path = folder.File("c.xml");
+    for (int model : KnownModels()) {
+        if (!IsRealModel(model)) continue;
+        SCOPED_TRACE(ReceiverModelEnumerator(model));
+        std::unique_ptr<familytest::EmulatedHost> host = familytest::HostOfModel(model, kSamplePassword);
+        if (auto* k700n = dynamic_cast<familytest::K700NHost*>(host.get())) {
+            host->device->WithPersonality<emulator::K700NPersonality>([](emulator::K700NPersonality& p) {
+                HoldExtremes(p.Tables());
+                emulator::K700NState& state = p.State();
+                HoldExtremeSettings(state);
+                state.tuning = 0x0E;  // stream selection on, DVB-S2
+                state.goldCode = 0x3FFFF;
+                state.inputStream = 0xFFFF;
+                state.targetModcod = 0xFFFF;
+                state.streamMode = 1;
+                state.pids.fill(0x1FFE);
+            });
+            ASSERT_NE(k700n, nullptr);
+        } else {
+            auto& family = dynamic_cast<familytest::RemoteHost&>(*host);
+            family.WithTables([](emulator::SignedFamilyTables& tables) { HoldExtremes(tables); });
+            host->device->WithPersonality<emulator::SignedFamilyPersonality>(
+                [](emulator::SignedFamilyPersonality& p) { HoldExtremeSettings(p.State()); });
+        }
+        familytest::Console console(*host, kSamplePassword);
+        ASSERT_TRUE(console.loggedIn);
+        ASSERT_TRUE(console.receiver->ReadConfiguration());
+        ASSERT_EQ(console.receiver->SaveConfigXml(path), CONFIG_SAVED);
+        WriteFile(path, AsIfAt(ReadFile(path), *console.receiver));
+        for (bool withNetwork : {false, true}) {
+            std::unique_ptr<ReceiverDevice> loaded = MakeLoader(model);
+            EXPECT_EQ(loaded->LoadConfigXml(path, withNetwork), CONFIG_LOADED) << "network " << withNetwork << "\n"
+                                                                               << ReadFile(path);
+        }
+    }
+}
+
 // --- The file reaches the receiver -------------------------------------------------------------
 
 // What a file carries of a receiver's configuration, but for its network settings: the carried
