@@ -263,13 +263,15 @@ private:
         Stage(SUBNET_MASK, text);
         if (int code = RequiredAddress(network, kDefaultGateway, text)) return code;
         Stage(DEFAULT_GATEWAY_IP, text);
+        // The status destination is read as a pair, when the model has its address; the port is
+        // staged where the model has it too (the save writes it only then).
         if (Has(UNICAST_STATUS_IP)) {
             if (int code = RequiredAddress(network, kStatusDestinationIp, text)) return code;
             Stage(UNICAST_STATUS_IP, text);
-        }
-        if (Has(UNICAST_STATUS_PORT)) {
-            if (int code = RequiredPort(network, kStatusDestinationPort, text)) return code;
-            Stage(UNICAST_STATUS_PORT, text);
+            if (Has(UNICAST_STATUS_PORT) || network.Attribute(kStatusDestinationPort)) {
+                if (int code = RequiredPort(network, kStatusDestinationPort, text)) return code;
+                if (Has(UNICAST_STATUS_PORT)) Stage(UNICAST_STATUS_PORT, text);
+            }
         }
         if (int code = Required(network, kIgmpFilter, text)) return code;
         Stage(IGMP_ENABLE, Word(text == kOn));

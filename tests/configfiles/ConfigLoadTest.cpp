@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 #include "core/ConfigFile.h"
@@ -244,6 +245,40 @@ TEST(ConfigLoad, ResultCodesOfSmallDocuments)
         if (c.code != CONFIG_LOADED) {
             EXPECT_EQ(PendingState(*receiver), before);
         }
+    }
+}
+
+// The status destination is one pair: its port is read when the model has the address, and
+// staged where the model has the port too.
+TEST(ConfigLoad, StatusDestinationPortGoesWithItsAddress)
+{
+    constexpr uint16_t kWritable = PARAM_SUPPORTED | PARAM_READABLE | PARAM_WRITABLE;
+    struct Case {
+        const char* name;
+        std::map<int, uint16_t> words;
+        std::vector<Edit> edits;
+        int code;
+        std::string port;  // pending afterwards
+    };
+    const Case cases[] = {
+        {"address and port", {{UNICAST_STATUS_IP, kWritable}, {UNICAST_STATUS_PORT, kWritable}}, {}, 0, "6516"},
+        {"address and a bad port", {{UNICAST_STATUS_IP, kWritable}, {UNICAST_STATUS_PORT, kWritable}},
+         {{"\"6516\"", "\"x\""}}, 17, ""},
+        {"port without the address: not read, reset", {{UNICAST_STATUS_PORT, kWritable}}, {{"\"6516\"", "\"x\""}}, 0,
+         "0"},
+        {"address without the port, none in the file", {{UNICAST_STATUS_IP, kWritable}},
+         {{"StatusDestinationPort=\"6516\" ", ""}}, 0, ""},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("c.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, uint16_t> words = c.words;
+        words[DEVICE_TYPE] = PARAM_SUPPORTED | PARAM_READABLE;
+        TestModel receiver(R_K500CAPRO, words, {}, {});
+        WriteFile(path, Edited(kK500Document, c.edits));
+        EXPECT_EQ(receiver.LoadConfigXml(path, true), c.code);
+        EXPECT_EQ(receiver.GetParam(UNICAST_STATUS_PORT, true)->Text(), c.port);
     }
 }
 
