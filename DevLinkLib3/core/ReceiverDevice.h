@@ -112,6 +112,11 @@ public:
                       int* receivedLength = nullptr);
     bool DecodeStatus();
     bool SocketsOpen() const;
+    // Whether a status datagram is this receiver's: sent from its current RECEIVER_IP (or, with
+    // pendingAddressToo, from the staged one), byte 32 the type code, and the MAC this class reads
+    // from it (IdentityFieldText) the current RECEIVER_MAC. The model classes' CheckReplySender.
+    bool IsOwnDatagram(const std::string& senderIp, std::span<const uint8_t> packet, int typeCode,
+                       bool pendingAddressToo);
 
     void SetTiming(const ExchangeTiming& timing);
     ExchangeTiming Timing() const;
@@ -146,12 +151,20 @@ public:
     int LoadConfigXml(const std::string& path, bool withNetwork);
 
     const uint8_t* StatusBuffer() const { return statusBuffer.data(); }
+    // How many bytes of the status buffer the last datagram put there (0 before the first); the
+    // bytes after them are left over from earlier datagrams.
+    size_t StatusLength() const;
 
 protected:
     // The StatusRequest exchange on the status channel: a report of exactly reportLength bytes
     // whose MAC at macOffset is the current RECEIVER_MAC and whose byte 32 is typeCode. False,
     // sending nothing, for a report length that no status datagram (1500 bytes at most) has.
     bool ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset, uint8_t typeCode);
+    // After the receiver echoed new network settings: it must answer a status request at its old
+    // address (the status socket then follows a new BROADCAST_STATUS_PORT), else the sockets move to
+    // the staged settings and it must answer there. The caller holds the sockets lock from the send
+    // on, so the poll thread waits until the receiver has been found again.
+    bool FollowNetworkChange(int timeoutMs);
     // Writes the attribute word of one id (model classes, from InitParamAttributes).
     void SetAttribute(int id, uint16_t word);
     void ClearAttributes();
@@ -174,6 +187,7 @@ protected:
     std::array<std::unique_ptr<ParamValue>, MAX_RECEIVER_PARAM> currentValues;
     std::array<uint8_t, MAX_RECEIVER_PARAM> dirtyFlags{};
     std::array<uint8_t, kStatusBufferSize> statusBuffer{};
+    size_t statusLength = 0;  // guarded by the values lock, as statusBuffer
     net::UdpSocket statusSocket;
     std::vector<net::UdpSocket> commandSockets;
     bool requestsStatus = false;

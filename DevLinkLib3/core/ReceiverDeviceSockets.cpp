@@ -208,9 +208,26 @@ bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int r
         if (!ParamEquals(RECEIVER_MAC, MacAddressText(mac), false)) continue;
         auto values = LockValues();
         std::memcpy(buffer, report.data(), static_cast<size_t>(reportLength));
+        if (buffer == statusBuffer.data()) statusLength = static_cast<size_t>(reportLength);
         return true;
     }
     return false;
+}
+
+bool ReceiverDevice::FollowNetworkChange(int timeoutMs)
+{
+    auto sockets = LockSockets();
+    int error = 0;
+    if (CheckConnection(timeoutMs)) {
+        bool statusPortChanged = false;
+        if (HasParam(BROADCAST_STATUS_PORT)) {
+            auto values = LockValues();
+            statusPortChanged = GetParam(BROADCAST_STATUS_PORT, true)->AsShort() !=
+                                GetParam(BROADCAST_STATUS_PORT, false)->AsShort();
+        }
+        return !statusPortChanged || OpenSockets(timeoutMs, error, true);
+    }
+    return OpenSockets(timeoutMs, error, true) && CheckConnection(timeoutMs);
 }
 
 bool ReceiverDevice::PollStatus()
@@ -262,17 +279,40 @@ bool ReceiverDevice::ListenForStatus(bool yieldToWaiters)
         if (!CheckReplySender(net::FormatIPv4(sender), std::span<const uint8_t>(datagram.data(), length))) continue;
         auto values = LockValues();
         std::memcpy(statusBuffer.data(), datagram.data(), length);
+        statusLength = length;
         return true;
     }
     return false;
+}
+
+bool ReceiverDevice::IsOwnDatagram(const std::string& senderIp, std::span<const uint8_t> packet, int typeCode,
+                                   bool pendingAddressToo)
+{
+    if (packet.size() <= 32) return false;
+    auto lock = LockValues();
+    const ParamValue* current = GetParam(RECEIVER_IP, false);
+    const ParamValue* pending = GetParam(RECEIVER_IP, true);
+    const bool fromReceiver = (current->IsValid() && current->Text() == senderIp) ||
+                              (pendingAddressToo && pending->IsValid() && pending->Text() == senderIp);
+    if (!fromReceiver || packet[32] != typeCode) return false;
+    const ParamValue* mac = GetParam(RECEIVER_MAC, false);
+    const std::string reported = IdentityFieldText(RECEIVER_MAC, packet);
+    return mac->IsValid() && !reported.empty() && reported == mac->Text();
 }
 
 bool ReceiverDevice::AcceptStatusPacket(const std::string& senderIp, std::span<const uint8_t> packet)
 {
     if (!CheckReplySender(senderIp, packet)) return false;
     auto values = LockValues();
-    std::memcpy(statusBuffer.data(), packet.data(), std::min(packet.size(), statusBuffer.size()));
+    statusLength = std::min(packet.size(), statusBuffer.size());
+    std::memcpy(statusBuffer.data(), packet.data(), statusLength);
     return true;
+}
+
+size_t ReceiverDevice::StatusLength() const
+{
+    auto values = LockValues();
+    return statusLength;
 }
 
 bool ReceiverDevice::DecodeStatus()

@@ -1,6 +1,7 @@
 #include "core/ReceiverFactory.h"
 #include "families/K500K40PlusRegistration.h"
 #include "families/K700NRegistration.h"
+#include "selfcontained/K40JAndLegacyRegistration.h"
 
 // Every model class of the library joins the factory here: each receiver family adds one line
 // that calls its own registration function.
@@ -8,4 +9,5 @@ void RegisterReceiverModels(ReceiverFactoryRegistry& registry)
 {
     RegisterK500AndK40PlusModels(registry);
     RegisterK700NModels(registry);
+    RegisterK40JAndLegacyModels(registry);
 }

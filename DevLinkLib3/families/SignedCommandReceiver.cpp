@@ -231,21 +231,7 @@ bool SignedCommandReceiver::WriteNetworkSettings()
     // found again at its old or its new address.
     auto sockets = LockSockets();
     if (!family::SendSigned(*this, CommandChannel::NetworkSettings, *message)) return false;
-    const int wait = ConnectionCheckWaitMs();
-    int error = 0;
-    if (CheckConnection(wait)) {
-        // Still at its address; the status socket must follow a new status port all the same.
-        bool statusPortChanged = false;
-        if (HasParam(BROADCAST_STATUS_PORT)) {
-            auto values = LockValues();
-            statusPortChanged = GetParam(BROADCAST_STATUS_PORT, true)->AsShort() !=
-                                GetParam(BROADCAST_STATUS_PORT, false)->AsShort();
-        }
-        if (statusPortChanged && !OpenSockets(wait, error, true)) return false;
-    } else {
-        if (!OpenSockets(wait, error, true)) return false;
-        if (!CheckConnection(wait)) return false;
-    }
+    if (!FollowNetworkChange(ConnectionCheckWaitMs())) return false;
     CommitStaged(kNetworkIds);
     return true;
 }

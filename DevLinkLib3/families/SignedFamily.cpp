@@ -43,16 +43,7 @@ bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int t
 
 bool CheckSender(ReceiverDevice& device, const std::string& senderIp, std::span<const uint8_t> packet, int typeCode)
 {
-    if (packet.size() <= 32) return false;
-    auto lock = device.LockValues();
-    const ParamValue* current = device.GetParam(RECEIVER_IP, false);
-    const ParamValue* pending = device.GetParam(RECEIVER_IP, true);
-    const bool fromReceiver = (current->IsValid() && current->Text() == senderIp) ||
-                              (pending->IsValid() && pending->Text() == senderIp);
-    if (!fromReceiver || packet[32] != typeCode) return false;
-    const ParamValue* mac = device.GetParam(RECEIVER_MAC, false);
-    const std::string reported = device.IdentityFieldText(RECEIVER_MAC, packet);
-    return mac->IsValid() && !reported.empty() && reported == mac->Text();
+    return device.IsOwnDatagram(senderIp, packet, typeCode, true);
 }
 
 bool LoginCheck(ReceiverDevice& device, const std::string& password, int messageLength, uint16_t port)

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -114,6 +115,15 @@ void UdpSocket::Close()
 bool UdpSocket::SetReuseAddress(bool on) { return SetIntOption(fd_, SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0); }
 bool UdpSocket::SetBroadcast(bool on) { return SetIntOption(fd_, SOL_SOCKET, SO_BROADCAST, on ? 1 : 0); }
 bool UdpSocket::SetReceiveBufferSize(int bytes) { return SetIntOption(fd_, SOL_SOCKET, SO_RCVBUF, bytes); }
+
+bool UdpSocket::SetReceiveTimeout(std::chrono::milliseconds timeout)
+{
+    if (fd_ < 0 || timeout.count() < 0) return false;
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    return setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
 
 bool UdpSocket::Bind(uint32_t address, uint16_t port)
 {

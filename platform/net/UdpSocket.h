@@ -63,6 +63,9 @@ public:
     bool SetReuseAddress(bool on);
     bool SetBroadcast(bool on);
     bool SetReceiveBufferSize(int bytes);
+    // How long a receive on the socket blocks at most (0: without limit); a receive that times
+    // out fails (EAGAIN).
+    bool SetReceiveTimeout(std::chrono::milliseconds timeout);
 
     bool Bind(uint32_t address, uint16_t port);
     bool Connect(uint32_t address, uint16_t port);

@@ -25,6 +25,8 @@
 #include "families/ReceiverK500J.h"
 #include "families/ReceiverK500PRO.h"
 #include "families/ReceiverK700N.h"
+#include "selfcontained/LegacyReceiver.h"
+#include "selfcontained/ReceiverK40J.h"
 #include "tests/support/DiscoveryRig.h"
 
 namespace {
@@ -113,6 +115,20 @@ std::vector<FactoryCase> ModelCases()
         {"K700N report cut short of its layout", true, StatusDatagram(0x90, kMac, 129, 4, 0x2a), std::nullopt},
     };
     cases.insert(cases.end(), k700n.begin(), k700n.end());
+    // The K40J (180-byte reports, MAC at 34) and the older models' status broadcasts (MAC at 48):
+    // a datagram that does not hold the whole report or the MAC identifies nothing.
+    const std::vector<FactoryCase> selfContained = {
+        {"K40J", true, StatusDatagram(0x55, kMac, 180), typeid(ReceiverK40J)},
+        {"K40J cut short", true, StatusDatagram(0x55, kMac, 179), std::nullopt},
+        {"K40J identify", false, IdentifyDatagram(0x055, kMac), std::nullopt},
+        {"K40 V2.1", true, StatusDatagram(0x32, kMac, 64, 48), typeid(ReceiverK40_V2_1)},
+        {"K40 V3", true, StatusDatagram(0x33, kMac, 64, 48), typeid(ReceiverK40_V3)},
+        {"K40V", true, StatusDatagram(0x34, kMac, 64, 48), typeid(ReceiverK40V)},
+        {"M40", true, StatusDatagram(0x43, kMac, 54, 48), typeid(ReceiverM40)},
+        {"M40V", true, StatusDatagram(0x44, kMac, 64, 48), typeid(ReceiverM40V)},
+        {"M40V without its MAC", true, StatusDatagram(0x44, kMac, 53, 48), std::nullopt},
+    };
+    cases.insert(cases.end(), selfContained.begin(), selfContained.end());
     return cases;
 }
 

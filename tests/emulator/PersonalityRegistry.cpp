@@ -3,6 +3,10 @@
 #include <array>
 #include <charconv>
 
+#include "platform/net/UdpSocket.h"
+#include "tests/emulator/BootloaderPersonality.h"
+#include "tests/emulator/DiscoveryPersonality.h"
+#include "tests/emulator/K40JPersonality.h"
 #include "tests/emulator/K700NPersonality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
 #include "tests/emulator/TestPersonality.h"
@@ -21,6 +25,17 @@ std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& optio
     return std::make_unique<TestPersonality>(chosen);
 }
 
+// With the option loader=1 the receiver enters its loader when it reboots (or takes a
+// NetworkDownloadStart), and a firmware download can be tried against it.
+std::unique_ptr<Personality> WithLoaderOption(std::unique_ptr<Personality> application,
+                                              const PersonalityOptions& options, std::string& error)
+{
+    const auto loader = NumberOption(options, "loader", 0, 0, 1, error);
+    if (!loader || !application) return nullptr;
+    if (*loader == 0) return application;
+    return std::make_unique<BootloaderPersonality>(std::move(application));
+}
+
 std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const PersonalityOptions& options,
                                               std::string& error)
 {
@@ -35,7 +50,7 @@ std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const Persona
     state.firmware = static_cast<uint8_t>(*firmware);
     state.broadcastPort = static_cast<uint16_t>(*statusPort);
     state.moveOnNetworkChange = true;
-    return std::make_unique<SignedFamilyPersonality>(family, state);
+    return WithLoaderOption(std::make_unique<SignedFamilyPersonality>(family, state), options, error);
 }
 
 std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, std::string& error)
@@ -57,21 +72,71 @@ std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::s
     state.firmware = static_cast<uint8_t>(*firmware);
     state.broadcastPort = static_cast<uint16_t>(*statusPort);
     state.moveOnNetworkChange = true;
-    return std::make_unique<K700NPersonality>(state);
+    return WithLoaderOption(std::make_unique<K700NPersonality>(state), options, error);
+}
+
+std::unique_ptr<Personality> MakeK40J(const PersonalityOptions& options, std::string& error)
+{
+    const auto firmware = NumberOption(options, "firmware", 0x4b, 0, 255, error);
+    const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
+    const auto lock = NumberOption(options, "lock", 1, 0, 1, error);
+    const auto agc = NumberOption(options, "agc", 100, 0, 255, error);
+    if (!firmware || !statusPort || !lock || !agc) return nullptr;
+    K40JState state;
+    state.firmware = static_cast<uint8_t>(*firmware);
+    state.broadcastPort = static_cast<uint16_t>(*statusPort);
+    state.locked = *lock != 0;
+    state.agc = static_cast<uint8_t>(*agc);
+    state.moveOnNetworkChange = true;
+    return std::make_unique<K40JPersonality>(state);
+}
+
+// An older receiver: no command ports, no discovery answer; it broadcasts a status report with the
+// type code at byte 32 and the MAC at bytes 48-53.
+std::unique_ptr<Personality> MakeLegacy(const PersonalityOptions& options, std::string& error)
+{
+    const auto length = NumberOption(options, "report-length", 64, 54, 1500, error);
+    const auto port = NumberOption(options, "broadcast-port", 6516, 1, 65535, error);
+    const auto every = NumberOption(options, "every-ms", 1000, 20, 60000, error);
+    if (!length || !port || !every) return nullptr;
+    DiscoveryPersonalityOptions broadcast;
+    broadcast.answersDiscovery = false;
+    broadcast.legacyPorts = {static_cast<uint16_t>(*port)};
+    broadcast.legacyEvery = std::chrono::milliseconds(*every);
+    const auto address = options.find("broadcast-address");
+    const std::optional<uint32_t> parsed = net::ParseIPv4(address == options.end() ? "127.0.0.1" : address->second);
+    if (!parsed || !net::IsLoopback(*parsed)) {
+        error = "broadcast-address must be a loopback address 127.X.Y.Z";
+        return nullptr;
+    }
+    broadcast.legacyAddress = *parsed;
+    TestPersonalityOptions report;
+    report.ports = {};
+    report.reportLength = static_cast<size_t>(*length);
+    report.macOffset = 48;
+    return std::make_unique<DiscoveryPersonality>(std::make_unique<TestPersonality>(report), broadcast);
 }
 
 constexpr std::array kPersonalities = {
     PersonalityEntry{"test", "status report and echo; options report-length (136), mac-offset (34)",
                      &MakeTestPersonality},
     PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a), packet counters growing with "
-                             "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50)",
+                             "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50), "
+                             "loader (0; 1: a reboot enters the firmware loader)",
                      &MakeK500},
     PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
-                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1)",
+                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1), loader (0)",
                      &MakeK40Plus},
     PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
-                              "status-port (6516)",
+                              "status-port (6516), loader (0; 1: a download start enters the firmware loader)",
                      &MakeK700N},
+    PersonalityEntry{"k40j", "K40J, 180-byte reports (type code 0x55); options firmware (0x4b), status-port (6516), "
+                             "lock (1), agc (100)",
+                     &MakeK40J},
+    PersonalityEntry{"legacy", "an older receiver that only broadcasts its status (type codes 0x32-0x34, 0x43, "
+                               "0x44; MAC at bytes 48-53); options report-length (64), broadcast-address "
+                               "(127.0.0.1), broadcast-port (6516), every-ms (1000)",
+                     &MakeLegacy},
 };
 
 }  // namespace

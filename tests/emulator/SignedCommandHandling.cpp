@@ -14,7 +14,6 @@ namespace emulator {
 namespace {
 
 constexpr size_t kRebootLength = 26;
-constexpr size_t kPasswordLength = 38;
 
 }  // namespace
 
@@ -39,9 +38,10 @@ bool IsReboot(std::span<const uint8_t> bytes)
     return bytes.size() == kRebootLength && std::equal(guard.begin(), guard.end(), bytes.begin());
 }
 
-std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message)
+std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message,
+                                       size_t length)
 {
-    if (message.size() != kPasswordLength) return std::nullopt;
+    if (message.size() != length || length < 16 + kCommandTagSize) return std::nullopt;
     Bytes plain(message.begin(), message.end());
     const std::array<uint8_t, kProtocolKeySize> key = GetProtocolSettings().passwordChangeKey;
     TeaDecrypt(key.data(), plain.data());

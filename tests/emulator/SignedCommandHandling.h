@@ -44,10 +44,12 @@ std::optional<Bytes> TakeNetworkSettings(State& state, EmulatedReceiver& receive
 // Whether a datagram is a 26-byte RebootMessage that carries the guard word.
 bool IsReboot(std::span<const uint8_t> bytes);
 
-// The new password of a 38-byte PasswordChangeMessage, whose first 16 bytes are enciphered under the
-// password-change key of the protocol settings after it was signed under the new password: its
-// MAC the receiver's, bytes 6-7 zero and its tag good under the new password; nothing otherwise.
-std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message);
+// The new password of a PasswordChangeMessage of the given length (38 bytes in the families, 36 in
+// the K40J, which has no nonce), whose first 16 bytes are enciphered under the password-change key
+// of the protocol settings after it was signed under the new password: its MAC the receiver's,
+// bytes 6-7 zero and its tag good under the new password; nothing otherwise.
+std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message,
+                                       size_t length = 38);
 
 // What a signed-command receiver answers to a datagram that every family takes alike: a read or
 // write of a configuration table on its channel (channel -1: none), network settings, a password

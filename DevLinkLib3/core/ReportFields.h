@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Reading the fields of a status report and writing their texts. Multi-byte fields are
+// big-endian. Every reader checks the field lies inside the report; a field outside reads 0
+// (Holds tells whether it lies inside). Numbers are written without the locale.
+class ReportFields {
+public:
+    explicit ReportFields(std::span<const uint8_t> report) : bytes_(report) {}
+
+    // Whether the size bytes at offset lie inside the report.
+    bool Holds(size_t offset, size_t size) const { return offset <= bytes_.size() && size <= bytes_.size() - offset; }
+    uint8_t U8(size_t offset) const { return offset < bytes_.size() ? bytes_[offset] : 0; }
+    bool Bit(size_t offset, int bit) const { return ((U8(offset) >> bit) & 1) != 0; }
+    uint16_t U16(size_t offset) const { return static_cast<uint16_t>(U8(offset) << 8 | U8(offset + 1)); }
+    int16_t S16(size_t offset) const { return static_cast<int16_t>(U16(offset)); }
+    uint32_t U24(size_t offset) const { return static_cast<uint32_t>(U8(offset)) << 16 | U16(offset + 1); }
+    // A 64-bit total from four 16-bit words, given from the most to the least significant.
+    uint64_t Total(size_t w3, size_t w2, size_t w1, size_t w0) const
+    {
+        return uint64_t{U16(w3)} << 48 | uint64_t{U16(w2)} << 32 | uint64_t{U16(w1)} << 16 | U16(w0);
+    }
+    // "%d.%d.%d.%d" of four bytes.
+    std::string Address(size_t offset) const;
+    // "%02x-%02x-%02x-%02x-%02x-%02x" of six bytes.
+    std::string Mac(size_t offset) const;
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
+// The value of VITERBI_RATE for a demodulator's DVB-S code rate code (0 1/2, 1 2/3, 2 3/4, 4 5/6,
+// 6 7/8); 0 for any other code.
+int CodeRateValue(unsigned code);
+
+namespace ReportText {
+std::string Decimal(int64_t value);
+std::string Decimal(uint64_t value);
+inline std::string Decimal(int value) { return Decimal(static_cast<int64_t>(value)); }
+inline std::string Decimal(unsigned value) { return Decimal(static_cast<uint64_t>(value)); }
+inline std::string Flag(bool on) { return on ? "1" : "0"; }
+// "%f": six decimals.
+std::string Fixed(double value);
+// "%.2e".
+std::string Scientific(double value);
+}  // namespace ReportText
