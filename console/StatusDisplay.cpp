@@ -103,7 +103,9 @@ void StatusCounters::Update(const StatusValues& report)
     };
     const auto apply = [&](const Rule& rule) {
         if (rule.add && report.Has(rule.add)) rule.counter.Add(report.Value(rule.add));
-        if (rule.take && report.Has(rule.take)) rule.counter.Take(report.Value(rule.take));
+        // A total the model declares but its report never gives (the K500V's packets out) leaves
+        // the sum of the report counts standing.
+        if (rule.take && report.Value(rule.take).IsValid()) rule.counter.Take(report.Value(rule.take));
     };
     for (const Rule& rule : rules) apply(rule);
     if (report.Flag(SIGNAL_LOCK)) apply({uncorrectables, UNCORRECTABLES, TOTAL_UNCORRECTABLE_TS_PACKETS});

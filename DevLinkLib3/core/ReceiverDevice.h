@@ -15,6 +15,7 @@
 #include "core/ReceiverParam.h"
 #include "platform/net/UdpSocket.h"
 
+class SharedAuthContext;
 class TiXmlDocument;
 
 constexpr int kStatusBufferSize = 1500;
@@ -165,6 +166,14 @@ protected:
     // the staged settings and it must answer there. The caller holds the sockets lock from the send
     // on, so the poll thread waits until the receiver has been found again.
     bool FollowNetworkChange(int timeoutMs);
+    // The login check of the signed-command receivers: a signed read of messageLength bytes (type
+    // word 1, zeros, then nonce and tag) on a socket of its own to the current RECEIVER_IP and the
+    // port, tried as every exchange is. True when an answer of exactly messageLength bytes came;
+    // the context then holds the receiver's MAC and the password's first 8 characters. The context
+    // is wiped first and stays wiped when the check fails; a MAC or address text that does not
+    // parse (or an address no single receiver has) fails it without sending.
+    bool ExchangeLoginCheck(SharedAuthContext& context, const std::string& password, int messageLength,
+                            uint16_t port);
     // Writes the attribute word of one id (model classes, from InitParamAttributes).
     void SetAttribute(int id, uint16_t word);
     void ClearAttributes();

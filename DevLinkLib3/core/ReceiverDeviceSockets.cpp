@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/CommandAuth.h"
 #include "core/DiscoveryMessages.h"
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverFactory.h"
@@ -212,6 +213,50 @@ bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int r
         return true;
     }
     return false;
+}
+
+bool ReceiverDevice::ExchangeLoginCheck(SharedAuthContext& sharedContext, const std::string& password,
+                                        int messageLength, uint16_t port)
+{
+    sharedContext.Clear();
+    if (messageLength < static_cast<int>(2 + kCommandTrailerSize)) return false;
+    std::string macText;
+    std::string addressText;
+    {
+        auto values = LockValues();
+        macText = GetParam(RECEIVER_MAC, false)->Text();
+        addressText = GetParam(RECEIVER_IP, false)->Text();
+    }
+    CommandAuthContext context;
+    const std::optional<uint32_t> address = net::ParseIPv4(addressText);
+    if (!SetContextMac(context, macText) || !address || *address == net::kAnyAddress ||
+        *address == net::kBroadcastAddress)
+        return false;
+    SetContextPassword(context, password);
+
+    std::vector<uint8_t> message(static_cast<size_t>(messageLength), 0);
+    message[1] = 1;  // read
+    SignCommandMessage(context, message.data(), message.size());
+
+    bool answered = false;
+    net::UdpSocket socket;
+    if (socket.Open() && socket.Connect(*address, port)) {
+        const ExchangeTiming timing = Timing();
+        std::vector<uint8_t> answer(message.size());
+        for (int attempt = 0; attempt < timing.tries && !answered; ++attempt) {
+            if (socket.Send(message.data(), message.size()) != messageLength) continue;
+            std::this_thread::sleep_for(timing.pause);
+            if (socket.WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
+            answered = socket.Receive(answer.data(), answer.size()) == messageLength;
+        }
+        // The answer of a content read may carry what the operator configured.
+        SecureWipe(answer.data(), answer.size());
+    }
+    socket.Close();
+    SecureWipe(message.data(), message.size());
+
+    if (answered) sharedContext.Set(context);
+    return answered;
 }
 
 bool ReceiverDevice::FollowNetworkChange(int timeoutMs)

@@ -9,7 +9,7 @@
 #include "core/SecureWipe.h"
 #include "core/Sha1.h"
 #include "families/ReceiverTables.h"
-#include "families/ReportFields.h"
+#include "core/ReportFields.h"
 #include "platform/net/UdpSocket.h"
 
 namespace config {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/ReceiverParam.h"
-#include "families/ReportFields.h"
+#include "core/ReportFields.h"
 
 namespace K40PlusStatus {
 

@@ -1,7 +1,7 @@
 #include "families/K500ReceiverBase.h"
 
 #include "core/Timestamp.h"
-#include "families/K500StatusLayout.h"
+#include "core/K500StatusLayout.h"
 
 K500ReceiverBase::K500ReceiverBase() = default;
 K500ReceiverBase::K500ReceiverBase(std::span<const uint8_t>) {}

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "families/K500StatusLayout.h"
+#include "core/K500StatusLayout.h"
 #include "families/SignedFamilyBase.h"
 
 // The base of the K500 family: its 424-byte status report and its RF settings message, which

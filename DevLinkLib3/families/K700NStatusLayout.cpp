@@ -1,7 +1,7 @@
 #include "families/K700NStatusLayout.h"
 
 #include "core/ReceiverParam.h"
-#include "families/ReportFields.h"
+#include "core/ReportFields.h"
 
 namespace K700NStatus {
 

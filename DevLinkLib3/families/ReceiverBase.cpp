@@ -1,7 +1,8 @@
 #include "families/ReceiverBase.h"
 
+#include "core/CommandAuth.h"
+#include "core/ReportFields.h"
 #include "core/SecureWipe.h"
-#include "families/ReportFields.h"
 #include "families/SignedFamily.h"
 
 ReceiverBase::ReceiverBase() : SignedCommandReceiver(kPidRows) {}
@@ -15,7 +16,7 @@ bool ReceiverBase::FillIdentityFromReply(std::span<const uint8_t> reply)
 
 bool ReceiverBase::Login(const std::string& password)
 {
-    return family::LoginCheck(*this, password, kLoginLength, LoginPort());
+    return ExchangeLoginCheck(FamilyAuthContext, password, kLoginLength, LoginPort());
 }
 
 namespace {

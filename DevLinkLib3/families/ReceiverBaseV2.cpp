@@ -1,7 +1,8 @@
 #include "families/ReceiverBaseV2.h"
 
 #include "core/ReceiverModel.h"
-#include "families/ReportFields.h"
+#include "core/CommandAuth.h"
+#include "core/ReportFields.h"
 #include "families/SignedFamily.h"
 
 namespace {
@@ -47,7 +48,7 @@ ReceiverBaseV2::~ReceiverBaseV2() = default;
 
 bool ReceiverBaseV2::Login(const std::string& password)
 {
-    return family::LoginCheck(*this, password, kLoginLength, LoginPort());
+    return ExchangeLoginCheck(FamilyAuthContext, password, kLoginLength, LoginPort());
 }
 
 bool ReceiverBaseV2::FillIdentityFromReply(std::span<const uint8_t> reply)

@@ -7,26 +7,7 @@
 
 #include "core/ParamValue.h"
 #include "core/ReceiverParam.h"
-
-// One column of a receiver table: a current and (except for status columns) a pending value
-// per row. Rows of an enumerated column are EnumParamValue objects that know their id.
-struct TableColumn {
-    TableColumn(int columnId, int rowCount, bool isEnumerated, const char* defaultText);
-
-    // Makes the row objects (all empty and not valid); a second call starts them afresh.
-    void Create();
-    bool HasPending() const { return pendingDefault != nullptr; }
-    // The row object, or nullptr for a row outside 0 .. rows - 1 or before Create.
-    ParamValue* Current(int row) const;
-    ParamValue* Pending(int row) const;
-
-    const int id;
-    const int rows;
-    const bool enumerated;
-    const char* const pendingDefault;  // nullptr: current rows only
-    std::vector<std::unique_ptr<ParamValue>> current;
-    std::vector<std::unique_ptr<ParamValue>> pending;
-};
+#include "core/TableColumn.h"
 
 // The configuration tables of the signed-command receivers, 17 columns. The rows of one
 // table belong together by index: PID table 169-171, destinations 172-173, mini PAT 174-175,

@@ -39,7 +39,7 @@ bool SignedCommandReceiver::CheckConnection(int timeoutMs)
 
 bool SignedCommandReceiver::CheckReplySender(const std::string& senderIp, std::span<const uint8_t> packet)
 {
-    return family::CheckSender(*this, senderIp, packet, GetTypeCode());
+    return IsOwnDatagram(senderIp, packet, GetTypeCode(), true);
 }
 
 void SignedCommandReceiver::ForgetLogin() { family::ForgetLogin(); }

@@ -41,53 +41,6 @@ bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int t
     return true;
 }
 
-bool CheckSender(ReceiverDevice& device, const std::string& senderIp, std::span<const uint8_t> packet, int typeCode)
-{
-    return device.IsOwnDatagram(senderIp, packet, typeCode, true);
-}
-
-bool LoginCheck(ReceiverDevice& device, const std::string& password, int messageLength, uint16_t port)
-{
-    FamilyAuthContext.Clear();
-    if (messageLength < static_cast<int>(2 + kCommandTrailerSize)) return false;
-    std::string macText;
-    std::string addressText;
-    {
-        auto lock = device.LockValues();
-        macText = device.GetParam(RECEIVER_MAC, false)->Text();
-        addressText = device.GetParam(RECEIVER_IP, false)->Text();
-    }
-    CommandAuthContext context;
-    const std::optional<uint32_t> address = net::ParseIPv4(addressText);
-    if (!SetContextMac(context, macText) || !address || *address == net::kAnyAddress ||
-        *address == net::kBroadcastAddress)
-        return false;
-    SetContextPassword(context, password);
-
-    std::vector<uint8_t> message(static_cast<size_t>(messageLength), 0);
-    message[1] = 1;  // read
-    SignCommandMessage(context, message.data(), message.size());
-
-    bool answered = false;
-    net::UdpSocket socket;
-    if (socket.Open() && socket.Connect(*address, port)) {
-        const ExchangeTiming timing = device.Timing();
-        std::vector<uint8_t> answer(message.size());
-        for (int attempt = 0; attempt < timing.tries && !answered; ++attempt) {
-            if (socket.Send(message.data(), message.size()) != messageLength) continue;
-            std::this_thread::sleep_for(timing.pause);
-            if (socket.WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
-            answered = socket.Receive(answer.data(), answer.size()) == messageLength;
-        }
-    }
-    socket.Close();
-    SecureWipe(message.data(), message.size());
-
-    if (answered)
-        FamilyAuthContext.Set(context);
-    return answered;
-}
-
 bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, const std::array<uint8_t, 16>& key)
 {
     std::string macText;

@@ -7,9 +7,10 @@
 
 class ReceiverDevice;
 
-// The mechanisms that ReceiverBase and ReceiverBaseV2 share: identity from a status report,
-// the sender check of status datagrams, the login check and the password change. They work
-// through the receiver's public operations and sign under FamilyAuthContext.
+// The mechanisms that ReceiverBase and ReceiverBaseV2 share: identity from a status report and
+// the password change. They work through the receiver's public operations and sign under
+// FamilyAuthContext. (The login check and the sender check of status datagrams are
+// ReceiverDevice's, shared with the self-contained classes.)
 namespace family {
 
 constexpr uint16_t kLoginPort = 6519;
@@ -19,18 +20,6 @@ constexpr int kPasswordChangeLength = 38;
 // false, and nothing changes, for a report with a foreign type code or too short for the
 // family's layout (no MAC text from IdentityFieldText).
 bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int typeCode, int model, int pidRows);
-
-// Whether a status datagram is this receiver's: sent from its current or pending address,
-// byte 32 its type code, the MAC of the family's layout its current MAC.
-bool CheckSender(ReceiverDevice& device, const std::string& senderIp, std::span<const uint8_t> packet, int typeCode);
-
-// The login check: a signed read of messageLength bytes (type word 1, nonce and tag at the end)
-// on a socket of its own to the receiver's current address and the given port, tried as every
-// exchange is. True when an answer of the full length came; FamilyAuthContext then holds the
-// receiver's MAC and the password's first 8 characters. A failed login (no such answer, or a
-// MAC or address text that does not parse, in which case nothing is sent) leaves the context
-// wiped.
-bool LoginCheck(ReceiverDevice& device, const std::string& password, int messageLength, uint16_t port);
 
 // The enciphered password change on CommandChannel::Password: MAC, two zero bytes and the new
 // password's first 8 characters, signed under the new password, then bytes 0-7 and 8-15 each

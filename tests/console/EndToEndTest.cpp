@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "console/CommandIds.h"
 #include "console/LumaqMgmt.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/ProcessExit.h"
 #include "tests/console/ConsoleFixture.h"
+#include "tests/console/PrivateNetworkRun.h"
 
 namespace testsupport {
 namespace {
@@ -112,36 +112,19 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
 TEST(EndToEnd, ConsoleSelectsAnEmulatedReceiverAndLogsIn)
 {
     if (InNamespace()) GTEST_SKIP() << "the namespace's own run";
-    if (std::system("unshare -r -n true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "this machine cannot make a private network namespace (unshare -r -n); end-to-end test skipped";
-    const std::string personalities = std::string("\"") + RECEIVER_EMULATOR_PROGRAM + "\" --help | grep -q '^  k500:'";
-    if (std::system(personalities.c_str()) != 0)
-        GTEST_SKIP() << "receiver-emulator has no K500 receiver yet; end-to-end test skipped";
+    if (const auto reason = PrivateNetworkUnavailable(RECEIVER_EMULATOR_PROGRAM, "k500"))
+        GTEST_SKIP() << *reason << "; end-to-end test skipped";
     TempAppData folder;
     const std::string passwordFile = (folder.Folder() / "password").string();
-    const std::string log = (folder.Folder() / "run.log").string();
     std::ofstream(passwordFile) << kPassword << "\n";
 
-    setenv("E2E_EMULATOR", RECEIVER_EMULATOR_PROGRAM, 1);
-    setenv("E2E_PASSWORD_FILE", passwordFile.c_str(), 1);
-    setenv("E2E_DATA", folder.Folder().c_str(), 1);
-    setenv("E2E_LOG", log.c_str(), 1);
-    setenv("E2E_SELF", std::filesystem::read_symlink("/proc/self/exe").c_str(), 1);
-    const std::string script =
-        "unshare -r -n sh -c '"
-        "ip link set lo up || exit 90; "
-        "\"$E2E_EMULATOR\" --address " + kAddress + " --personality k500 --type-code 0x70 --mac " + kMac +
-        " --password-file \"$E2E_PASSWORD_FILE\" >>\"$E2E_LOG\" 2>&1 & emulator=$!; "
-        "CONSOLE_END_TO_END_CHILD=1 XDG_DATA_HOME=\"$E2E_DATA\" QT_QPA_PLATFORM=offscreen \"$E2E_SELF\" --gtest_filter=EndToEndInNamespace.* >>\"$E2E_LOG\" 2>&1; status=$?; "
-        "kill $emulator; wait $emulator; exit $status'";
-    const int status = std::system(script.c_str());
-
-    std::ifstream file(log);
-    std::stringstream output;
-    output << file.rdbuf();
-    ASSERT_TRUE(WIFEXITED(status)) << output.str();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output.str();
-    EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+    const PrivateRun run = RunInPrivateNetwork(RECEIVER_EMULATOR_PROGRAM,
+                                               {{"--address", kAddress, "--personality", "k500", "--type-code", "0x70",
+                                                 "--mac", kMac, "--password-file", passwordFile}},
+                                               kChildVariable, "EndToEndInNamespace.*", folder.Folder());
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.log;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.log;
+    EXPECT_NE(run.log.find("[  PASSED  ] 1 test"), std::string::npos) << run.log;
 }
 
 }  // namespace

@@ -255,6 +255,15 @@ TEST(StatusCounters, ReceiverTotalsReplaceTheSumsAndRestartFromZeroWhenTheyFall)
     EXPECT_EQ(counters.ethernetSent.SinceReset(), 45u);
 }
 
+// A model that declares a total without ever reporting it counts from its reports.
+TEST(StatusCounters, TotalNeverReportedLeavesTheSums)
+{
+    StatusCounters counters;
+    counters.Update(Report({{ETHERNET_TRANSMIT, "250"}, {TOTAL_ETHERNET_PACKETS_OUT, nullptr}}));
+    counters.Update(Report({{ETHERNET_TRANSMIT, "250"}, {TOTAL_ETHERNET_PACKETS_OUT, nullptr}}));
+    EXPECT_EQ(counters.ethernetSent.SinceReset(), 500u);
+}
+
 TEST(StatusCounters, ReportCountsAbove32767NeverCountBackwards)
 {
     StatusCounters counters;

@@ -27,6 +27,8 @@
 #include "families/ReceiverK700N.h"
 #include "selfcontained/LegacyReceiver.h"
 #include "selfcontained/ReceiverK40J.h"
+#include "selfcontained/ReceiverK500V.h"
+#include "selfcontained/ReceiverK500VCA.h"
 #include "tests/support/DiscoveryRig.h"
 
 namespace {
@@ -129,6 +131,15 @@ std::vector<FactoryCase> ModelCases()
         {"M40V without its MAC", true, StatusDatagram(0x44, kMac, 53, 48), std::nullopt},
     };
     cases.insert(cases.end(), selfContained.begin(), selfContained.end());
+    // The K500V and K500VCA: 136-byte status reports; an IdentifyReply or a report cut short does
+    // not identify them.
+    const std::vector<FactoryCase> k500v = {
+        {"K500V", true, StatusDatagram(0x80, kMac, 136), typeid(ReceiverK500V)},
+        {"K500VCA", true, StatusDatagram(0x82, kMac, 136), typeid(ReceiverK500VCA)},
+        {"K500V identify", false, IdentifyDatagram(0x080, kMac), std::nullopt},
+        {"K500VCA cut short", true, StatusDatagram(0x82, kMac, 135), std::nullopt},
+    };
+    cases.insert(cases.end(), k500v.begin(), k500v.end());
     return cases;
 }
 

@@ -7,6 +7,7 @@
 #include "tests/emulator/BootloaderPersonality.h"
 #include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/K40JPersonality.h"
+#include "tests/emulator/K500VPersonality.h"
 #include "tests/emulator/K700NPersonality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
 #include "tests/emulator/TestPersonality.h"
@@ -36,21 +37,29 @@ std::unique_ptr<Personality> WithLoaderOption(std::unique_ptr<Personality> appli
     return std::make_unique<BootloaderPersonality>(std::move(application));
 }
 
-std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const PersonalityOptions& options,
-                                              std::string& error)
+// The settings of a K500-generation receiver from its options.
+std::optional<SignedFamilyState> SignedFamilyOptions(const PersonalityOptions& options, std::string& error)
 {
     const auto firmware = NumberOption(options, "firmware", 0x48, 0, 255, error);
     const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
     const auto lock = NumberOption(options, "lock", 1, 0, 1, error);
     const auto level = NumberOption(options, "level", -50, -100, 100, error);
-    if (!firmware || !statusPort || !lock || !level) return nullptr;
+    if (!firmware || !statusPort || !lock || !level) return std::nullopt;
     SignedFamilyState state;
     state.locked = *lock != 0;
     state.level = static_cast<int16_t>(*level);
     state.firmware = static_cast<uint8_t>(*firmware);
     state.broadcastPort = static_cast<uint16_t>(*statusPort);
     state.moveOnNetworkChange = true;
-    return WithLoaderOption(std::make_unique<SignedFamilyPersonality>(family, state), options, error);
+    return state;
+}
+
+std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const PersonalityOptions& options,
+                                              std::string& error)
+{
+    const std::optional<SignedFamilyState> state = SignedFamilyOptions(options, error);
+    if (!state) return nullptr;
+    return WithLoaderOption(std::make_unique<SignedFamilyPersonality>(family, *state), options, error);
 }
 
 std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, std::string& error)
@@ -61,6 +70,26 @@ std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, std::st
 std::unique_ptr<Personality> MakeK40Plus(const PersonalityOptions& options, std::string& error)
 {
     return MakeSignedFamily(SignedFamily::K40Plus, options, error);
+}
+
+std::unique_ptr<Personality> MakeK500V(const PersonalityOptions& options, std::string& error)
+{
+    const std::optional<SignedFamilyState> state = SignedFamilyOptions(options, error);
+    const auto marker = NumberOption(options, "marker", 1, 0, 1, error);
+    const auto cam = NumberOption(options, "cam", 7, 0, 255, error);
+    if (!state || !marker || !cam) return nullptr;
+    K500VState own;
+    own.marker = *marker != 0;
+    own.camState = static_cast<uint8_t>(*cam);
+    if (const auto to = options.find("status-to"); to != options.end()) {
+        const std::optional<uint32_t> address = net::ParseIPv4(to->second);
+        if (!address || !net::IsLoopback(*address)) {
+            error = "status-to must be a loopback address 127.X.Y.Z";
+            return nullptr;
+        }
+        own.statusTo = *address;
+    }
+    return std::make_unique<K500VPersonality>(*state, own);
 }
 
 std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::string& error)
@@ -127,6 +156,11 @@ constexpr std::array kPersonalities = {
     PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
                                 "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1), loader (0)",
                      &MakeK40Plus},
+    PersonalityEntry{"k500v", "K500V and K500VCA, 136-byte reports (type codes 0x80, 0x82), packet counters growing "
+                              "with each report; options firmware (0x48), status-port (6516), lock (1), level in dBm "
+                              "(-50), marker (1: the 0x5555 layout), cam state (7), status-to (a loopback address to "
+                              "send the report to unasked, every second, on the status port; none)",
+                     &MakeK500V},
     PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
                               "status-port (6516), loader (0; 1: a download start enters the firmware loader)",
                      &MakeK700N},

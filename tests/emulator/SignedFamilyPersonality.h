@@ -61,6 +61,7 @@ public:
     std::optional<Bytes> Handle(EmulatedReceiver& receiver, const Request& request) override;
 
     SignedFamilyState& State() { return state_; }
+    const SignedFamilyState& State() const { return state_; }
     SignedFamilyTables& Tables() { return tables_; }
     // The command channel a port of the family serves (the first, where two share a port); -1 for none.
     int ChannelOf(uint16_t port) const;

@@ -10,7 +10,7 @@
 
 #include "core/ReceiverParam.h"
 #include "families/K40PlusStatusLayout.h"
-#include "families/K500StatusLayout.h"
+#include "core/K500StatusLayout.h"
 #include "tests/families/ReportPokes.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "families/K500StatusLayout.h"
+#include "core/K500StatusLayout.h"
 
 #include "core/ReceiverParam.h"
-#include "families/ReportFields.h"
+#include "core/ReportFields.h"
 
 namespace K500Status {
 
@@ -59,9 +59,9 @@ std::string StrengthPercent(const DemodulatorBits& d, int level)
 
 }  // namespace
 
-std::string FieldText(int id, std::span<const uint8_t> report, int row)
+std::string HeadFieldText(int id, std::span<const uint8_t> report)
 {
-    if (report.size() < static_cast<size_t>(kReportLength)) return {};
+    if (report.size() < static_cast<size_t>(kHeadLength)) return {};
     const ReportFields r(report);
     const DemodulatorBits d = Demodulator(r);
     switch (id) {
@@ -94,21 +94,30 @@ std::string FieldText(int id, std::span<const uint8_t> report, int row)
     case CAM_STATUS: return Decimal(r.U8(99));
     case DVB_SCRAMBLED: return Decimal(r.U16(90));
     case DVB_CLEAR: return Decimal(r.U16(94));
-    case CA_PROGRAM_STATUS: return CaRowText(r, 392, row);
     case BROADCAST_STATUS_PORT: return Decimal(r.U16(132));
     case IGMP_ENABLE: return Flag(r.Bit(98, 2));
     case LO_FREQUENCY:
     case CARRIER_OVER_LO: return LoFieldText(id, r, 134);
     case DVB_SIGNAL_TYPE_CONTROL: return r.Bit(64, 7) ? "2" : "1";
-    case RSA_FLAG: return Flag(r.Bit(13, 0));
-    case CS_FLAG: return Flag(r.Bit(15, 0));
     default: return SharedFieldText(id, r);
     }
 }
 
-std::string IdentityText(int id, std::span<const uint8_t> report)
+std::string FieldText(int id, std::span<const uint8_t> report, int row)
 {
     if (report.size() < static_cast<size_t>(kReportLength)) return {};
+    const ReportFields r(report);
+    switch (id) {
+    case CA_PROGRAM_STATUS: return CaRowText(r, 392, row);
+    case RSA_FLAG: return Flag(r.Bit(13, 0));
+    case CS_FLAG: return Flag(r.Bit(15, 0));
+    default: return HeadFieldText(id, report);
+    }
+}
+
+std::string HeadIdentityText(int id, std::span<const uint8_t> report)
+{
+    if (report.size() < static_cast<size_t>(kHeadLength)) return {};
     const ReportFields r(report);
     switch (id) {
     case CAM_VERSION: return Decimal(r.U8(58));
@@ -120,6 +129,12 @@ std::string IdentityText(int id, std::span<const uint8_t> report)
     case DSP_REVISION: return SharedFieldText(id, r);
     default: return {};
     }
+}
+
+std::string IdentityText(int id, std::span<const uint8_t> report)
+{
+    if (report.size() < static_cast<size_t>(kReportLength)) return {};
+    return HeadIdentityText(id, report);
 }
 
 }  // namespace K500Status
