@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +18,7 @@
 #include "console/LumaqMgmt.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
-#include "platform/ui/ProcessExit.h"
+#include "console/PasswordEntryDlg.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/PrivateNetworkRun.h"
 
@@ -42,47 +44,54 @@ bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
 void SelectLogInAndWatch(const Twin& twin)
 {
     ScriptedPrompter prompter;
-    std::vector<int> exits;
-    ui::ScopedExitHandler exitHandler([&](int code) { exits.push_back(code); });
-    ScriptedModalRunner runner;
+    ScriptedDialogs dialogs;
     bool reported = false;
     std::string title;
     std::string line;
     std::string signal;
     std::vector<long> sent;  // the Ethernet packets sent shown after each report
-    runner
-        .Then([&](ui::Dialog& dialog) {
+    dialogs
+        .Then([&](QDialog& dialog) {
             auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
             list.AddressField()->SetAddress(net::ParseIPv4(twin.address).value());
             Click(&list, CDeviceManagementDlg::kAddButton);
             emit list.ManagedList()->itemDoubleClicked(list.ManagedList()->topLevelItem(0), 1);
         })
-        .Then([&](ui::Dialog& prompt) {
+        .Then([&](QDialog& prompt) {
             EXPECT_EQ(TextOf(&prompt, 1216), "MAC  " + twin.mac);
-            Type(&prompt, 1108, kPassword);
-            Click(&prompt, ui::IdOk);
-        })
-        .Then([&](ui::Dialog& window) {
-            auto& main = dynamic_cast<CLumaqMgmtDlg&>(window);
-            QElapsedTimer clock;
-            clock.start();
-            int ticks = main.status.timerTicks;
-            while (sent.size() < 3 && clock.elapsed() < 20000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                if (main.status.timerTicks == ticks) continue;
-                ticks = main.status.timerTicks;
-                if (main.status.newStatusThisTick) sent.push_back(std::stol("0" + TextOf(&main, ctl::EthernetSent)));
-            }
-            reported = main.status.receiverResponding;
-            signal = TextOf(&main, ctl::SignalText);
-            title = main.WindowTitle();
-            line = main.SelectedDeviceLine();
-            main.commands.Issue(cmd::Exit);
+            Type(&prompt, CPasswordEntryDlg::kPasswordEdit, kPassword);
+            PressOk(prompt);
         });
 
     CLumaqMgmtApp app;
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_TRUE(exits.empty());
+    app.InitInstance();
+    CLumaqMgmtDlg& main = *app.MainWindow();
+    // The operator watches the window once it shows.
+    QElapsedTimer clock;
+    int ticks = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!main.isVisible()) return;
+        if (!clock.isValid()) clock.start();
+        if (main.status.timerTicks != ticks) {
+            ticks = main.status.timerTicks;
+            if (main.status.newStatusThisTick) sent.push_back(std::stol("0" + TextOf(&main, ctl::EthernetSent)));
+        }
+        if (sent.size() < 3 && clock.elapsed() < 20000) return;
+        watcher.stop();
+        reported = main.status.receiverResponding;
+        signal = TextOf(&main, ctl::SignalText);
+        title = main.WindowTitle();
+        line = main.SelectedDeviceLine();
+        CommandAction(&main, cmd::Exit)->trigger();
+    });
+    watcher.start(20);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(reported) << "no status report within 20 s";
     EXPECT_EQ(signal, "-50 dBm");
     ASSERT_EQ(sent.size(), 3u) << "fewer than three reports shown within 20 s";
@@ -92,23 +101,29 @@ void SelectLogInAndWatch(const Twin& twin)
     EXPECT_EQ(line, std::string(twin.name) + " -> IP: " + twin.address + "  MAC: " + twin.mac);
 }
 
-TEST(EndToEndK500VInNamespace, K500V)
-{
-    if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
-    SelectLogInAndWatch(kK500V);
-}
+class TwinTest : public ::testing::Test {
+public:
+    explicit TwinTest(const Twin& twin) : twin_(twin) {}
+    void TestBody() override { SelectLogInAndWatch(twin_); }
 
-TEST(EndToEndK500VInNamespace, K500VCA)
+private:
+    const Twin& twin_;
+};
+
+// The operator's tests exist only in the runs inside the namespace.
+bool RegisterTwins()
 {
-    if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
-    SelectLogInAndWatch(kK500VCA);
+    for (const Twin* twin : {&kK500V, &kK500VCA})
+        ::testing::RegisterTest("EndToEndK500VInNamespace", twin->name, nullptr, nullptr, __FILE__, __LINE__,
+                                [twin]() -> ::testing::Test* { return new TwinTest(*twin); });
+    return true;
 }
+[[maybe_unused]] const bool kRegistered = InNamespace() && RegisterTwins();
 
 TEST(EndToEnd, ConsoleFindsLogsInToAndWatchesAnEmulatedK500VAndK500VCA)
 {
-    if (InNamespace()) GTEST_SKIP() << "the namespace's own run";
-    if (const auto reason = PrivateNetworkUnavailable(RECEIVER_EMULATOR_PROGRAM, "k500v"))
-        GTEST_SKIP() << *reason << "; end-to-end test skipped";
+    if (InNamespace()) return;  // the namespace's own runs have their operator tests only
+    if (const auto reason = PrivateNetworkUnavailable(RECEIVER_EMULATOR_PROGRAM, "k500v")) FAIL() << *reason;
     // The two runs go side by side (most of each is the console's search at start-up), each in a
     // folder of its own.
     const TempAppData folders[2];
