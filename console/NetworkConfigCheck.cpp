@@ -1,9 +1,9 @@
 #include "console/NetworkConfigCheck.h"
 
-#include "console/ReceiverText.h"
-#include "console/TextFormat.h"
+#include "core/DottedAddress.h"
 #include "core/ReceiverDevice.h"
-#include "platform/net/UdpSocket.h"
+#include "core/ReceiverText.h"
+#include "core/TextFormat.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ NetworkForm CurrentNetworkForm(ReceiverDevice& device)
 {
     const auto address = [&device](int id) {
         const std::optional<std::string> text = CurrentText(device, id);
-        const std::optional<uint32_t> parsed = text ? net::ParseIPv4(*text) : std::nullopt;
+        const std::optional<uint32_t> parsed = text ? ParseDottedAddress(*text) : std::nullopt;
         return parsed ? TypedAddress::Of(*parsed) : TypedAddress{};
     };
     const auto port = [&device](int id) { return static_cast<uint16_t>(CurrentShort(device, id)); };

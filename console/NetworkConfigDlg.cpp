@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "console/ReceiverText.h"
 #include "console/SettingsWidgets.h"
-#include "console/TextFormat.h"
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverDiscovery.h"
+#include "core/ReceiverText.h"
+#include "core/TextFormat.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/ReceiverText.h"
-#include "console/TextFormat.h"
 #include "core/ReceiverDevice.h"
+#include "core/ReceiverText.h"
+#include "core/TextFormat.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "console/ReceiverText.h"
 #include "console/SettingsWidgets.h"
 #include "core/ReceiverDevice.h"
+#include "core/ReceiverText.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "console/TextFormat.h"
 #include "core/ReceiverDevice.h"
+#include "core/TextFormat.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/RFConfigCheck.h"
-#include "tests/console/ScriptedReceiver.h"
+#include "tests/support/ScriptedReceiver.h"
 #include "tests/support/ui/UiScripts.h"
 
 class CRFConfigDlg;
