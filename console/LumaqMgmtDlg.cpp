@@ -98,7 +98,12 @@ QPixmap SearchSplashPicture()
 }  // namespace
 
 CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
-    : QMainWindow(parent), deviceList(this), loginPrompt(this), services_(std::move(services))
+    : QMainWindow(parent), deviceList(this),
+      loginPrompt(this),
+      camDialog(this),
+      ipRemapDialog(this),
+      trapsDialog(this),
+      services_(std::move(services))
 {
     if (!services_.finder) services_.finder = std::make_shared<NetworkReceiverFinder>();
     if (!services_.makeTray) services_.makeTray = [] { return ui::MakeSystemTrayIcon(); };

@@ -10,6 +10,9 @@
 #include <thread>
 
 #include "console/DeviceManagementDlg.h"
+#include "console/IPRemapDlg.h"
+#include "console/TrapConfigDlg.h"
+#include "console/camconfigdlg.h"
 #include "console/PasswordEntryDlg.h"
 #include "console/ReceiverFinder.h"
 #include "console/StatusDisplay.h"
@@ -79,6 +82,10 @@ public:
 
     CDeviceManagementDlg deviceList;
     CPasswordEntryDlg loginPrompt;
+    // The settings dialogs that live as long as the window; each gets the receiver before its run.
+    CCamConfigDlg camDialog;
+    CIPRemapDlg ipRemapDialog;
+    CTrapConfigDlg trapsDialog;
     // The status display's tick: every 400 ms while a receiver is selected.
     QTimer statusTimer;
     std::unique_ptr<ui::TrayIcon> trayIcon;

@@ -74,13 +74,24 @@ protected:
 
 enum class Guard { None, Responding, SelectedResponding };
 // What a command does once its guard lets it through.
-enum class Action { Nothing, SaveDialog, OpenConfigDialog, OpenKeyDialog, PasswordDialog, RebootRefused, AboutBox, Help };
+enum class Action {
+    Nothing,
+    SaveDialog,
+    OpenConfigDialog,
+    OpenKeyDialog,
+    PasswordDialog,
+    SettingsDialog,
+    RebootRefused,
+    AboutBox,
+    Help
+};
 enum class State { NoReceiver, NotResponding, Ready };
 
 struct GuardCase {
     int id;
     Guard guard;
     Action action;
+    const char* dialogTitle = nullptr;  // the settings dialog the command opens
 };
 
 const GuardCase kGuardCases[] = {
@@ -96,12 +107,12 @@ const GuardCase kGuardCases[] = {
     {cmd::SatelliteConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::SatelliteButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::TraySatellite, Guard::SelectedResponding, Action::Nothing},
-    {cmd::CamConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::CamButton, Guard::SelectedResponding, Action::Nothing},
+    {cmd::CamConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Conditional Access Module"},
+    {cmd::CamButton, Guard::SelectedResponding, Action::SettingsDialog, "Conditional Access Module"},
     {cmd::IpDataConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::IpDataContentButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::IpRemapping, Guard::SelectedResponding, Action::Nothing},
-    {cmd::IpRemapButton, Guard::SelectedResponding, Action::Nothing},
+    {cmd::IpRemapping, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
+    {cmd::IpRemapButton, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
     {cmd::ContentConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::AvContentButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::TrayContent, Guard::SelectedResponding, Action::Nothing},
@@ -109,7 +120,7 @@ const GuardCase kGuardCases[] = {
     {cmd::PatButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::VideoWizard, Guard::SelectedResponding, Action::Nothing},
     {cmd::VideoWizardAlternate, Guard::SelectedResponding, Action::Nothing},
-    {cmd::Traps, Guard::SelectedResponding, Action::Nothing},
+    {cmd::Traps, Guard::SelectedResponding, Action::SettingsDialog, "Traps"},
     {cmd::Reboot, Guard::SelectedResponding, Action::RebootRefused},
     {cmd::RebootButton, Guard::SelectedResponding, Action::RebootRefused},
     {cmd::TrayReboot, Guard::SelectedResponding, Action::RebootRefused},
@@ -145,6 +156,12 @@ void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state, const 
         case Action::PasswordDialog:
             dialogs.Then([](QDialog& dialog) {
                 EXPECT_EQ(dialog.windowTitle().toStdString(), "Password Change");
+                PressCancel(dialog);
+            });
+            break;
+        case Action::SettingsDialog:
+            dialogs.Then([title = std::string(c.dialogTitle)](QDialog& dialog) {
+                EXPECT_EQ(dialog.windowTitle().toStdString(), title);
                 PressCancel(dialog);
             });
             break;
