@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -344,6 +345,8 @@ void CIPRemapDlg::SetDevice(ReceiverDevice* receiver)
                           text(IP_REMAP_GATEWAY)});
     }
     ShowRules();
+    // The dialog takes the size the model's columns and fields need.
+    adjustSize();
     originalIp_->SetFocusToAddress();
 }
 
@@ -355,6 +358,7 @@ void CIPRemapDlg::ShowRule(int line)
     for (const Column& spec : kColumns)
         if (std::find(columnIds_.begin(), columnIds_.end(), spec.id) != columnIds_.end())
             item->setText(column++, QString::fromStdString(rule.*spec.text));
+    FitColumns();
 }
 
 void CIPRemapDlg::ShowRules()
@@ -364,16 +368,25 @@ void CIPRemapDlg::ShowRules()
         new QTreeWidgetItem(list_);
         ShowRule(static_cast<int>(line));
     }
-    // Each column at least its given width, wider where its title or texts need it.
+    FitColumns();
+}
+
+void CIPRemapDlg::FitColumns()
+{
+    // Each column at least its given width, wider where its title or texts need it, and the list
+    // wide enough for all of them.
     int column = 0;
+    int total = 0;
     for (const Column& spec : kColumns) {
         if (std::find(columnIds_.begin(), columnIds_.end(), spec.id) == columnIds_.end()) continue;
         list_->resizeColumnToContents(column);
         const int title = list_->fontMetrics().horizontalAdvance(QString::fromUtf8(spec.title)) + 16;
-        list_->header()->resizeSection(column,
-                                       std::max({spec.width, title, list_->header()->sectionSize(column) + 8}));
+        const int width = std::max({spec.width, title, list_->header()->sectionSize(column) + 8});
+        list_->header()->resizeSection(column, width);
+        total += width;
         ++column;
     }
+    list_->setMinimumWidth(total + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width());
 }
 
 std::vector<int> CIPRemapDlg::SelectedLines() const

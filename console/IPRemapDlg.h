@@ -119,6 +119,7 @@ private:
     bool MatchesAnother(const RemapRule& rule, int skip) const;
     std::vector<int> SelectedLines() const;
     void ShowRules();
+    void FitColumns();
     void ShowRule(int line);
     void FillFields(const RemapRule& rule);
     // The number staged for an enumerated column's text: its value by name, a number as it is.
