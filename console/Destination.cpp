@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "console/TextFormat.h"
+#include "core/TextFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/Messages.h"

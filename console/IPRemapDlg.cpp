@@ -18,10 +18,10 @@
 #include <algorithm>
 
 #include "console/ReceiverText.h"
-#include "console/TextFormat.h"
+#include "core/DottedAddress.h"
 #include "core/ReceiverDevice.h"
+#include "core/TextFormat.h"
 #include "core/ValueNames.h"
-#include "platform/net/UdpSocket.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -83,7 +83,7 @@ std::optional<Bytes> AddressOf(const ui::IpAddressEdit* edit)
 
 void ShowAddress(ui::IpAddressEdit* edit, const std::string& text)
 {
-    if (const std::optional<uint32_t> address = net::ParseIPv4(text))
+    if (const std::optional<uint32_t> address = ParseDottedAddress(text))
         edit->SetAddress(*address);
     else
         edit->Clear();

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "console/TextFormat.h"
+#include "core/TextFormat.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"

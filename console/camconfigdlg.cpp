@@ -17,8 +17,8 @@
 
 #include "console/ConsoleIcons.h"
 #include "console/ReceiverText.h"
-#include "console/TextFormat.h"
 #include "core/ReceiverDevice.h"
+#include "core/TextFormat.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
