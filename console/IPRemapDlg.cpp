@@ -253,12 +253,7 @@ CIPRemapDlg::CIPRemapDlg(QWidget* parent) : QDialog(parent)
     list_->header()->setStretchLastSection(false);
     layout->addWidget(list_, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
-    apply->setObjectName(ui::IdName(kApplyButton));
-    QPushButton* exit = buttons->addButton(QStringLiteral("Exit"), QDialogButtonBox::RejectRole);
-    exit->setObjectName(ui::IdName(kExitButton));
-    for (QPushButton* button : {apply, exit}) button->setAutoDefault(false);
+    QDialogButtonBox* buttons = ui::ApplyExitButtons(*this, kApplyButton);
     layout->addWidget(buttons);
 
     itemMenu_ = new QMenu(this);
@@ -270,7 +265,6 @@ CIPRemapDlg::CIPRemapDlg(QWidget* parent) : QDialog(parent)
     connect(remove, &QPushButton::clicked, this, &CIPRemapDlg::OnDeleteRules);
     connect(removeAll, &QPushButton::clicked, this, &CIPRemapDlg::OnDeleteAll);
     connect(buttons, &QDialogButtonBox::accepted, this, &CIPRemapDlg::OnApply);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CIPRemapDlg::reject);
     connect(enableMapping_, &QCheckBox::clicked, this, &CIPRemapDlg::OnEnableMapping);
     connect(list_, &QTreeWidget::itemClicked, this, &CIPRemapDlg::OnRuleClick);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CIPRemapDlg::OnRuleClick);

@@ -99,15 +99,9 @@ CTrapConfigDlg::CTrapConfigDlg(QWidget* parent) : QDialog(parent)
     for (QLineEdit* edit : {port_, ethernetThreshold_, tsThreshold_, vberThreshold_, interval_})
         connect(edit, &QLineEdit::textEdited, this, [this] { changed = true; });
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
-    apply->setObjectName(ui::IdName(kApplyButton));
-    QPushButton* exit = buttons->addButton(QStringLiteral("Exit"), QDialogButtonBox::RejectRole);
-    exit->setObjectName(ui::IdName(kExitButton));
-    for (QPushButton* button : {apply, exit}) button->setAutoDefault(false);
+    QDialogButtonBox* buttons = ui::ApplyExitButtons(*this, kApplyButton);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CTrapConfigDlg::OnApply);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CTrapConfigDlg::reject);
 }
 
 void CTrapConfigDlg::SetDevice(ReceiverDevice* receiver)

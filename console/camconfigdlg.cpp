@@ -137,12 +137,7 @@ CCamConfigDlg::CCamConfigDlg(QWidget* parent) : QDialog(parent)
     body->addLayout(right);
     layout->addLayout(body, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
-    apply->setObjectName(ui::IdName(kApplyButton));
-    QPushButton* exit = buttons->addButton(QStringLiteral("Exit"), QDialogButtonBox::RejectRole);
-    exit->setObjectName(ui::IdName(kExitButton));
-    for (QPushButton* button : {apply, exit}) button->setAutoDefault(false);
+    QDialogButtonBox* buttons = ui::ApplyExitButtons(*this, kApplyButton);
     layout->addWidget(buttons);
 
     itemMenu_ = new QMenu(this);
@@ -153,7 +148,6 @@ CCamConfigDlg::CCamConfigDlg(QWidget* parent) : QDialog(parent)
     connect(remove, &QPushButton::clicked, this, &CCamConfigDlg::OnDeleteProgram);
     connect(removeAll, &QPushButton::clicked, this, &CCamConfigDlg::OnDeleteAll);
     connect(buttons, &QDialogButtonBox::accepted, this, &CCamConfigDlg::OnApply);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CCamConfigDlg::reject);
     connect(watchdogApply, &QPushButton::clicked, this, &CCamConfigDlg::OnApplyWatchdog);
     connect(list_, &QListWidget::customContextMenuRequested, this, &CCamConfigDlg::OnListRightClick);
     connect(menuDelete, &QAction::triggered, this, &CCamConfigDlg::OnMenuDelete);

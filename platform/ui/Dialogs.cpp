@@ -47,6 +47,18 @@ QDialogButtonBox* OkCancelButtons(QDialog& dialog, const QString& acceptText)
     return buttons;
 }
 
+QDialogButtonBox* ApplyExitButtons(QDialog& dialog, int applyId)
+{
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+    apply->setObjectName(IdName(applyId));
+    QPushButton* exit = buttons->addButton(QStringLiteral("Exit"), QDialogButtonBox::RejectRole);
+    exit->setObjectName(IdName(2));
+    for (QPushButton* button : {apply, exit}) button->setAutoDefault(false);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
 bool IsEnterKey(const QKeyEvent& event)
 {
     const bool plain = event.modifiers() == Qt::NoModifier ||

@@ -61,6 +61,11 @@ private:
 // (reject()).
 QDialogButtonBox* OkCancelButtons(QDialog& dialog, const QString& acceptText);
 
+// The row of a settings dialog's two buttons: "Apply" (accepting role, objectName applyId; the
+// caller connects its accepted signal to the dialog's apply) and "Exit" (objectName 2, reject()).
+// Neither is pressed by Enter unless it has the focus.
+QDialogButtonBox* ApplyExitButtons(QDialog& dialog, int applyId);
+
 // Whether the key is Return or Enter without a modifier: what a dialog with Enter rules of its
 // own handles in keyPressEvent.
 bool IsEnterKey(const QKeyEvent& event);
