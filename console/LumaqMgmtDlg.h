@@ -11,6 +11,9 @@
 
 #include "console/DeviceManagementDlg.h"
 #include "console/NetworkConfigDlg.h"
+#include "console/IPRemapDlg.h"
+#include "console/TrapConfigDlg.h"
+#include "console/camconfigdlg.h"
 #include "console/PasswordEntryDlg.h"
 #include "console/RFConfigDlg.h"
 #include "console/ReceiverFinder.h"
@@ -81,9 +84,12 @@ public:
 
     CDeviceManagementDlg deviceList;
     CPasswordEntryDlg loginPrompt;
-    // The settings dialogs; each gets the selected receiver just before it runs.
+    // The settings dialogs that live as long as the window; each gets the receiver before its run.
     CNetworkConfigDlg networkDialog;
     CRFConfigDlg satelliteDialog;
+    CCamConfigDlg camDialog;
+    CIPRemapDlg ipRemapDialog;
+    CTrapConfigDlg trapsDialog;
     // The status display's tick: every 400 ms while a receiver is selected.
     QTimer statusTimer;
     std::unique_ptr<ui::TrayIcon> trayIcon;

@@ -1,5 +1,6 @@
-// The main window's commands: their guards, the configuration files, the output-encryption key,
-// the reboot, the password change, the entry into the firmware download and the About box.
+// The main window's commands: their guards, the CAM, IP remap and traps dialogs, the configuration
+// files, the output-encryption key, the reboot, the password change, the entry into the firmware
+// download and the About box.
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -84,15 +85,34 @@ void CLumaqMgmtDlg::OnSatellite()
     ui::Exec(satelliteDialog);
 }
 
-// The other settings and content dialogs open here as they are added; until then these commands
-// check that a receiver is selected and responding, and open nothing.
-void CLumaqMgmtDlg::OnCam() { RequireSelectedAndResponding(); }
+// The content dialogs open here as they are added; until then these commands check that a
+// receiver is selected and responding, and open nothing.
 void CLumaqMgmtDlg::OnIpData() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnIpRemap() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnContent() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnPat() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnVideoWizard() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnTraps() { RequireSelectedAndResponding(); }
+
+void CLumaqMgmtDlg::OnCam()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    camDialog.SetDevice(selectedDevice.get());
+    ui::Exec(camDialog);
+}
+
+void CLumaqMgmtDlg::OnIpRemap()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    ipRemapDialog.SetDevice(selectedDevice.get());
+    ui::Exec(ipRemapDialog);
+}
+
+// No menu item or button carries this command: no receiver has trap settings.
+void CLumaqMgmtDlg::OnTraps()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    trapsDialog.SetDevice(selectedDevice.get());
+    ui::Exec(trapsDialog);
+}
 
 void CLumaqMgmtDlg::OnHelpContents()
 {

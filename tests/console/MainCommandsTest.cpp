@@ -79,8 +79,7 @@ enum class Action {
     OpenConfigDialog,
     OpenKeyDialog,
     PasswordDialog,
-    NetworkDialog,
-    SatelliteDialog,
+    SettingsDialog,
     RebootRefused,
     AboutBox,
     Help
@@ -91,6 +90,7 @@ struct GuardCase {
     int id;
     Guard guard;
     Action action;
+    const char* dialogTitle = nullptr;  // the settings dialog the command opens
 };
 
 const GuardCase kGuardCases[] = {
@@ -100,18 +100,18 @@ const GuardCase kGuardCases[] = {
     {cmd::ChangePassword, Guard::Responding, Action::PasswordDialog},
     {cmd::ChangeFirmware, Guard::Responding, Action::Nothing},
     {cmd::LoadOutputEncryptionKey, Guard::Responding, Action::OpenKeyDialog},
-    {cmd::NetworkConfiguration, Guard::SelectedResponding, Action::NetworkDialog},
-    {cmd::NetworkButton, Guard::SelectedResponding, Action::NetworkDialog},
-    {cmd::TrayNetwork, Guard::SelectedResponding, Action::NetworkDialog},
-    {cmd::SatelliteConfiguration, Guard::SelectedResponding, Action::SatelliteDialog},
-    {cmd::SatelliteButton, Guard::SelectedResponding, Action::SatelliteDialog},
-    {cmd::TraySatellite, Guard::SelectedResponding, Action::SatelliteDialog},
-    {cmd::CamConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::CamButton, Guard::SelectedResponding, Action::Nothing},
+    {cmd::NetworkConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Network"},
+    {cmd::NetworkButton, Guard::SelectedResponding, Action::SettingsDialog, "Network"},
+    {cmd::TrayNetwork, Guard::SelectedResponding, Action::SettingsDialog, "Network"},
+    {cmd::SatelliteConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Satellite"},
+    {cmd::SatelliteButton, Guard::SelectedResponding, Action::SettingsDialog, "Satellite"},
+    {cmd::TraySatellite, Guard::SelectedResponding, Action::SettingsDialog, "Satellite"},
+    {cmd::CamConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Conditional Access Module"},
+    {cmd::CamButton, Guard::SelectedResponding, Action::SettingsDialog, "Conditional Access Module"},
     {cmd::IpDataConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::IpDataContentButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::IpRemapping, Guard::SelectedResponding, Action::Nothing},
-    {cmd::IpRemapButton, Guard::SelectedResponding, Action::Nothing},
+    {cmd::IpRemapping, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
+    {cmd::IpRemapButton, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
     {cmd::ContentConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::AvContentButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::TrayContent, Guard::SelectedResponding, Action::Nothing},
@@ -119,7 +119,7 @@ const GuardCase kGuardCases[] = {
     {cmd::PatButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::VideoWizard, Guard::SelectedResponding, Action::Nothing},
     {cmd::VideoWizardAlternate, Guard::SelectedResponding, Action::Nothing},
-    {cmd::Traps, Guard::SelectedResponding, Action::Nothing},
+    {cmd::Traps, Guard::SelectedResponding, Action::SettingsDialog, "Traps"},
     {cmd::Reboot, Guard::SelectedResponding, Action::RebootRefused},
     {cmd::RebootButton, Guard::SelectedResponding, Action::RebootRefused},
     {cmd::TrayReboot, Guard::SelectedResponding, Action::RebootRefused},
@@ -158,11 +158,10 @@ void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state, const 
                 PressCancel(dialog);
             });
             break;
-        case Action::NetworkDialog:
-        case Action::SatelliteDialog:
-            dialogs.Then([action](QDialog& dialog) {
-                EXPECT_EQ(dialog.windowTitle().toStdString(), action == Action::NetworkDialog ? "Network" : "Satellite");
-                PressCancel(dialog);  // "Exit" without changes
+        case Action::SettingsDialog:
+            dialogs.Then([title = std::string(c.dialogTitle)](QDialog& dialog) {
+                EXPECT_EQ(dialog.windowTitle().toStdString(), title);
+                PressCancel(dialog);
             });
             break;
         case Action::AboutBox: dialogs.Then([](QDialog& dialog) { PressOk(dialog); }); break;

@@ -33,6 +33,16 @@ bool FakeReceiver::SetTableValue(int id, int row, const std::string& value)
     return true;
 }
 
+bool FakeReceiver::StoreRow(int id, int row, const std::string& value)
+{
+    auto lock = LockValues();
+    auto column = columns_.find(id);
+    if (column == columns_.end() || row < 0 || row >= rows_) return false;
+    column->second.current[static_cast<size_t>(row)].Set(value);
+    column->second.pending[static_cast<size_t>(row)].Set(value);
+    return true;
+}
+
 const ParamValue* FakeReceiver::GetTableValue(int id, int row, bool pending)
 {
     auto lock = LockValues();

@@ -41,6 +41,10 @@ public:
     int GetCommandPortCount() override { return 0; }
     uint16_t GetCommandPort(int, bool) override { return 0; }
 
+    // A table cell as a read from the receiver leaves it: current and pending take the text. False
+    // for an id without rows or a row outside them.
+    bool StoreRow(int id, int row, const std::string& value);
+
     // Texts that StatusFieldText hands out, by id (row 0) or by (id, row) for CA_PROGRAM_STATUS.
     std::map<int, std::string> statusTexts;
     std::map<int, std::string> caStatusRows;
