@@ -6,10 +6,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTextLayout>
+#include <QtMath>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <utility>
 
 #include "platform/ui/Dialogs.h"
@@ -24,15 +28,73 @@ constexpr int kInfoLines = 9;
 // The status line's longest progress: a file of the largest size in chunks, a dot each.
 constexpr int kMostChunks = static_cast<int>((download::kFileLimit - 1) / download::kChunkSize + 1);
 
+// A text of the download: plain text whose tabs stop every eight average character widths, as
+// the download's texts are laid out for ("Receiver IP:  \t\t" and "Download status:  \t" reach
+// the same column), wrapped at word boundaries or, for a long path, anywhere.
+class DownloadText : public QLabel {
+public:
+    explicit DownloadText(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout;
+        return qCeil(Lay(layout, width - Margins())) + Margins();
+    }
+    QSize sizeHint() const override
+    {
+        QTextLayout layout;
+        Lay(layout, QWIDGETSIZE_MAX);
+        qreal width = 0;
+        for (int i = 0; i < layout.lineCount(); ++i) width = std::max(width, layout.lineAt(i).naturalTextWidth());
+        return {qCeil(width) + Margins(), heightForWidth(qCeil(width) + Margins())};
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height() + Margins()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QTextLayout layout;
+        const QRect area = contentsRect();
+        Lay(layout, area.width());
+        layout.draw(&painter, area.topLeft());
+    }
+
+private:
+    int Margins() const { return 2 * frameWidth(); }
+
+    // Lays the text out in lines of the width; answers its height.
+    qreal Lay(QTextLayout& layout, qreal width) const
+    {
+        QString shown = text();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(shown);
+        layout.setFont(font());
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTabStopDistance(8 * QFontMetricsF(font()).averageCharWidth());
+        layout.setTextOption(option);
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(width, 1));
+            line.setPosition({0, height});
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+};
+
 QLabel* TextControl(QWidget* parent, int id)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new DownloadText(parent);
     label->setObjectName(ui::IdName(id));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Versions and paths may be copied from it.
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
