@@ -204,6 +204,7 @@ void CCodeDownloadDlg::OnCodeFile()
     if (!path) return;
     path_ = *path;
     fileText_->setText(QString::fromStdString(path_));
+    fileText_->setToolTip(fileText_->text());
     fileText_->end(false);
     UpdateControls();
 }
