@@ -185,7 +185,7 @@ CCodeDownloadDlg::~CCodeDownloadDlg()
 void CCodeDownloadDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!prepared_ && !event->spontaneous()) OnInitDialog();
+    if (!prepared_) OnInitDialog();
 }
 
 void CCodeDownloadDlg::OnInitDialog()
