@@ -40,8 +40,8 @@ struct ConsoleServices {
     int checkTimeoutMs = 2000;  // proving that it answers
     SecondsClock clock;         // the time of status reports; the system clock when empty
     StatusPollTiming pollTiming;
-    // Runs the firmware download on the selected receiver (its dialog is a later addition; until it
-    // is given, "Change &Firmware" stops after its guard).
+    // Runs the firmware download on the selected receiver, with the status poll paused (the
+    // application runs CCodeDownloadDlg; without one, "Change &Firmware" stops after its guard).
     std::function<void(QWidget* parent, ReceiverDevice& device)> firmwareDownload;
 };
 

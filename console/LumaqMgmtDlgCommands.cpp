@@ -256,7 +256,7 @@ void CLumaqMgmtDlg::OnChangePassword()
 void CLumaqMgmtDlg::OnChangeFirmware()
 {
     if (!RequireResponding()) return;
-    if (!services_.firmwareDownload) return;  // the download itself is not part of the console yet
+    if (!services_.firmwareDownload) return;
     {
         // The download closes and reopens the receiver's sockets: the poll stays off them until
         // the program ends.

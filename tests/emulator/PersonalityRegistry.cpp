@@ -28,14 +28,18 @@ std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& optio
 }
 
 // With the option loader=1 the receiver enters its loader when it reboots (or takes a
-// NetworkDownloadStart), and a firmware download can be tried against it.
+// NetworkDownloadStart), and a firmware download can be tried against it; announce-ms is how
+// often the loader announces itself.
 std::unique_ptr<Personality> WithLoaderOption(std::unique_ptr<Personality> application,
                                               const PersonalityOptions& options, std::string& error)
 {
     const auto loader = NumberOption(options, "loader", 0, 0, 1, error);
-    if (!loader || !application) return nullptr;
+    const auto announceMs = NumberOption(options, "announce-ms", 1000, 10, 60000, error);
+    if (!loader || !announceMs || !application) return nullptr;
     if (*loader == 0) return application;
-    return std::make_unique<BootloaderPersonality>(std::move(application));
+    BootloaderOptions chosen;
+    chosen.announceEvery = std::chrono::milliseconds(*announceMs);
+    return std::make_unique<BootloaderPersonality>(std::move(application), chosen);
 }
 
 // The settings of a K500-generation receiver from its options.
@@ -167,10 +171,11 @@ constexpr std::array kPersonalities = {
                      &MakeTestPersonality},
     PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a), packet counters growing with "
                              "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50), "
-                             "loader (0; 1: a reboot enters the firmware loader)",
+                             "loader (0; 1: a reboot enters the firmware loader), announce-ms (1000)",
                      &MakeK500},
     PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
-                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1), loader (0)",
+                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1), loader (0), "
+                                "announce-ms (1000)",
                      &MakeK40Plus},
     PersonalityEntry{"k500v", "K500V and K500VCA, 136-byte reports (type codes 0x80, 0x82), packet counters growing "
                               "with each report; options firmware (0x48), status-port (6516), lock (1), level in dBm "
@@ -178,7 +183,8 @@ constexpr std::array kPersonalities = {
                               "send the report to unasked, every second, on the status port; none)",
                      &MakeK500V},
     PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
-                              "status-port (6516), loader (0; 1: a download start enters the firmware loader)",
+                              "status-port (6516), loader (0; 1: a download start enters the firmware loader), "
+                              "announce-ms (1000)",
                      &MakeK700N},
     PersonalityEntry{"k700", "K700 family (type codes 0x001-0xa00, see --type-code), found by discovery and "
                              "asked on its command port, 94-byte reports; options command-port (5000), "
