@@ -89,7 +89,9 @@ std::unique_ptr<Personality> MakeK500V(const PersonalityOptions& options, std::s
         }
         own.statusTo = *address;
     }
-    return std::make_unique<K500VPersonality>(*state, own);
+    SignedFamilyState settings = *state;
+    settings.moveOnNetworkChange = true;
+    return std::make_unique<K500VPersonality>(settings, own);
 }
 
 std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::string& error)
