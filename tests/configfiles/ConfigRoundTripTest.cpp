@@ -195,8 +195,8 @@ std::vector<RoundTrip> RoundTrips()
     return trips;
 }
 
-// Saved from a receiver object that read its emulated receiver (a test model for the K500V and
-// the K700VS2CA), loaded into a fresh object of the same model.
+// Saved from a receiver object that read its emulated receiver (a test model for the K700VS2CA),
+// loaded into a fresh object of the same model.
 TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
 {
     TempFolder folder;
@@ -267,7 +267,7 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
 // --- The file reaches the receiver -------------------------------------------------------------
 
 // What a file carries of a receiver's configuration, but for its network settings: the carried
-// settings the model has, and its PID, mini PAT, CA program and IP remap rows.
+// settings the model has, and its PID, program, mini PAT, CA program and IP remap rows.
 std::vector<std::string> Carried(ReceiverDevice& receiver)
 {
     std::vector<std::string> carried;
@@ -278,7 +278,10 @@ std::vector<std::string> Carried(ReceiverDevice& receiver)
                    MCAST_SOURCE_REMAP, CIPHER_SABER_ITERATIONS, CIPHER_SABER_VERSION})
         if (receiver.HasParam(id)) carried.push_back(std::string(ReceiverParamName(id)) + "=" + Scalar(receiver, id, false));
     for (const std::vector<std::string>& rows :
-         {PidTable(receiver, false), Table(receiver, SIZE_MINI_PAT_LIST, PROGRAM_NUMBER, {PROGRAM_NUMBER, PMT_PID}, false),
+         {PidTable(receiver, false),
+          Table(receiver, SIZE_VPROGRAM_LIST, VPROGRAM_NUMBER,
+                {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_IP, VPROGRAM_DESTINATION_PORT}, false),
+          Table(receiver, SIZE_MINI_PAT_LIST, PROGRAM_NUMBER, {PROGRAM_NUMBER, PMT_PID}, false),
           Table(receiver, SIZE_CA_PROGRAM_LIST, CA_PROGRAM_NUMBER, {CA_PROGRAM_NUMBER}, false),
           Table(receiver, SIZE_IP_REMAP_LIST, ORIGINAL_IP,
                 {ORIGINAL_IP, NEW_IP, IP_REMAP_MASK, IP_REMAP_TTL, IP_REMAP_ACTION}, false)})
@@ -293,7 +296,8 @@ TEST(ConfigRoundTrip, LoadedFileReachesTheReceiver)
 {
     TempFolder folder;
     const std::string path = folder.File("c.xml");
-    for (int model : {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K500CAPROCS2), int(R_K700N)}) {
+    for (int model : {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K500CAPROCS2), int(R_K700N), int(R_K500V),
+                      int(R_K500VCA)}) {
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         std::vector<std::string> saved;
         {
@@ -302,7 +306,7 @@ TEST(ConfigRoundTrip, LoadedFileReachesTheReceiver)
             ASSERT_EQ(original.Receiver().SaveConfigXml(path), CONFIG_SAVED);
             saved = Carried(original.Receiver());
         }
-        std::unique_ptr<familytest::EmulatedHost> second = familytest::HostOfModel(model, kSamplePassword);
+        std::unique_ptr<familytest::EmulatedHost> second = HostOf(model, kSamplePassword);
         {
             familytest::Console console(*second, kSamplePassword);
             ASSERT_TRUE(console.loggedIn);
