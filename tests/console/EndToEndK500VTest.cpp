@@ -1,6 +1,7 @@
 // The console against an emulated K500V and K500VCA, each in a private network namespace of its
 // own that has only the loopback interface (as EndToEndTest.cpp does for a K500): the real search,
-// probe, receiver class and sockets, with only the operator's clicks and typing scripted.
+// probe, receiver class and sockets, with only the operator's clicks and typing scripted. On the
+// K500VCA the operator also loads a configuration file without its network settings.
 #ifdef RECEIVER_EMULATOR_PROGRAM
 
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include "console/CommandIds.h"
 #include "console/LumaqMgmt.h"
+#include "core/ReceiverDiscovery.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/ProcessExit.h"
@@ -38,8 +41,9 @@ const Twin kK500VCA = {"K500VCA", "0x82", "127.0.0.7", "02-51-73-00-00-07"};
 bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
 
 // The operator's part, inside the namespace: pick the receiver from the managed list, log in,
-// watch three reports show its signal and its packets sent grow, and leave through "E&xit".
-void SelectLogInAndWatch(const Twin& twin)
+// watch three reports show its signal and its packets sent grow, do what more there is to do, and
+// leave through "E&xit".
+void SelectLogInAndWatch(const Twin& twin, const std::function<void(CLumaqMgmtDlg&, ScriptedPrompter&)>& more = {})
 {
     ScriptedPrompter prompter;
     std::vector<int> exits;
@@ -77,6 +81,7 @@ void SelectLogInAndWatch(const Twin& twin)
             signal = TextOf(&main, ctl::SignalText);
             title = main.WindowTitle();
             line = main.SelectedDeviceLine();
+            if (more) more(main, prompter);
             main.commands.Issue(cmd::Exit);
         });
 
@@ -98,10 +103,67 @@ TEST(EndToEndK500VInNamespace, K500V)
     SelectLogInAndWatch(kK500V);
 }
 
+// A configuration file for another address, loaded without its network settings: its content and
+// satellite settings reach the receiver, which stays where it was with its own network settings.
+constexpr const char* kK500VCAFile = R"(<K500VCA_CONFIG>
+    <NETWORK ReceiverIP="127.0.0.99" SubnetMask="255.0.0.0" DefaultGateway="127.0.0.1"
+             StatusDestinationIP="127.0.0.1" StatusDestinationPort="6600" IGMPFilter="ON" />
+    <SATELLITE>
+        <SIGNAL RF="1550" SymbolRate="27500" SearchType="DVBS2" />
+        <LNB>
+            <LNBSpec LOFrequency="10750" PolaritySwitchingVoltages="12 &amp; 20" HiLowBandTone="44" />
+            <LNBControl Power="ON" Polarization="Horizontal/Left" Band="High" LongLineCompensation="ON" />
+        </LNB>
+        <CARRIER_TO_LO>Carrier Freq. &lt; L.O. Freq.</CARRIER_TO_LO>
+    </SATELLITE>
+    <CONTENT>
+        <TRANSPORT_STREAM PIDS="By Program">
+            <PID Number="NULL" Processing="RAW" />
+            <PROGRAM Number="101" IPAddress="239.6.6.6" Port="6000" />
+            <PROGRAM Number="102" />
+        </TRANSPORT_STREAM>
+    </CONTENT>
+</K500VCA_CONFIG>
+)";
+
 TEST(EndToEndK500VInNamespace, K500VCA)
 {
     if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
-    SelectLogInAndWatch(kK500VCA);
+    const std::string file = std::string(std::getenv("XDG_DATA_HOME")) + "/k500vca.xml";
+    std::ofstream(file) << kK500VCAFile;
+    ScriptedFilePicker picker;
+    std::string lineAfterLoad;
+    SelectLogInAndWatch(kK500VCA, [&](CLumaqMgmtDlg& main, ScriptedPrompter& prompter) {
+        picker.Answer(file);
+        prompter.Expect("Success", "New configuration successfully applied");
+        main.commands.Issue(cmd::LoadConfiguration);
+        lineAfterLoad = main.SelectedDeviceLine();
+    });
+    EXPECT_EQ(lineAfterLoad, std::string("K500VCA -> IP: ") + kK500VCA.address + "  MAC: " + kK500VCA.mac);
+
+    // What the receiver holds now, read by a console of the library's own at its old address.
+    DiscoveryOptions options;
+    options.localAddress = net::ParseIPv4("127.0.0.20").value();
+    ReceiverDiscovery discovery(options);
+    std::unique_ptr<ReceiverDevice> receiver = discovery.ProbeAddress(kK500VCA.address, 500, 2, 1);
+    ASSERT_NE(receiver, nullptr);
+    receiver->SetStatusBindAddress(options.localAddress);
+    int error = 0;
+    ASSERT_TRUE(receiver->OpenDevice(2000, error));
+    ASSERT_TRUE(receiver->Login(kPassword));
+    ASSERT_TRUE(receiver->ReadConfiguration());
+    auto cell = [&](int id, int row) { return receiver->GetTableValue(id, row, false)->Text(); };
+    EXPECT_EQ(cell(VPROGRAM_NUMBER, 0), "101");
+    EXPECT_EQ(cell(VPROGRAM_DESTINATION_IP, 0), "239.6.6.6");
+    EXPECT_EQ(cell(VPROGRAM_DESTINATION_PORT, 0), "6000");
+    EXPECT_EQ(cell(VPROGRAM_NUMBER, 1), "102");
+    auto current = [&](int id) { return receiver->GetParam(id, false)->Text(); };
+    EXPECT_EQ(current(LO_FREQUENCY), "10750");
+    EXPECT_EQ(current(LBAND_FREQUENCY), "1550");
+    EXPECT_EQ(current(SUBNET_MASK), "255.255.255.0");
+    EXPECT_EQ(current(IGMP_ENABLE), "0");
+    receiver->CloseDevice();
+    receiver->ForgetLogin();
 }
 
 TEST(EndToEnd, ConsoleFindsLogsInToAndWatchesAnEmulatedK500VAndK500VCA)
