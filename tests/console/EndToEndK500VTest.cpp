@@ -105,6 +105,7 @@ TEST(EndToEndK500VInNamespace, K500V)
 
 // A configuration file for another address, loaded without its network settings: its content and
 // satellite settings reach the receiver, which stays where it was with its own network settings.
+// Then the operator reboots it.
 constexpr const char* kK500VCAFile = R"(<K500VCA_CONFIG>
     <NETWORK ReceiverIP="127.0.0.99" SubnetMask="255.0.0.0" DefaultGateway="127.0.0.1"
              StatusDestinationIP="127.0.0.1" StatusDestinationPort="6600" IGMPFilter="ON" />
@@ -138,6 +139,8 @@ TEST(EndToEndK500VInNamespace, K500VCA)
         prompter.Expect("Success", "New configuration successfully applied");
         main.commands.Issue(cmd::LoadConfiguration);
         lineAfterLoad = main.SelectedDeviceLine();
+        prompter.Expect("Device Reset", "Receiver reboot successful");
+        main.commands.Issue(cmd::Reboot);
     });
     EXPECT_EQ(lineAfterLoad, std::string("K500VCA -> IP: ") + kK500VCA.address + "  MAC: " + kK500VCA.mac);
 
@@ -157,6 +160,7 @@ TEST(EndToEndK500VInNamespace, K500VCA)
     EXPECT_EQ(cell(VPROGRAM_DESTINATION_IP, 0), "239.6.6.6");
     EXPECT_EQ(cell(VPROGRAM_DESTINATION_PORT, 0), "6000");
     EXPECT_EQ(cell(VPROGRAM_NUMBER, 1), "102");
+    EXPECT_EQ(cell(PROGRAM_NAME, 1), "Sat - Films (CA)");  // from the emulated receiver's guide
     auto current = [&](int id) { return receiver->GetParam(id, false)->Text(); };
     EXPECT_EQ(current(LO_FREQUENCY), "10750");
     EXPECT_EQ(current(LBAND_FREQUENCY), "1550");
