@@ -8,6 +8,11 @@
 #include "core/ReceiverFactory.h"
 #include "core/ReceiverModel.h"
 #include "families/K500K40PlusModelTable.h"
+#include "k700/K700ModelTable.h"
+#include "tests/emulator/DiscoveryPersonality.h"
+#include "tests/emulator/EmulatedReceiver.h"
+#include "tests/emulator/K700Personality.h"
+#include "tests/support/Loopback.h"
 
 namespace {
 
@@ -35,6 +40,32 @@ void DecodeReport(benchmark::State& state, int model)
     state.SetLabel(info->className);
 }
 
+// A K700 receiver answers only when asked: its report is had once from an emulated receiver on
+// loopback, through the login, and then decoded again and again.
+void K700Report(benchmark::State& state)
+{
+    const k700::ModelInfo& model = *k700::FindModel(R_K700VS2CA);
+    emulator::ReceiverConfig config;
+    config.address = testsupport::NextLoopbackAddress();
+    config.mac = {0x02, 0x51, 0x73, 0x01, 0x02, 0x03};
+    config.password = "bench";
+    config.typeCode = model.typeCode;
+    emulator::K700State k700;
+    emulator::EmulatedReceiver host(config, emulator::MakeDiscoverableK700(k700));
+    const emulator::Bytes reply = emulator::IdentifyReplyFor(emulator::K700Personality(k700).Identity(), host);
+    const std::string address = net::FormatIPv4(config.address);
+    std::unique_ptr<ReceiverDevice> receiver = ReceiverFactory().CreateFromReply(reply, address, 0, false);
+    int error = 0;
+    if (!host.Start() || !receiver || !receiver->OpenDevice(200, error) || !receiver->Login("bench")) {
+        state.SkipWithError("no report from the emulated receiver");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(receiver->DecodeStatus());
+    state.SetLabel(model.className);
+    receiver->CloseDevice();
+    receiver->ForgetLogin();
+}
+
 void K500Report(benchmark::State& state) { DecodeReport(state, R_K500CAPRO); }
 void K40PlusReport(benchmark::State& state) { DecodeReport(state, R_K40CAPRO); }
 
@@ -42,4 +73,5 @@ void K40PlusReport(benchmark::State& state) { DecodeReport(state, R_K40CAPRO); }
 
 BENCHMARK(K500Report);
 BENCHMARK(K40PlusReport);
+BENCHMARK(K700Report);
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 #pragma once
 
-// Command ids of the main window's menu items and buttons, control ids of its other controls,
-// and its timers.
+// The ids of the main window's commands, buttons and other controls, as the dialog descriptions
+// number them. They are cross-references, not mechanism: each command is one QAction whose
+// objectName is its menu id (and whose data lists the other ids that name it: the tray's and the
+// alternate ones); each button and control carries its id as its objectName (ui::IdName).
 namespace cmd {
 
 // File menu
@@ -29,15 +31,16 @@ constexpr int HelpContents = 32778;
 constexpr int About = 32777;
 // Commands that no menu item or button carries
 constexpr int Traps = 32818;
-constexpr int VideoWizardAlternate = 32819;
-constexpr int Nothing = 32787;
-// Tray commands
+constexpr int VideoWizardAlternate = 32819;  // the video wizard's action
+constexpr int Nothing = 32787;               // does nothing: no action carries it
+// Tray commands (nothing sends them but the double click's 32791; the others name the main
+// window's actions)
 constexpr int TrayBringToFront = 32791;
 constexpr int TrayClose = 32792;
 constexpr int TrayNetwork = 32793;
 constexpr int TrayContent = 32794;
 constexpr int TraySatellite = 32795;
-constexpr int TrayNothing = 32796;
+constexpr int TrayNothing = 32796;  // does nothing: no action carries it
 constexpr int TrayReboot = 32797;
 constexpr int TrayAbout = 32798;
 
@@ -105,7 +108,5 @@ constexpr int MpePackets = 1059;
 constexpr int MpePacketsLabel = 1354;
 }  // namespace ctl
 
-constexpr int IDT_STATUS = 2;
-constexpr int IDT_EXIT = 5;
+// The status display's tick.
 constexpr int kStatusPeriodMs = 400;
-constexpr int kExitDelayMs = 3;

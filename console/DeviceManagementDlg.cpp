@@ -1,14 +1,18 @@
 #include "console/DeviceManagementDlg.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 #include "console/ReceiverFinder.h"
@@ -17,8 +21,7 @@
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverList.h"
 #include "platform/net/UdpSocket.h"
-#include "platform/ui/Busy.h"
-#include "platform/ui/Commands.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/Messages.h"
 
@@ -29,74 +32,98 @@ constexpr int kIpColumn = 1;
 constexpr int kMacColumn = 2;
 constexpr int kNameColumn = 3;
 const std::string kUnknown = "Unknown";
+// The columns' widths at the least; they grow to their contents.
+constexpr std::array<int, 3> kFoundWidths = {133, 193, 208};
+constexpr std::array<int, 4> kManagedWidths = {70, 94, 100, 270};
 
-QTreeWidget* MakeList(QWidget* parent, int id, const QStringList& columns, std::initializer_list<int> widths)
+// A row of either list. The IP column sorts by address, first octet most significant (text that
+// is no address counts as 255.255.255.255); the others as byte strings.
+class ListRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget()->sortColumn();
+        if (column == kIpColumn) return SortAddress(text(column)) < SortAddress(other.text(column));
+        return text(column).toUtf8() < other.text(column).toUtf8();
+    }
+
+private:
+    static uint32_t SortAddress(const QString& text)
+    {
+        return net::ParseIPv4(text.toStdString()).value_or(0xffffffffu);
+    }
+};
+
+QTreeWidget* MakeList(QWidget* parent, int id, const QStringList& columns)
 {
     auto* list = new QTreeWidget(parent);
-    ui::SetControlId(list, id);
+    list->setObjectName(ui::IdName(id));
     list->setColumnCount(static_cast<int>(columns.size()));
     list->setHeaderLabels(columns);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Sorted on a header click only: rows added later go to the end.
     list->setSortingEnabled(false);
     list->header()->setSectionsClickable(true);
     list->header()->setDefaultAlignment(Qt::AlignLeft);
-    int column = 0;
-    for (int width : widths) list->header()->resizeSection(column++, width);
     return list;
+}
+
+// Widens the columns to their contents, each at least its given width, and the list to its columns.
+template <size_t N>
+void FitColumns(QTreeWidget* list, const std::array<int, N>& widths)
+{
+    int total = 0;
+    for (size_t i = 0; i < N; ++i) {
+        const int column = static_cast<int>(i);
+        list->resizeColumnToContents(column);
+        const int width = std::max(widths[i], list->header()->sectionSize(column) + 12);
+        list->header()->resizeSection(column, width);
+        total += width;
+    }
+    list->setMinimumWidth(total + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
 }
 
 QPushButton* MakeButton(QWidget* parent, int id, const char* text)
 {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    ui::SetControlId(button, id);
+    button->setObjectName(ui::IdName(id));
     button->setAutoDefault(false);
     return button;
 }
 
 std::string Text(const QTreeWidgetItem* item, int column) { return item->text(column).toStdString(); }
 
-// The IP column sorts by address, first octet most significant; text that is no address
-// counts as 255.255.255.255.
-uint32_t SortAddress(const std::string& text) { return net::ParseIPv4(text).value_or(0xffffffffu); }
-
-bool Greater(const std::vector<std::string>& a, const std::vector<std::string>& b, int column)
-{
-    const auto index = static_cast<size_t>(column);
-    if (column == kIpColumn) return SortAddress(a[index]) > SortAddress(b[index]);
-    return a[index] > b[index];
-}
-
 }  // namespace
 
-CDeviceManagementDlg::CDeviceManagementDlg(QWidget* parent) : ui::Dialog(parent)
+CDeviceManagementDlg::CDeviceManagementDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Device List"));
     auto* layout = new QVBoxLayout(this);
 
     auto* foundGroup = new QGroupBox(QStringLiteral("Devices Discovered"), this);
     auto* foundLayout = new QVBoxLayout(foundGroup);
-    foundList_ = MakeList(foundGroup, kFoundList, {QStringLiteral("Type"), QStringLiteral("IP"), QStringLiteral("MAC")},
-                          {133, 193, 208});
+    foundList_ = MakeList(foundGroup, kFoundList, {QStringLiteral("Type"), QStringLiteral("IP"), QStringLiteral("MAC")});
     foundLayout->addWidget(foundList_);
     layout->addWidget(foundGroup);
 
     auto* managedGroup = new QGroupBox(QStringLiteral("Managed List"), this);
     auto* managedLayout = new QVBoxLayout(managedGroup);
     managedList_ = MakeList(managedGroup, kManagedList,
-                            {QStringLiteral("Type"), QStringLiteral("IP"), QStringLiteral("MAC"), QStringLiteral("Name")},
-                            {70, 94, 100, 270});
+                            {QStringLiteral("Type"), QStringLiteral("IP"), QStringLiteral("MAC"), QStringLiteral("Name")});
     managedLayout->addWidget(managedList_);
     auto* entry = new QGridLayout;
     entry->addWidget(new QLabel(QStringLiteral("IP"), managedGroup), 0, 0);
     addressField_ = new ui::IpAddressEdit(managedGroup);
-    ui::SetControlId(addressField_, kAddressField);
+    addressField_->setObjectName(ui::IdName(kAddressField));
     entry->addWidget(addressField_, 0, 1);
     entry->addWidget(new QLabel(QStringLiteral("Name (optional)"), managedGroup), 0, 2);
     nameField_ = new QLineEdit(managedGroup);
-    ui::SetControlId(nameField_, kNameField);
+    nameField_->setObjectName(ui::IdName(kNameField));
     entry->addWidget(nameField_, 0, 3);
+    entry->setColumnStretch(3, 1);
     addButton_ = MakeButton(managedGroup, kAddButton, "Add");
     QPushButton* deleteButton = MakeButton(managedGroup, kDeleteButton, "Delete");
     QPushButton* deleteAllButton = MakeButton(managedGroup, kDeleteAllButton, "Delete All");
@@ -110,31 +137,41 @@ CDeviceManagementDlg::CDeviceManagementDlg(QWidget* parent) : ui::Dialog(parent)
     bottom->addWidget(
         new QLabel(QStringLiteral("Click a header to sort, double click a receiver to open a connection."), this));
     bottom->addStretch();
-    QPushButton* exitButton = MakeButton(this, ui::IdCancel, "Exit");
-    bottom->addWidget(exitButton);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* exitButton = buttons->addButton(QStringLiteral("Exit"), QDialogButtonBox::RejectRole);
+    exitButton->setObjectName(ui::IdName(kExitButton));
+    exitButton->setAutoDefault(false);
+    bottom->addWidget(buttons);
     layout->addLayout(bottom);
+    FitColumns(foundList_, kFoundWidths);
+    FitColumns(managedList_, kManagedWidths);
 
-    connect(addressField_, &ui::IpAddressEdit::fieldChanged, this, [this] { OnIpFieldChanged(); });
-    connect(addButton_, &QPushButton::clicked, this, [this] { OnAdd(); });
-    connect(deleteButton, &QPushButton::clicked, this, [this] { OnDelete(); });
-    connect(deleteAllButton, &QPushButton::clicked, this, [this] { OnDeleteAll(); });
-    connect(exitButton, &QPushButton::clicked, this, [this] { EndDialog(ui::IdCancel); });
-    connect(foundList_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnFoundDoubleClick(item); });
-    connect(managedList_, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { OnManagedDoubleClick(item); });
-    connect(foundList_->header(), &QHeaderView::sectionClicked, this, [this](int column) { OnFoundColumnClick(column); });
+    connect(addressField_, &ui::IpAddressEdit::fieldChanged, this, &CDeviceManagementDlg::OnIpFieldChanged);
+    connect(addButton_, &QPushButton::clicked, this, &CDeviceManagementDlg::OnAdd);
+    connect(deleteButton, &QPushButton::clicked, this, &CDeviceManagementDlg::OnDelete);
+    connect(deleteAllButton, &QPushButton::clicked, this, &CDeviceManagementDlg::OnDeleteAll);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDeviceManagementDlg::reject);
+    connect(foundList_, &QTreeWidget::itemDoubleClicked, this, &CDeviceManagementDlg::OnFoundDoubleClick);
+    connect(managedList_, &QTreeWidget::itemDoubleClicked, this, &CDeviceManagementDlg::OnManagedDoubleClick);
+    connect(foundList_->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { SortByColumn(foundList_, foundAscending, column); });
     connect(managedList_->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { OnManagedColumnClick(column); });
+            [this](int column) { SortByColumn(managedList_, managedAscending, column); });
+    connect(&probe_, &QFutureWatcher<std::unique_ptr<ReceiverDevice>>::finished, this,
+            &CDeviceManagementDlg::OnProbeFinished);
 }
 
-void CDeviceManagementDlg::SetReceiverList(ReceiverList* list) { receivers = list; }
-
-void CDeviceManagementDlg::OnInitDialog()
+CDeviceManagementDlg::~CDeviceManagementDlg()
 {
+    // The probe's receiver is released with its result.
+    if (probing_) probe_.waitForFinished();
+}
+
+void CDeviceManagementDlg::SetReceiverList(ReceiverList* list, ReceiverOwner* owner)
+{
+    receivers = list;
+    owner_ = owner;
     selectedIndex = -1;
-    sortColumn = kIpColumn;
-    sortListCtrl = foundList_;
-    sortAscending = &foundAscending;
     foundAscending.fill(false);
     managedAscending.fill(false);
 
@@ -145,12 +182,23 @@ void CDeviceManagementDlg::OnInitDialog()
         const std::string type = CurrentText(receiver, DEVICE_TYPE) ? ModelDisplayName(receiver) : "Unidentified Device";
         const std::string ip = CurrentText(receiver, RECEIVER_IP).value_or("IP Unknown");
         const std::string mac = CurrentText(receiver, RECEIVER_MAC).value_or("MAC Unknown");
-        new QTreeWidgetItem(foundList_, {QString::fromStdString(type), QString::fromStdString(ip), QString::fromStdString(mac)});
+        new ListRow(foundList_, {QString::fromStdString(type), QString::fromStdString(ip), QString::fromStdString(mac)});
     }
-    if (const std::optional<std::string> path = ManagedListPath())
-        for (const ManagedDevice& row : LoadManagedList(*path)) AddManagedRow(row);
+    const std::optional<std::string> path = ManagedListPath();
+    const ManagedListFile file = path ? LoadManagedList(*path) : ManagedListFile{};
+    for (const ManagedDevice& row : file.rows) AddManagedRow(row);
+    listFileUnreadable_ = file.unreadable;
+    if (file.unreadable)
+        ui::ShowMessage(this,
+                        "The managed list could not be read from " + *path +
+                            ".\n\nThe file is kept: it is moved to " + *path + kUnreadableListSuffix +
+                            " when the list is saved again.",
+                        "WARNING", ui::Icon::Warning);
 
-    SortList();
+    // Highest address first.
+    foundList_->sortItems(kIpColumn, Qt::DescendingOrder);
+    FitColumns(foundList_, kFoundWidths);
+    FitColumns(managedList_, kManagedWidths);
     for (int i = 0; i + 1 < foundList_->topLevelItemCount(); ++i) {
         const QString ip = foundList_->topLevelItem(i)->text(kIpColumn);
         if (ip == foundList_->topLevelItem(i + 1)->text(kIpColumn))
@@ -161,8 +209,8 @@ void CDeviceManagementDlg::OnInitDialog()
 
 void CDeviceManagementDlg::AddManagedRow(const ManagedDevice& row)
 {
-    new QTreeWidgetItem(managedList_, {QString::fromStdString(row.type), QString::fromStdString(row.ip),
-                                       QString::fromStdString(row.mac), QString::fromStdString(row.name)});
+    new ListRow(managedList_, {QString::fromStdString(row.type), QString::fromStdString(row.ip),
+                               QString::fromStdString(row.mac), QString::fromStdString(row.name)});
 }
 
 std::vector<ManagedDevice> CDeviceManagementDlg::ManagedRows() const
@@ -175,54 +223,13 @@ std::vector<ManagedDevice> CDeviceManagementDlg::ManagedRows() const
     return rows;
 }
 
-void CDeviceManagementDlg::UpdateData() { nameText = nameField_->text().toStdString(); }
-
-void CDeviceManagementDlg::SortList()
-{
-    QTreeWidget* list = sortListCtrl;
-    const int columns = list->columnCount();
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        std::vector<std::string> texts;
-        for (int column = 0; column < columns; ++column) texts.push_back(Text(list->topLevelItem(i), column));
-        rows.push_back(std::move(texts));
-    }
-    list->clear();
-
-    const bool ascending = (*sortAscending)[static_cast<size_t>(sortColumn)];
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (size_t i = 0; i + 1 < rows.size(); ++i) {
-            const bool outOfOrder = ascending ? Greater(rows[i], rows[i + 1], sortColumn)
-                                              : Greater(rows[i + 1], rows[i], sortColumn);
-            if (outOfOrder) {
-                std::swap(rows[i], rows[i + 1]);
-                swapped = true;
-            }
-        }
-    }
-
-    for (const auto& texts : rows) {
-        QStringList labels;
-        for (const std::string& text : texts) labels << QString::fromStdString(text);
-        new QTreeWidgetItem(list, labels);
-    }
-    UpdateData();
-}
-
 void CDeviceManagementDlg::SortByColumn(QTreeWidget* list, std::array<bool, 4>& ascending, int column)
 {
     if (column < 0 || column >= list->columnCount()) return;
-    sortColumn = column;
-    ascending[static_cast<size_t>(column)] = !ascending[static_cast<size_t>(column)];
-    sortListCtrl = list;
-    sortAscending = &ascending;
-    SortList();
+    bool& up = ascending[static_cast<size_t>(column)];
+    up = !up;
+    list->sortItems(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
-
-void CDeviceManagementDlg::OnFoundColumnClick(int column) { SortByColumn(foundList_, foundAscending, column); }
-
-void CDeviceManagementDlg::OnManagedColumnClick(int column) { SortByColumn(managedList_, managedAscending, column); }
 
 void CDeviceManagementDlg::OnIpFieldChanged()
 {
@@ -233,7 +240,6 @@ void CDeviceManagementDlg::OnIpFieldChanged()
 
 void CDeviceManagementDlg::OnAdd()
 {
-    UpdateData();
     std::array<uint8_t, 4> bytes{};
     addressField_->GetAddress(bytes);
     if (bytes[0] == 0) {
@@ -248,7 +254,7 @@ void CDeviceManagementDlg::OnAdd()
             return;
         }
     }
-    ManagedDevice row{kUnknown, ip, kUnknown, nameText};
+    ManagedDevice row{kUnknown, ip, kUnknown, nameField_->text().toStdString()};
     for (int i = 0; i < foundList_->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* found = foundList_->topLevelItem(i);
         if (Text(found, kIpColumn) == ip) {
@@ -258,6 +264,7 @@ void CDeviceManagementDlg::OnAdd()
         }
     }
     AddManagedRow(row);
+    FitColumns(managedList_, kManagedWidths);
     SaveManagedList();
     addressField_->SetFocusToAddress();
 }
@@ -282,7 +289,14 @@ void CDeviceManagementDlg::OnDeleteAll()
 
 void CDeviceManagementDlg::SaveManagedList()
 {
-    if (const std::optional<std::string> path = ManagedListPath()) ::SaveManagedList(*path, ManagedRows());
+    const std::optional<std::string> path = ManagedListPath();
+    if (!path) return;
+    // The file that could not be read is kept beside the new one, never written over.
+    if (listFileUnreadable_) {
+        if (!SetAsideManagedList(*path)) return;
+        listFileUnreadable_ = false;
+    }
+    ::SaveManagedList(*path, ManagedRows());
 }
 
 void CDeviceManagementDlg::OnFoundDoubleClick(QTreeWidgetItem* item)
@@ -292,7 +306,7 @@ void CDeviceManagementDlg::OnFoundDoubleClick(QTreeWidgetItem* item)
     if (!receiver) return;
     if (IsConfigurableModel(CurrentShort(*receiver, DEVICE_TYPE))) {
         selectedIndex = receivers->IndexOf(receiver);
-        EndDialog(ui::IdOk);
+        accept();
         return;
     }
     ui::ShowMessage(this, UnsupportedDeviceMessage(ModelDisplayName(*receiver)), "ERROR", ui::Icon::Error);
@@ -300,13 +314,41 @@ void CDeviceManagementDlg::OnFoundDoubleClick(QTreeWidgetItem* item)
 
 void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
 {
+    if (probing_) return;
     selectedIndex = -1;
     if (!item) return;
     const std::string ip = Text(item, kIpColumn);
-    std::unique_ptr<ReceiverDevice> probed;
-    if (finder_) {
-        ui::WaitCursor wait;
-        ui::RunWithoutFreezing([&] { probed = finder_->ProbeAddress(ip, kProbeTimeoutMs, kProbeTries, 0); });
+    if (!net::ParseIPv4(ip)) {
+        ui::ShowMessage(this, "The IP address of this entry, \"" + ip + "\", is not a valid address.", "ERROR",
+                        ui::Icon::Error);
+        return;
+    }
+    if (!finder_) {
+        ui::ShowMessage(this, "Could not connect to the requested receiver.", "ERROR");
+        return;
+    }
+    // The dialog takes no input until the answer is there; it keeps painting meanwhile.
+    probing_ = true;
+    probedRow_ = item;
+    probeWait_.emplace();
+    setEnabled(false);
+    probe_.setFuture(QtConcurrent::run([finder = finder_, ip] {
+        return finder->ProbeAddress(ip, kProbeTimeoutMs, kProbeTries, 0);
+    }));
+}
+
+void CDeviceManagementDlg::OnProbeFinished()
+{
+    std::unique_ptr<ReceiverDevice> probed = probe_.future().takeResult();
+    QTreeWidgetItem* item = std::exchange(probedRow_, nullptr);
+    probing_ = false;
+    probeWait_.reset();
+    setEnabled(true);
+    managedList_->setFocus();
+    if (std::exchange(closeHeld_, false)) {
+        // Closed while asking: the answer is not used.
+        QDialog::reject();
+        return;
     }
     if (!probed) {
         ui::ShowMessage(this, "Could not connect to the requested receiver.", "ERROR");
@@ -334,16 +376,36 @@ void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
     if (replace) {
         item->setText(kTypeColumn, QString::fromStdString(probedType));
         item->setText(kMacColumn, QString::fromStdString(probedMac));
+        FitColumns(managedList_, kManagedWidths);
         SaveManagedList();
     }
     if (!receivers || !owner_) return;
     receivers->Append(owner_->Adopt(std::move(probed)));
     selectedIndex = receivers->GetCount() - 1;
-    EndDialog(ui::IdOk);
+    accept();
 }
 
-void CDeviceManagementDlg::OnOK()
+void CDeviceManagementDlg::reject()
 {
+    if (probing_) {
+        closeHeld_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void CDeviceManagementDlg::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (!plain || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
     QWidget* focus = focusWidget();
-    if (focus && (focus == nameField_ || addressField_->isAncestorOf(focus))) addButton_->setFocus();
+    if (auto* button = qobject_cast<QPushButton*>(focus)) {
+        if (button->isEnabled()) button->click();
+    } else if (focus && (focus == nameField_ || addressField_->isAncestorOf(focus))) {
+        addButton_->setFocus();
+    }
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QDialog>
+#include <QFutureWatcher>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/ManagedDeviceList.h"
-#include "platform/ui/Modal.h"
+#include "platform/ui/Busy.h"
 
 class QLineEdit;
 class QPushButton;
@@ -20,9 +24,13 @@ class IpAddressEdit;
 }
 
 // The "Device List" dialog: the receivers discovery found, and the operator's managed list of
-// receivers by address (kept in a file). A double click on a found receiver chooses it; a
-// double click on a managed entry asks that address and chooses the receiver that answers.
-class CDeviceManagementDlg : public ui::Dialog {
+// receivers by address (kept in a file). A double click on a found receiver chooses it (the dialog
+// is accepted); a double click on a managed entry asks that address and chooses the receiver that
+// answers. Enter never ends the dialog; Escape, the close box and "Exit" reject it.
+//
+// The address probe runs on a worker thread with the wait cursor shown: the dialog keeps painting,
+// takes no input until the answer is there, and a close asked for meanwhile follows the probe.
+class CDeviceManagementDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kFoundList = 1294;
@@ -32,31 +40,25 @@ public:
     static constexpr int kAddButton = 1298;
     static constexpr int kDeleteButton = 1243;
     static constexpr int kDeleteAllButton = 1242;
+    static constexpr int kExitButton = 2;
     static constexpr int kProbeTimeoutMs = 2000;
     static constexpr int kProbeTries = 4;
 
     explicit CDeviceManagementDlg(QWidget* parent = nullptr);
+    ~CDeviceManagementDlg() override;
 
-    // The list discovery filled. A receiver that a managed entry reaches is appended to it and
-    // handed to owner. finder asks a managed address.
-    void SetReceiverList(ReceiverList* list);
-    void SetReceiverOwner(ReceiverOwner* owner) { owner_ = owner; }
+    // Fills the dialog for a run: the found list from list, the managed list from the file
+    // (sorted by address, highest first; duplicate addresses and an unreadable file are reported).
+    // A receiver that a managed entry reaches is appended to list and handed to owner; both must
+    // outlive the run.
+    void SetReceiverList(ReceiverList* list, ReceiverOwner* owner);
+    // How a managed address is asked; must outlive the dialog.
     void SetReceiverFinder(ReceiverFinder* finder) { finder_ = finder; }
+    // The index in the list of the receiver chosen in the last run, or -1.
     int GetSelectedIndex() const { return selectedIndex; }
     void SaveManagedList();
-
-    void OnInitDialog() override;
-    void OnOK() override;
-
-    // Handlers, public so that tests can drive them as the operator would.
-    void OnIpFieldChanged();
-    void OnAdd();
-    void OnDelete();
-    void OnDeleteAll();
-    void OnFoundDoubleClick(QTreeWidgetItem* item);
-    void OnManagedDoubleClick(QTreeWidgetItem* item);
-    void OnFoundColumnClick(int column);
-    void OnManagedColumnClick(int column);
+    // Whether an address probe is under way.
+    bool Probing() const { return probing_; }
 
     QTreeWidget* FoundList() const { return foundList_; }
     QTreeWidget* ManagedList() const { return managedList_; }
@@ -65,24 +67,42 @@ public:
     QPushButton* AddButton() const { return addButton_; }
     std::vector<ManagedDevice> ManagedRows() const;
 
+    // Held while a probe is under way: the dialog then ends after it.
+    void reject() override;
+
+protected:
+    // Enter in the entry fields moves to "Add", on a button presses it, and never ends the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    void SortList();
+    void OnIpFieldChanged();
+    void OnAdd();
+    void OnDelete();
+    void OnDeleteAll();
+    void OnFoundDoubleClick(QTreeWidgetItem* item);
+    void OnManagedDoubleClick(QTreeWidgetItem* item);
+    void OnProbeFinished();
     // A header click: sorts the list by the column, in the other direction than last time.
     void SortByColumn(QTreeWidget* list, std::array<bool, 4>& ascending, int column);
-    void UpdateData();
     void AddManagedRow(const ManagedDevice& row);
 
     ReceiverList* receivers = nullptr;
-    int selectedIndex = -1;
-    std::string nameText;
-    int sortColumn = 1;
-    QTreeWidget* sortListCtrl = nullptr;
-    std::array<bool, 4>* sortAscending = nullptr;
-    std::array<bool, 4> managedAscending{};
-    std::array<bool, 4> foundAscending{};
-
     ReceiverOwner* owner_ = nullptr;
     ReceiverFinder* finder_ = nullptr;
+    int selectedIndex = -1;
+    // Each list's sort direction by column; the first click on a column sorts ascending.
+    std::array<bool, 4> managedAscending{};
+    std::array<bool, 4> foundAscending{};
+    // The managed-list file could not be read: it is moved aside before the list is saved.
+    bool listFileUnreadable_ = false;
+
+    // The probe of a managed address.
+    QFutureWatcher<std::unique_ptr<ReceiverDevice>> probe_;
+    QTreeWidgetItem* probedRow_ = nullptr;
+    std::optional<ui::WaitCursor> probeWait_;
+    bool probing_ = false;
+    bool closeHeld_ = false;
+
     QTreeWidget* foundList_;
     QTreeWidget* managedList_;
     ui::IpAddressEdit* addressField_;

@@ -1,17 +1,24 @@
 #include "console/LumaqMgmt.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "platform/ui/ProgramVersion.h"
 
 uint32_t ReleaseVersionMS = 0;
 uint32_t ReleaseVersionLS = 0;
 
-bool CLumaqMgmtApp::InitInstance()
+CLumaqMgmtApp::CLumaqMgmtApp(ConsoleServices services) : services_(std::move(services)) {}
+
+CLumaqMgmtApp::~CLumaqMgmtApp() = default;
+
+void CLumaqMgmtApp::InitInstance()
 {
     const ui::ProgramVersion version = ui::BuildVersion();
     ReleaseVersionMS = version.mostSignificant;
     ReleaseVersionLS = version.leastSignificant;
 
-    CLumaqMgmtDlg dialog(nullptr, services_);
-    ui::RunModal(dialog);
-    return false;
+    window_ = std::make_unique<CLumaqMgmtDlg>(services_);
+    QObject::connect(window_.get(), &CLumaqMgmtDlg::ended, qApp, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    QTimer::singleShot(0, window_.get(), &CLumaqMgmtDlg::Start);
 }

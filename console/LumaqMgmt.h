@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "console/LumaqMgmtDlg.h"
 
@@ -9,13 +10,19 @@
 extern uint32_t ReleaseVersionMS;
 extern uint32_t ReleaseVersionLS;
 
-// The application: runs the main window modally; the program ends when it closes.
+// The application: the main window and the program's version. main() then runs the event loop
+// (QApplication::exec()), which ends with the main window's exit code.
 class CLumaqMgmtApp {
 public:
-    explicit CLumaqMgmtApp(ConsoleServices services = {}) : services_(std::move(services)) {}
-    // Always false: there is no message loop after the main window.
-    bool InitInstance();
+    explicit CLumaqMgmtApp(ConsoleServices services = {});
+    ~CLumaqMgmtApp();
+
+    // Sets the version and makes the main window, whose start-up runs as soon as the event loop
+    // does; when the window ends, the application quits with its exit code.
+    void InitInstance();
+    CLumaqMgmtDlg* MainWindow() const { return window_.get(); }
 
 private:
     ConsoleServices services_;
+    std::unique_ptr<CLumaqMgmtDlg> window_;
 };

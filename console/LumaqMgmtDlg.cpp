@@ -1,5 +1,8 @@
+// The main window: its widgets and commands, the start-up with the receiver selection and the
+// login, the live status's start and stop, and its close.
 #include "console/LumaqMgmtDlg.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -8,10 +11,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplashScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <cstdio>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "console/CommandIds.h"
 #include "console/ConsoleIcons.h"
@@ -19,21 +25,21 @@
 #include "console/LumaqMgmt.h"
 #include "console/ReceiverText.h"
 #include "console/SupportedModels.h"
+#include "console/TextFormat.h"
 #include "core/ReceiverDevice.h"
-#include "platform/ui/Busy.h"
-#include "platform/ui/Commands.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/ProcessExit.h"
 
 namespace {
 
 const char* const kNoSelectedDevice = "No Selected Device ";
 const char* const kTrayTip = "Lumaq Management Console";
+const char* const kSearching = "Searching for Lumaq receivers...";
 
 QLabel* Label(QWidget* parent, int id, const char* text)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
-    if (id) ui::SetControlId(label, id);
+    if (id) label->setObjectName(ui::IdName(id));
     return label;
 }
 
@@ -44,84 +50,159 @@ QLabel* LightControl(QWidget* parent, int id)
     return light;
 }
 
+// A label and its value.
+using Row = std::pair<QLabel*, QLabel*>;
+
 // A row of a status grid: a label (with its id when it has one), a value, and an optional unit.
-void AddRow(QGridLayout* grid, QWidget* parent, int labelId, const char* labelText, int valueId,
-            const char* unit = nullptr)
+Row AddRow(QGridLayout* grid, QWidget* parent, int labelId, const char* labelText, int valueId,
+           const char* unit = nullptr)
 {
     const int row = grid->rowCount();
-    grid->addWidget(Label(parent, labelId, labelText), row, 0);
-    QLabel* value = Label(parent, valueId, "");
-    value->setMinimumWidth(90);
-    grid->addWidget(value, row, 1);
+    const Row added{Label(parent, labelId, labelText), Label(parent, valueId, "")};
+    grid->addWidget(added.first, row, 0);
+    added.second->setMinimumWidth(90);
+    grid->addWidget(added.second, row, 1);
     if (unit) grid->addWidget(Label(parent, 0, unit), row, 2);
+    return added;
 }
 
-void HideRow(QWidget* root, int labelId, int valueId)
+void HideRow(const Row& row)
 {
-    if (auto* label = ui::FindControl<QWidget>(root, labelId)) label->hide();
-    if (auto* value = ui::FindControl<QWidget>(root, valueId)) value->hide();
+    row.first->hide();
+    row.second->hide();
+}
+
+QPushButton* ResetButton(QWidget* parent, int id)
+{
+    auto* button = new QPushButton(QStringLiteral("Reset"), parent);
+    button->setObjectName(ui::IdName(id));
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The search splash's picture: the search picture with the line of text below it.
+QPixmap SearchSplashPicture()
+{
+    const QPixmap picture = ConsoleBitmap(icons::SearchPicture);
+    const QFontMetrics metrics{QFont()};
+    const int textWidth = metrics.horizontalAdvance(QString::fromUtf8(kSearching));
+    QPixmap splash(std::max(textWidth, picture.width()) + 48, picture.height() + metrics.height() + 40);
+    splash.fill(QColor(240, 240, 240));
+    QPainter painter(&splash);
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawRect(splash.rect().adjusted(0, 0, -1, -1));
+    painter.drawPixmap((splash.width() - picture.width()) / 2, 12, picture);
+    return splash;
 }
 
 }  // namespace
 
-CLumaqMgmtDlg::CLumaqMgmtDlg(QWidget* parent, ConsoleServices services)
-    : ui::Dialog(parent), commands(this), timers(this), services_(std::move(services))
+CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
+    : QMainWindow(parent), deviceList(this), loginPrompt(this), services_(std::move(services))
 {
     if (!services_.finder) services_.finder = std::make_shared<NetworkReceiverFinder>();
-    if (!services_.makeTray) services_.makeTray = ui::MakeSystemTrayIcon;
+    if (!services_.makeTray) services_.makeTray = [] { return ui::MakeSystemTrayIcon(); };
     deviceList.SetReceiverFinder(services_.finder.get());
     setWindowTitle(QString::fromUtf8(kTrayTip));
+    setWindowIcon(ConsoleIcon(icons::Application));
+    BuildMenu();
     BuildWindow();
-    CollectStatusControls();
-    commands.SetHandler([this](int id) { OnCommand(id); });
-    timers.SetHandler([this](int id) { OnTimer(id); });
+    statusTimer.setInterval(kStatusPeriodMs);
+    statusTimer.setTimerType(Qt::PreciseTimer);
+    connect(&statusTimer, &QTimer::timeout, this, &CLumaqMgmtDlg::OnStatusTick);
+    connect(&search_, &QFutureWatcher<void>::finished, this, &CLumaqMgmtDlg::OnSearchFinished);
 }
 
 CLumaqMgmtDlg::~CLumaqMgmtDlg()
 {
-    // The orderly close has stopped the thread already; this covers a window destroyed without it.
+    // The search works on members of this window; the orderly close has stopped the poll thread
+    // already, this covers a window destroyed without it.
+    if (searching_) search_.waitForFinished();
     StopStatusPolling();
+}
+
+QAction* CLumaqMgmtDlg::AddCommand(int id, const QString& text, bool enabled, void (CLumaqMgmtDlg::*slot)())
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(ui::IdName(id));
+    action->setEnabled(enabled);
+    if (slot) connect(action, &QAction::triggered, this, slot);
+    return action;
 }
 
 void CLumaqMgmtDlg::BuildMenu()
 {
-    menuBar_ = new QMenuBar(this);
-    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
-    commands.AddMenuItem(file, cmd::SaveConfiguration, QStringLiteral("&Save Configuration"), false);
-    commands.AddMenuItem(file, cmd::LoadConfiguration, QStringLiteral("&Load Configuration (without network settings)"),
-                         false);
-    commands.AddMenuItem(file, cmd::LoadConfigurationWithNetwork,
-                         QStringLiteral("Load Configuration (with &network settings)"), false);
+    Actions& a = actions_;
+    using Self = CLumaqMgmtDlg;
+    a.saveConfiguration = AddCommand(cmd::SaveConfiguration, QStringLiteral("&Save Configuration"), false,
+                                     &Self::OnSaveConfiguration);
+    a.loadConfiguration = AddCommand(cmd::LoadConfiguration,
+                                     QStringLiteral("&Load Configuration (without network settings)"), false,
+                                     &Self::OnLoadConfiguration);
+    a.loadConfigurationWithNetwork =
+        AddCommand(cmd::LoadConfigurationWithNetwork, QStringLiteral("Load Configuration (with &network settings)"),
+                   false, &Self::OnLoadConfigurationWithNetwork);
+    a.changePassword = AddCommand(cmd::ChangePassword, QStringLiteral("Change &Password"), true, &Self::OnChangePassword);
+    a.changeFirmware = AddCommand(cmd::ChangeFirmware, QStringLiteral("Change &Firmware"), true, &Self::OnChangeFirmware);
+    a.loadOutputEncryptionKey = AddCommand(cmd::LoadOutputEncryptionKey, QStringLiteral("Load Output Encryption &Key"),
+                                           true, &Self::OnLoadOutputEncryptionKey);
+    a.exit = AddCommand(cmd::Exit, QStringLiteral("E&xit"), true, &Self::OnClose);
+    // Nothing enables it.
+    a.detectLocalReceivers = AddCommand(cmd::DetectLocalReceivers, QStringLiteral("&Detect Local Receivers"), false, nullptr);
+    a.network = AddCommand(cmd::NetworkConfiguration, QStringLiteral("&Network Configuration..."), true, &Self::OnNetwork);
+    a.satellite =
+        AddCommand(cmd::SatelliteConfiguration, QStringLiteral("&Satellite Configuration..."), true, &Self::OnSatellite);
+    a.cam = AddCommand(cmd::CamConfiguration, QStringLiteral("C&AM Configuration..."), false, &Self::OnCam);
+    a.ipData = AddCommand(cmd::IpDataConfiguration, QStringLiteral("&IP Data Configuration..."), false, &Self::OnIpData);
+    a.ipRemap = AddCommand(cmd::IpRemapping, QStringLiteral("&IP Re-Mapping..."), false, &Self::OnIpRemap);
+    a.content =
+        AddCommand(cmd::ContentConfiguration, QStringLiteral("A/&V Content Configuration..."), false, &Self::OnContent);
+    a.pat = AddCommand(cmd::PatConfiguration, QStringLiteral("&PAT Configuration..."), false, &Self::OnPat);
+    a.reboot = AddCommand(cmd::Reboot, QStringLiteral("&Reboot"), true, &Self::OnReboot);
+    a.minimizeToTray = AddCommand(cmd::MinimizeToTray, QStringLiteral("&Minimize to tray"), true, &Self::OnMinimizeToTray);
+    a.videoWizard = AddCommand(cmd::VideoWizard, QStringLiteral("&Video Wizard"), false, &Self::OnVideoWizard);
+    a.helpContents = AddCommand(cmd::HelpContents, QStringLiteral("&Contents"), false, &Self::OnHelpContents);
+    a.about = AddCommand(cmd::About, QStringLiteral("&About K40 Management Console"), true, &Self::OnAbout);
+    // Commands that no menu shows.
+    a.traps = AddCommand(cmd::Traps, QStringLiteral("Traps"), true, &Self::OnTraps);
+    a.bringToFront = AddCommand(cmd::TrayBringToFront, QStringLiteral("Bring to Front"), true, &Self::OnBringToFront);
+
+    // The other ids that name these commands: the tray's and the alternate video wizard.
+    const std::pair<QAction*, QList<int>> aliases[] = {
+        {a.exit, {cmd::TrayClose}},
+        {a.network, {cmd::TrayNetwork}},
+        {a.content, {cmd::TrayContent}},
+        {a.satellite, {cmd::TraySatellite}},
+        {a.reboot, {cmd::TrayReboot}},
+        {a.about, {cmd::TrayAbout}},
+        {a.videoWizard, {cmd::VideoWizardAlternate}},
+    };
+    for (const auto& [action, ids] : aliases) action->setData(QVariant::fromValue(ids));
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu_ = file;
+    file->addActions({a.saveConfiguration, a.loadConfiguration, a.loadConfigurationWithNetwork});
     file->addSeparator();
-    commands.AddMenuItem(file, cmd::ChangePassword, QStringLiteral("Change &Password"));
-    commands.AddMenuItem(file, cmd::ChangeFirmware, QStringLiteral("Change &Firmware"));
-    commands.AddMenuItem(file, cmd::LoadOutputEncryptionKey, QStringLiteral("Load Output Encryption &Key"));
-    file->addSeparator();
-    commands.AddMenuItem(file, cmd::Exit, QStringLiteral("E&xit"));
+    file->addActions({a.changePassword, a.changeFirmware, a.loadOutputEncryptionKey});
+    keySeparator_ = file->addSeparator();
+    file->addAction(a.exit);
 
-    QMenu* control = menuBar_->addMenu(QStringLiteral("&Control"));
-    commands.AddMenuItem(control, cmd::DetectLocalReceivers, QStringLiteral("&Detect Local Receivers"), false);
+    QMenu* control = menuBar()->addMenu(QStringLiteral("&Control"));
+    control->addAction(a.detectLocalReceivers);
     control->addSeparator();
-    commands.AddMenuItem(control, cmd::NetworkConfiguration, QStringLiteral("&Network Configuration..."));
-    commands.AddMenuItem(control, cmd::SatelliteConfiguration, QStringLiteral("&Satellite Configuration..."));
-    commands.AddMenuItem(control, cmd::CamConfiguration, QStringLiteral("C&AM Configuration..."), false);
-    commands.AddMenuItem(control, cmd::IpDataConfiguration, QStringLiteral("&IP Data Configuration..."), false);
-    commands.AddMenuItem(control, cmd::IpRemapping, QStringLiteral("&IP Re-Mapping..."), false);
-    commands.AddMenuItem(control, cmd::ContentConfiguration, QStringLiteral("A/&V Content Configuration..."), false);
-    commands.AddMenuItem(control, cmd::PatConfiguration, QStringLiteral("&PAT Configuration..."), false);
+    control->addActions({a.network, a.satellite, a.cam, a.ipData, a.ipRemap, a.content, a.pat});
     control->addSeparator();
-    commands.AddMenuItem(control, cmd::Reboot, QStringLiteral("&Reboot"));
-    commands.AddMenuItem(control, cmd::MinimizeToTray, QStringLiteral("&Minimize to tray"));
+    control->addActions({a.reboot, a.minimizeToTray});
 
-    commands.AddAction(menuBar_->addAction(QStringLiteral("&Video Wizard")), cmd::VideoWizard, false);
+    menuBar()->addAction(a.videoWizard);
 
-    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
-    commands.AddMenuItem(help, cmd::HelpContents, QStringLiteral("&Contents"), false);
-    commands.AddMenuItem(help, cmd::About, QStringLiteral("&About K40 Management Console"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addActions({a.helpContents, a.about});
 }
 
 QWidget* CLumaqMgmtDlg::BuildStatusArea()
 {
+    StatusControls& c = controls_;
     auto* area = new QWidget(this);
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,83 +210,95 @@ QWidget* CLumaqMgmtDlg::BuildStatusArea()
     auto* lights = new QGroupBox(QStringLiteral("Receiver"), area);
     auto* lightRow = new QHBoxLayout(lights);
     const auto addLight = [&](int lightId, int labelId, const char* text) {
-        lightRow->addWidget(LightControl(lights, lightId));
-        lightRow->addWidget(Label(lights, labelId, text));
+        QLabel* light = LightControl(lights, lightId);
+        QLabel* label = Label(lights, labelId, text);
+        lightRow->addWidget(light);
+        lightRow->addWidget(label);
         lightRow->addSpacing(8);
+        return std::pair{light, label};
     };
-    addLight(ctl::StatusLight, 0, "Status");
-    addLight(ctl::SignalLight, 0, "Signal");
-    addLight(ctl::DataLight, 0, "Data");
-    addLight(ctl::CaModuleLight, ctl::CaModuleLabel, "CA Module");
-    addLight(ctl::LnbLight, 0, "LNB");
+    c.status = addLight(ctl::StatusLight, 0, "Status").first;
+    c.signal = addLight(ctl::SignalLight, 0, "Signal").first;
+    c.data = addLight(ctl::DataLight, 0, "Data").first;
+    std::tie(c.caModule, c.caModuleLabel) = addLight(ctl::CaModuleLight, ctl::CaModuleLabel, "CA Module");
+    c.lnb = addLight(ctl::LnbLight, 0, "LNB").first;
     lightRow->addStretch();
-    ui::FindControl<QLabel>(lights, ctl::CaModuleLabel)->setEnabled(false);
+    c.caModuleLabel->setEnabled(false);
     layout->addWidget(lights);
 
     auto* strength = new QGroupBox(QStringLiteral("Signal Strength"), area);
     auto* strengthRow = new QHBoxLayout(strength);
-    QLabel* strip = Label(strength, ctl::SignalOverflowStrip, "");
-    strip->setPixmap(ConsoleBitmap(icons::RedStrip));
-    strip->hide();
-    auto* bar = new QProgressBar(strength);
-    ui::SetControlId(bar, ctl::SignalBar);
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    bar->setTextVisible(false);
-    strengthRow->addWidget(strip);
-    strengthRow->addWidget(bar, 1);
-    strengthRow->addWidget(Label(strength, ctl::SignalText, ""));
+    c.strip = Label(strength, ctl::SignalOverflowStrip, "");
+    c.strip->setPixmap(ConsoleBitmap(icons::RedStrip));
+    c.strip->hide();
+    c.bar = new QProgressBar(strength);
+    c.bar->setObjectName(ui::IdName(ctl::SignalBar));
+    c.bar->setRange(0, 100);
+    c.bar->setValue(0);
+    c.bar->setTextVisible(false);
+    c.signalText = Label(strength, ctl::SignalText, "");
+    c.signalText->setMinimumWidth(c.signalText->fontMetrics().horizontalAdvance(QStringLiteral("<-70 dBm")) + 8);
+    strengthRow->addWidget(c.strip);
+    strengthRow->addWidget(c.bar, 1);
+    strengthRow->addWidget(c.signalText);
     layout->addWidget(strength);
 
-    auto* signal = new QGroupBox(QStringLiteral("Signal Parameters"), area);
-    ui::SetControlId(signal, ctl::SignalParametersGroup);
+    c.signalGroup = new QGroupBox(QStringLiteral("Signal Parameters"), area);
+    c.signalGroup->setObjectName(ui::IdName(ctl::SignalParametersGroup));
+    QGroupBox* signal = c.signalGroup;
     auto* grid = new QGridLayout(signal);
-    AddRow(grid, signal, ctl::FrequencyLabel, "Carrier Freq.", ctl::FrequencyValue);
-    AddRow(grid, signal, 0, "Symbol Rate", ctl::SymbolRateValue, "Msps");
-    AddRow(grid, signal, ctl::CodingLabel, "Coding Rate", ctl::CodingValue);
-    AddRow(grid, signal, ctl::SpectrumLabel, "Spectrum", ctl::SpectrumValue);
-    AddRow(grid, signal, ctl::FrameLengthLabel, "Frame Length", ctl::FrameLengthValue);
-    AddRow(grid, signal, ctl::PilotLabel, "Pilot", ctl::PilotValue);
-    AddRow(grid, signal, ctl::ErrorRateLabel, "Viterbi BER", ctl::ErrorRateValue);
-    AddRow(grid, signal, ctl::BchBerLabel, "BCH BER", ctl::BchBerValue);
-    AddRow(grid, signal, 0, "Uncorrectables", ctl::UncorrectablesValue);
-    auto* resetUncorrectables = new QPushButton(QStringLiteral("Reset"), signal);
-    resetUncorrectables->setAutoDefault(false);
+    std::tie(c.frequencyLabel, c.frequency) =
+        AddRow(grid, signal, ctl::FrequencyLabel, "Carrier Freq.", ctl::FrequencyValue);
+    c.symbolRate = AddRow(grid, signal, 0, "Symbol Rate", ctl::SymbolRateValue, "Msps").second;
+    std::tie(c.codingLabel, c.coding) = AddRow(grid, signal, ctl::CodingLabel, "Coding Rate", ctl::CodingValue);
+    const Row spectrum = AddRow(grid, signal, ctl::SpectrumLabel, "Spectrum", ctl::SpectrumValue);
+    c.spectrum = spectrum.second;
+    // The frame length and pilot rows are never shown.
+    const Row frameLength = AddRow(grid, signal, ctl::FrameLengthLabel, "Frame Length", ctl::FrameLengthValue);
+    const Row pilot = AddRow(grid, signal, ctl::PilotLabel, "Pilot", ctl::PilotValue);
+    std::tie(c.errorRateLabel, c.errorRate) =
+        AddRow(grid, signal, ctl::ErrorRateLabel, "Viterbi BER", ctl::ErrorRateValue);
+    std::tie(c.bchLabel, c.bchBer) = AddRow(grid, signal, ctl::BchBerLabel, "BCH BER", ctl::BchBerValue);
+    c.uncorrectables = AddRow(grid, signal, 0, "Uncorrectables", ctl::UncorrectablesValue).second;
+    QPushButton* resetUncorrectables = ResetButton(signal, cmd::ResetUncorrectablesButton);
     grid->addWidget(resetUncorrectables, grid->rowCount() - 1, 2);
-    commands.AddButton(resetUncorrectables, cmd::ResetUncorrectablesButton);
-    AddRow(grid, signal, ctl::CarrierToNoiseLabel, "Carrier to Noise", ctl::CarrierToNoiseValue);
-    HideRow(signal, ctl::SpectrumLabel, ctl::SpectrumValue);
-    HideRow(signal, ctl::FrameLengthLabel, ctl::FrameLengthValue);
-    HideRow(signal, ctl::PilotLabel, ctl::PilotValue);
+    std::tie(c.carrierToNoiseLabel, c.carrierToNoise) =
+        AddRow(grid, signal, ctl::CarrierToNoiseLabel, "Carrier to Noise", ctl::CarrierToNoiseValue);
+    HideRow(spectrum);
+    HideRow(frameLength);
+    HideRow(pilot);
     layout->addWidget(signal);
 
     auto* counters = new QHBoxLayout;
     auto* ethernet = new QGroupBox(QStringLiteral("Ethernet Packets"), area);
     auto* ethernetGrid = new QGridLayout(ethernet);
-    AddRow(ethernetGrid, ethernet, 0, "Sent", ctl::EthernetSent);
-    AddRow(ethernetGrid, ethernet, 0, "Received", ctl::EthernetReceived);
-    AddRow(ethernetGrid, ethernet, 0, "Receive Errors", ctl::EthernetReceiveErrors);
-    AddRow(ethernetGrid, ethernet, ctl::EthernetDroppedLabel, "Ethernet Packets Dropped", ctl::EthernetDropped);
-    auto* resetEthernet = new QPushButton(QStringLiteral("Reset"), ethernet);
-    resetEthernet->setAutoDefault(false);
+    c.ethernetSent = AddRow(ethernetGrid, ethernet, 0, "Sent", ctl::EthernetSent).second;
+    c.ethernetReceived = AddRow(ethernetGrid, ethernet, 0, "Received", ctl::EthernetReceived).second;
+    c.ethernetErrors = AddRow(ethernetGrid, ethernet, 0, "Receive Errors", ctl::EthernetReceiveErrors).second;
+    std::tie(c.ethernetDroppedLabel, c.ethernetDropped) =
+        AddRow(ethernetGrid, ethernet, ctl::EthernetDroppedLabel, "Ethernet Packets Dropped", ctl::EthernetDropped);
+    QPushButton* resetEthernet = ResetButton(ethernet, cmd::ResetEthernetButton);
     ethernetGrid->addWidget(resetEthernet, ethernetGrid->rowCount(), 1);
-    commands.AddButton(resetEthernet, cmd::ResetEthernetButton);
     counters->addWidget(ethernet);
 
     auto* dvb = new QGroupBox(QStringLiteral("DVB Packets"), area);
     auto* dvbGrid = new QGridLayout(dvb);
-    AddRow(dvbGrid, dvb, 0, "Accepted", ctl::DvbAccepted);
-    AddRow(dvbGrid, dvb, ctl::DvbBadSyncLabel, "Bad Sync", ctl::DvbBadSync);
-    AddRow(dvbGrid, dvb, ctl::DvbClearLabel, "In the Clear", ctl::DvbClear);
-    AddRow(dvbGrid, dvb, ctl::DvbScrambledLabel, "Scrambled", ctl::DvbScrambled);
-    AddRow(dvbGrid, dvb, ctl::MpePacketsLabel, "MPE Packets", ctl::MpePackets);
-    HideRow(dvb, ctl::MpePacketsLabel, ctl::MpePackets);
-    auto* resetDvb = new QPushButton(QStringLiteral("Reset"), dvb);
-    resetDvb->setAutoDefault(false);
+    c.dvbAccepted = AddRow(dvbGrid, dvb, 0, "Accepted", ctl::DvbAccepted).second;
+    std::tie(c.dvbBadSyncLabel, c.dvbBadSync) = AddRow(dvbGrid, dvb, ctl::DvbBadSyncLabel, "Bad Sync", ctl::DvbBadSync);
+    std::tie(c.dvbClearLabel, c.dvbClear) = AddRow(dvbGrid, dvb, ctl::DvbClearLabel, "In the Clear", ctl::DvbClear);
+    std::tie(c.dvbScrambledLabel, c.dvbScrambled) =
+        AddRow(dvbGrid, dvb, ctl::DvbScrambledLabel, "Scrambled", ctl::DvbScrambled);
+    const Row mpe = AddRow(dvbGrid, dvb, ctl::MpePacketsLabel, "MPE Packets", ctl::MpePackets);
+    std::tie(c.mpePacketsLabel, c.mpePackets) = mpe;
+    HideRow(mpe);
+    QPushButton* resetDvb = ResetButton(dvb, cmd::ResetDvbButton);
     dvbGrid->addWidget(resetDvb, dvbGrid->rowCount(), 1);
-    commands.AddButton(resetDvb, cmd::ResetDvbButton);
     counters->addWidget(dvb);
     layout->addLayout(counters);
+
+    connect(resetUncorrectables, &QPushButton::clicked, this, &CLumaqMgmtDlg::OnResetUncorrectables);
+    connect(resetEthernet, &QPushButton::clicked, this, &CLumaqMgmtDlg::OnResetEthernet);
+    connect(resetDvb, &QPushButton::clicked, this, &CLumaqMgmtDlg::OnResetDvb);
     return area;
 }
 
@@ -214,48 +307,63 @@ QWidget* CLumaqMgmtDlg::BuildCommandArea()
     auto* area = new QWidget(this);
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto button = [this](QWidget* parent, int id, const char* text, bool enabled) {
-        auto* iconButton = new ui::IconButton(QString::fromUtf8(text), parent);
+    // A button shows its command's action: the caption is the action's icon text, the tool tip its
+    // tool tip; the menu items show no icon.
+    const auto button = [](QWidget* parent, int id, QAction* action, const char* caption, int icon,
+                           const char* toolTip) {
+        action->setIconText(QString::fromUtf8(caption));
+        action->setIcon(ConsoleIcon(icon));
+        action->setIconVisibleInMenu(false);
+        if (toolTip) action->setToolTip(QString::fromUtf8(toolTip));
+        auto* iconButton = new QToolButton(parent);
+        iconButton->setObjectName(ui::IdName(id));
+        iconButton->setDefaultAction(action);
+        iconButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        iconButton->setAutoRaise(false);
+        iconButton->setIconSize(QSize(32, 32));
         iconButton->setMinimumSize(72, 56);
-        commands.AddButton(iconButton, id, enabled);
         return iconButton;
     };
+    const Actions& a = actions_;
     auto* settings = new QGridLayout;
-    settings->addWidget(button(area, cmd::NetworkButton, "Network", true), 0, 0);
-    settings->addWidget(button(area, cmd::SatelliteButton, "Satellite", true), 0, 1);
-    settings->addWidget(button(area, cmd::CamButton, "CAM", false), 1, 0);
-    settings->addWidget(button(area, cmd::IpRemapButton, "IP Remap", false), 1, 1);
+    settings->addWidget(button(area, cmd::NetworkButton, a.network, "Network", icons::Network, "Network Configuration"), 0, 0);
+    settings->addWidget(
+        button(area, cmd::SatelliteButton, a.satellite, "Satellite", icons::Satellite, "Satellite Configuration"), 0, 1);
+    settings->addWidget(button(area, cmd::CamButton, a.cam, "CAM", icons::Cam, "CAM Configuration"), 1, 0);
+    settings->addWidget(button(area, cmd::IpRemapButton, a.ipRemap, "IP Remap", icons::IpRemap, nullptr), 1, 1);
     layout->addLayout(settings);
 
-    auto* ipData = new QGroupBox(QStringLiteral("IP Data"), area);
-    ui::SetControlId(ipData, ctl::IpDataGroup);
-    auto* ipDataRow = new QHBoxLayout(ipData);
-    ipDataRow->addWidget(button(ipData, cmd::IpDataContentButton, "Content", false));
-    layout->addWidget(ipData);
+    controls_.ipDataGroup = new QGroupBox(QStringLiteral("IP Data"), area);
+    controls_.ipDataGroup->setObjectName(ui::IdName(ctl::IpDataGroup));
+    auto* ipDataRow = new QHBoxLayout(controls_.ipDataGroup);
+    ipDataRow->addWidget(
+        button(controls_.ipDataGroup, cmd::IpDataContentButton, a.ipData, "Content", icons::IpDataContent, nullptr));
+    layout->addWidget(controls_.ipDataGroup);
 
-    auto* avData = new QGroupBox(QStringLiteral("A / V Data"), area);
-    ui::SetControlId(avData, ctl::AvDataGroup);
-    auto* avDataRow = new QHBoxLayout(avData);
-    avDataRow->addWidget(button(avData, cmd::AvContentButton, "Content", false));
-    avDataRow->addWidget(button(avData, cmd::PatButton, "PAT", false));
-    layout->addWidget(avData);
+    controls_.avDataGroup = new QGroupBox(QStringLiteral("A / V Data"), area);
+    controls_.avDataGroup->setObjectName(ui::IdName(ctl::AvDataGroup));
+    auto* avDataRow = new QHBoxLayout(controls_.avDataGroup);
+    avDataRow->addWidget(button(controls_.avDataGroup, cmd::AvContentButton, a.content, "Content", icons::AvContent,
+                                "Content Configuration"));
+    avDataRow->addWidget(button(controls_.avDataGroup, cmd::PatButton, a.pat, "PAT", icons::Pat, nullptr));
+    layout->addWidget(controls_.avDataGroup);
 
     layout->addStretch();
-    layout->addWidget(button(area, cmd::RebootButton, "Reboot", true), 0, Qt::AlignHCenter);
+    layout->addWidget(button(area, cmd::RebootButton, a.reboot, "Reboot", icons::Reboot, "Reset Device"), 0,
+                      Qt::AlignHCenter);
     return area;
 }
 
 void CLumaqMgmtDlg::BuildWindow()
 {
-    auto* layout = new QVBoxLayout(this);
-    BuildMenu();
-    layout->setMenuBar(menuBar_);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
 
     auto* selected = new QHBoxLayout;
-    selected->addWidget(new QLabel(QStringLiteral("Selected Device  "), this));
-    selectedDeviceLine_ = new QLineEdit(this);
+    selected->addWidget(new QLabel(QStringLiteral("Selected Device  "), central));
+    selectedDeviceLine_ = new QLineEdit(central);
     selectedDeviceLine_->setReadOnly(true);
-    ui::SetControlId(selectedDeviceLine_, ctl::SelectedDevice);
+    selectedDeviceLine_->setObjectName(ui::IdName(ctl::SelectedDevice));
     selected->addWidget(selectedDeviceLine_, 1);
     layout->addLayout(selected);
 
@@ -263,100 +371,88 @@ void CLumaqMgmtDlg::BuildWindow()
     body->addWidget(BuildStatusArea(), 1);
     body->addWidget(BuildCommandArea());
     layout->addLayout(body);
+    setCentralWidget(central);
 }
 
-void CLumaqMgmtDlg::OnInitDialog()
+void CLumaqMgmtDlg::Start()
 {
-    ui::WaitCursor wait;
-    setWindowIcon(ConsoleIcon(icons::Application));
-
-    const std::pair<int, int> buttonIcons[] = {
-        {cmd::NetworkButton, icons::Network},   {cmd::AvContentButton, icons::AvContent},
-        {cmd::SatelliteButton, icons::Satellite}, {cmd::IpDataContentButton, icons::IpDataContent},
-        {cmd::CamButton, icons::Cam},           {cmd::PatButton, icons::Pat},
-        {cmd::IpRemapButton, icons::IpRemap},   {cmd::RebootButton, icons::Reboot}};
-    for (const auto& [id, icon] : buttonIcons) {
-        auto* button = qobject_cast<ui::IconButton*>(commands.Button(id));
-        button->SetIcons(ConsoleIcon(icon));
-        button->SetFlatLook(false);
-        button->SetIconPlacement(ui::IconButton::Placement::Above);
-    }
-    commands.Button(cmd::NetworkButton)->setToolTip(QStringLiteral("Network Configuration"));
-    commands.Button(cmd::AvContentButton)->setToolTip(QStringLiteral("Content Configuration"));
-    commands.Button(cmd::SatelliteButton)->setToolTip(QStringLiteral("Satellite Configuration"));
-    commands.Button(cmd::CamButton)->setToolTip(QStringLiteral("CAM Configuration"));
-    commands.Button(cmd::RebootButton)->setToolTip(QStringLiteral("Reset Device"));
-
-    trayIcon = services_.makeTray(this);
-    trayIcon->onDoubleClick = [this] {
-        showNormal();
-        raise();
-        activateWindow();
-        OnCommand(cmd::TrayBringToFront);
-    };
-    trayIcon->Add(icons::TrayNotResponding, ConsoleIcon(icons::TrayNotResponding), kTrayTip);
+    startUpWait_.emplace();
+    trayIcon = services_.makeTray();
+    connect(trayIcon.get(), &ui::TrayIcon::doubleClicked, this, &CLumaqMgmtDlg::OnTrayDoubleClick);
+    trayIcon->Add(icons::TrayNotResponding, ConsoleIcon(icons::TrayNotResponding), QString::fromUtf8(kTrayTip));
     loadWithNetwork = false;
-
     hide();
-    SetShowOnRun(false);
-    if (!SelectReceiver()) return;
 
-    char version[64];
-    std::snprintf(version, sizeof version, "V%u.%u.%u.%u", ReleaseVersionMS >> 16, ReleaseVersionMS & 0xffffu,
-                  ReleaseVersionLS >> 16, ReleaseVersionLS & 0xffffu);
+    splash_ = std::make_unique<QSplashScreen>(SearchSplashPicture(), Qt::WindowStaysOnTopHint);
+    splash_->showMessage(QString::fromUtf8(kSearching), Qt::AlignHCenter | Qt::AlignBottom);
+    splash_->show();
+    searching_ = true;
+    search_.setFuture(QtConcurrent::run(
+        [finder = services_.finder, list = &found_, owner = &foundOwner_] { finder->DiscoverAll(*list, *owner); }));
+}
+
+void CLumaqMgmtDlg::OnSearchFinished()
+{
+    searching_ = false;
+    splash_.reset();
+    if (closeHeld_) {
+        // Closed while searching: nothing is selected; the receivers found are released.
+        found_ = ReceiverList();
+        foundOwner_.Clear();
+        startUpWait_.reset();
+        OnClose();
+        return;
+    }
+    const bool selected = SelectReceiver();
+    startUpWait_.reset();
+    if (selected) StartLiveStatus();
+}
+
+void CLumaqMgmtDlg::StartLiveStatus()
+{
+    const std::string version = FormatText("V%u.%u.%u.%u", ReleaseVersionMS >> 16, ReleaseVersionMS & 0xffffu,
+                                           ReleaseVersionLS >> 16, ReleaseVersionLS & 0xffffu);
     setWindowTitle(QString::fromStdString(ModelDisplayName(*selectedDevice) + " Management Console " + version));
     ApplyCapabilities();
     // The content sheet and its pages join here with the content configuration.
-    commands.SetMenuItemText(cmd::About, QStringLiteral("About ") + windowTitle());
+    actions_.about->setText(QStringLiteral("About ") + windowTitle());
 
     StartStatusPolling();
-    timers.Start(IDT_STATUS, kStatusPeriodMs);
-    SetShowOnRun(true);
+    statusTimer.start();
+    show();
 }
 
 void CLumaqMgmtDlg::ApplyCapabilities()
 {
     ReceiverDevice& device = *selectedDevice;
-    commands.EnableMenuItem(cmd::SaveConfiguration, true);
-    commands.EnableMenuItem(cmd::LoadConfiguration, true);
-    commands.EnableMenuItem(cmd::LoadConfigurationWithNetwork, true);
-    if (!device.HasParam(CIPHER_SABER_KEY_FILE))
-        if (QMenu* file = ui::FindSubMenu(menuBar_, QStringLiteral("&File")))
-            ui::DeleteItemAndNext(file, QStringLiteral("Load Output Encryption &Key"));
-    if (!device.HasParam(PASSWORD)) commands.EnableMenuItem(cmd::ChangePassword, false);
-    if (!device.HasParam(CODE_DOWNLOAD)) commands.EnableMenuItem(cmd::ChangeFirmware, false);
+    Actions& a = actions_;
+    for (QAction* load : {a.saveConfiguration, a.loadConfiguration, a.loadConfigurationWithNetwork})
+        load->setEnabled(true);
+    if (!device.HasParam(CIPHER_SABER_KEY_FILE)) {
+        fileMenu_->removeAction(a.loadOutputEncryptionKey);
+        fileMenu_->removeAction(keySeparator_);
+    }
+    if (!device.HasParam(PASSWORD)) a.changePassword->setEnabled(false);
+    if (!device.HasParam(CODE_DOWNLOAD)) a.changeFirmware->setEnabled(false);
     if (device.HasParam(RAW_FORWARD_FLAG) && !device.HasParam(SIZE_MINI_PAT_LIST))
-        ui::FindControl<QGroupBox>(this, ctl::IpDataGroup)->setTitle(QStringLiteral("Data"));
+        controls_.ipDataGroup->setTitle(QStringLiteral("Data"));
     if (device.HasParam(SIZE_VPROGRAM_LIST)) {
-        ui::FindControl<QGroupBox>(this, ctl::AvDataGroup)->setTitle(QStringLiteral("Programs"));
-        commands.EnableButton(cmd::IpDataContentButton, false);
-        commands.EnableButton(cmd::AvContentButton, true);
-        commands.SetMenuItemText(cmd::ContentConfiguration, QStringLiteral("Programs"));
-        commands.EnableMenuItem(cmd::ContentConfiguration, true);
-        commands.EnableMenuItem(cmd::IpDataConfiguration, false);
+        controls_.avDataGroup->setTitle(QStringLiteral("Programs"));
+        a.content->setText(QStringLiteral("Programs"));
+        a.content->setEnabled(true);
+        a.ipData->setEnabled(false);
     }
     if (device.HasParam(SIZE_MINI_PAT_LIST)) {
-        commands.EnableButton(cmd::AvContentButton, true);
-        commands.EnableButton(cmd::PatButton, true);
-        commands.EnableMenuItem(cmd::ContentConfiguration, true);
-        commands.EnableMenuItem(cmd::PatConfiguration, true);
-        commands.EnableMenuItem(cmd::VideoWizard, true);
+        a.content->setEnabled(true);
+        a.pat->setEnabled(true);
+        a.videoWizard->setEnabled(true);
     }
-    if (device.HasParam(SIZE_CA_PROGRAM_LIST)) {
-        commands.EnableButton(cmd::CamButton, true);
-        commands.EnableMenuItem(cmd::CamConfiguration, true);
-    }
-    if (device.HasParam(CAM_STATUS)) ui::FindControl<QLabel>(this, ctl::CaModuleLabel)->setEnabled(true);
+    if (device.HasParam(SIZE_CA_PROGRAM_LIST)) a.cam->setEnabled(true);
+    if (device.HasParam(CAM_STATUS)) controls_.caModuleLabel->setEnabled(true);
     if (device.HasParam(SIZE_FIXED_KEY_LIST)) FixedKeyDialogFlag = 0;
-    if (device.HasParam(MPE)) {
-        commands.EnableButton(cmd::IpDataContentButton, true);
-        commands.EnableMenuItem(cmd::IpDataConfiguration, true);
-    }
-    if (device.HasParam(SIZE_IP_REMAP_LIST)) {
-        commands.EnableButton(cmd::IpRemapButton, true);
-        commands.EnableMenuItem(cmd::IpRemapping, true);
-    }
-    if (!device.HasParam(CARRIER_TO_NOISE)) HideRow(this, ctl::CarrierToNoiseLabel, ctl::CarrierToNoiseValue);
+    if (device.HasParam(MPE)) a.ipData->setEnabled(true);
+    if (device.HasParam(SIZE_IP_REMAP_LIST)) a.ipRemap->setEnabled(true);
+    if (!device.HasParam(CARRIER_TO_NOISE)) HideRow({controls_.carrierToNoiseLabel, controls_.carrierToNoise});
 }
 
 void CLumaqMgmtDlg::SetSelectedDeviceLine(const std::string& text)
@@ -378,38 +474,29 @@ std::string CLumaqMgmtDlg::WindowTitle() const { return windowTitle().toStdStrin
 void CLumaqMgmtDlg::FailSelection()
 {
     hide();
-    timers.Start(IDT_EXIT, kExitDelayMs);
+    // The close follows once the selection's call has returned.
+    QTimer::singleShot(0, this, &CLumaqMgmtDlg::OnClose);
 }
 
 bool CLumaqMgmtDlg::SelectReceiver()
 {
-    ReceiverList found;
-    ReceiverOwner owner;
-    {
-        ui::SearchSplash splash(ConsoleBitmap(icons::SearchPicture), "Searching for Lumaq receivers...");
-        splash.ShowNow();
-        ReceiverFinder& finder = *services_.finder;
-        ui::RunWithoutFreezing([&] { finder.DiscoverAll(found, owner); });
-    }
-
-    deviceList.SetReceiverList(&found);
-    deviceList.SetReceiverOwner(&owner);
-    const int result = ui::RunModal(deviceList);
+    deviceList.SetReceiverList(&found_, &foundOwner_);
+    const int result = ui::Exec(deviceList);
     const int index = deviceList.GetSelectedIndex();
-    // The dialog keeps no pointer into this call's list; the receivers not chosen are released
-    // with the owner when the call ends.
-    deviceList.SetReceiverList(nullptr);
-    deviceList.SetReceiverOwner(nullptr);
+    ReceiverDevice* chosen = result == QDialog::Accepted ? found_.GetAt(index) : nullptr;
+    std::unique_ptr<ReceiverDevice> taken = foundOwner_.Take(chosen);
+    // The receivers not chosen are released now.
+    found_ = ReceiverList();
+    foundOwner_.Clear();
 
-    if (result != ui::IdOk) {
+    if (result != QDialog::Accepted) {
         CloseSelectedReceiver();
-        pollState.device.store(nullptr);
         pollState.newStatus.store(false);
         SetSelectedDeviceLine(kNoSelectedDevice);
         FailSelection();
         return false;
     }
-    selectedDevice = owner.Take(found.GetAt(index));
+    selectedDevice = std::move(taken);
     if (!selectedDevice) {
         SetSelectedDeviceLine(kNoSelectedDevice);
         FailSelection();
@@ -472,7 +559,7 @@ bool CLumaqMgmtDlg::LoginLoop()
     hide();
     bool loggedIn = false;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (ui::RunModal(loginPrompt) != ui::IdOk) break;
+        if (ui::Exec(loginPrompt) != QDialog::Accepted) break;
         std::string password;
         loginPrompt.GetPassword(password);
         loggedIn = device.Login(password);
@@ -513,17 +600,26 @@ void CLumaqMgmtDlg::CloseSelectedReceiver()
 
 void CLumaqMgmtDlg::OnClose()
 {
+    // The search works on this window's members: the close waits for it (it is bounded).
+    if (searching_) {
+        closeHeld_ = true;
+        return;
+    }
+    if (ended_) return;
+    ended_ = true;
     StopStatusPolling();
-    timers.Stop(IDT_STATUS);
+    statusTimer.stop();
     CloseSelectedReceiver();
     if (trayIcon) trayIcon->Remove();
-    EndDialog(ui::IdOk);
+    hide();
+    emit ended(0);
 }
 
 void CLumaqMgmtDlg::EndProcessNow(int code)
 {
+    ended_ = true;
     StopStatusPolling();
-    ui::ExitProcess(code);
+    emit ended(code);
 }
 
 void CLumaqMgmtDlg::closeEvent(QCloseEvent* event)
@@ -534,19 +630,23 @@ void CLumaqMgmtDlg::closeEvent(QCloseEvent* event)
 
 void CLumaqMgmtDlg::changeEvent(QEvent* event)
 {
-    ui::Dialog::changeEvent(event);
+    QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon && trayIcon->Available()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         hide();
     }
 }
 
-void CLumaqMgmtDlg::OnTimer(int id)
+void CLumaqMgmtDlg::OnTrayDoubleClick()
 {
-    if (id == IDT_EXIT) {
-        timers.Stop(IDT_EXIT);
-        OnClose();
-    } else if (id == IDT_STATUS) {
-        OnStatusTick();
-    }
+    showNormal();
+    raise();
+    activateWindow();
+    actions_.bringToFront->trigger();
+}
+
+void CLumaqMgmtDlg::OnBringToFront()
+{
+    raise();
+    activateWindow();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFutureWatcher>
+#include <QMainWindow>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,24 +14,23 @@
 #include "console/ReceiverFinder.h"
 #include "console/StatusDisplay.h"
 #include "console/StatusPoll.h"
-#include "platform/ui/Commands.h"
-#include "platform/ui/Modal.h"
-#include "platform/ui/Timers.h"
+#include "core/ReceiverList.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/TrayIcon.h"
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenuBar;
-class QGridLayout;
 class QProgressBar;
+class QSplashScreen;
 class ReceiverDevice;
 
 // What the main window uses of the world outside: how receivers are found and where the tray
 // icon goes. Left empty, the network and the desktop's notification area.
 struct ConsoleServices {
     std::shared_ptr<ReceiverFinder> finder;
-    std::function<std::unique_ptr<ui::TrayIcon>(QObject*)> makeTray;
+    std::function<std::unique_ptr<ui::TrayIcon>()> makeTray;
     int openTimeoutMs = 2000;   // opening the receiver's sockets
     int checkTimeoutMs = 2000;  // proving that it answers
     SecondsClock clock;         // the time of status reports; the system clock when empty
@@ -40,33 +42,33 @@ struct ConsoleServices {
 
 // The main window: selects the receiver at start-up, shows its status and offers every
 // command on it. It owns the selected receiver and the dialogs that work on it.
-class CLumaqMgmtDlg : public ui::Dialog {
+//
+// Each command is one QAction (objectName: its menu id); its menu item and its button show that
+// action, so enabled state and text stay in step, and its triggered signal reaches its own slot.
+class CLumaqMgmtDlg : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kExitCodeUnreachable = 1;  // the immediate end after a failed open or check
 
-    explicit CLumaqMgmtDlg(QWidget* parent = nullptr, ConsoleServices services = {});
+    explicit CLumaqMgmtDlg(ConsoleServices services = {}, QWidget* parent = nullptr);
     ~CLumaqMgmtDlg() override;
 
-    void OnInitDialog() override;
-    void OnOK() override {}      // Enter does not end the main window
-    void OnCancel() override {}  // nor does Escape
-    // The one orderly close: stops the poll thread, closes and releases the receiver, removes
-    // the tray icon and ends the window.
-    void OnClose();
-    // The immediate end of the process: stops the poll thread first, then exits with code.
-    void EndProcessNow(int code);
+    // The start-up, once the event loop runs: the tray icon, then the search for receivers on a
+    // worker thread while the splash shows. The receiver selection and the rest of the start-up
+    // follow when the search ends; the window shows when a receiver is selected.
+    void Start();
+    // Whether the start-up search is still running.
+    bool Searching() const { return searching_; }
 
+    // The receiver selection after the search: the device list, the model check, opening, the
+    // connection check and the login. False when no receiver was selected (the window then ends).
     bool SelectReceiver();
     bool LoginLoop();
-    void OnTimer(int id);
-    void OnCommand(int id);
     // Sets the tray icon of the tray state (see TrayIconFor).
     void UpdateTrayIcon(int state);
 
     std::string WindowTitle() const;
     std::string SelectedDeviceLine() const;
-    QMenuBar* MenuBar() const { return menuBar_; }
 
     // The selected receiver (owned); null until one is chosen.
     std::unique_ptr<ReceiverDevice> selectedDevice;
@@ -77,9 +79,47 @@ public:
 
     CDeviceManagementDlg deviceList;
     CPasswordEntryDlg loginPrompt;
-    ui::CommandMap commands;
-    ui::TimerSet timers;
+    // The status display's tick: every 400 ms while a receiver is selected.
+    QTimer statusTimer;
     std::unique_ptr<ui::TrayIcon> trayIcon;
+
+signals:
+    // The window has ended, and the poll thread with it: 0 after the orderly close,
+    // kExitCodeUnreachable for the immediate end after a failed open or check. The application
+    // quits with the code.
+    void ended(int exitCode);
+
+public slots:
+    // The one orderly close (the close box, "E&xit", a failed selection, the end of a firmware
+    // download): stops the poll thread, closes and releases the receiver, removes the tray icon
+    // and ends the window. During the start-up search it is held until the search has ended.
+    void OnClose();
+    void OnStatusTick();
+
+    // The commands.
+    void OnSaveConfiguration();
+    void OnLoadConfiguration();
+    void OnLoadConfigurationWithNetwork();
+    void OnChangePassword();
+    void OnChangeFirmware();
+    void OnLoadOutputEncryptionKey();
+    void OnNetwork();
+    void OnSatellite();
+    void OnCam();
+    void OnIpData();
+    void OnIpRemap();
+    void OnContent();
+    void OnPat();
+    void OnVideoWizard();
+    void OnTraps();
+    void OnReboot();
+    void OnMinimizeToTray();
+    void OnHelpContents();
+    void OnAbout();
+    void OnBringToFront();
+    void OnResetEthernet();
+    void OnResetDvb();
+    void OnResetUncorrectables();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,24 +127,22 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The status display's tick: every 400 ms while a receiver is selected.
-    void OnStatusTick();
+    void OnSearchFinished();
+    // The rest of the start-up once a receiver is selected: title, commands, live status.
+    void StartLiveStatus();
+    void OnTrayDoubleClick();
+    // The immediate end of the program: stops the poll thread first, then ends with code.
+    void EndProcessNow(int code);
     // Writes the status view to the controls that show something else.
     void ShowStatus();
-    void CollectStatusControls();
 
     // The guards of the commands: each shows its message when it fails.
     bool RequireSelected();
     bool RequireResponding();
-    void OnSaveConfiguration();
-    void OnLoadConfiguration();
-    void OnLoadOutputEncryptionKey();
-    void OnChangePassword();
-    void OnChangeFirmware();
-    void OnReboot();
-    void OnAbout();
-    void OnMinimizeToTray();
+    // The guard of the commands whose dialogs are still to come.
+    void RequireSelectedAndResponding();
     void UpdateSelectedDeviceLine();
+    QAction* AddCommand(int id, const QString& text, bool enabled, void (CLumaqMgmtDlg::*slot)());
     void BuildMenu();
     void BuildWindow();
     QWidget* BuildStatusArea();
@@ -117,27 +155,46 @@ private:
     void CloseSelectedReceiver();
 
     ConsoleServices services_;
-    QMenuBar* menuBar_ = nullptr;
     QLineEdit* selectedDeviceLine_ = nullptr;
     std::thread pollThread_;
 
-    // The status area's controls, found once.
+    // The start-up search: its worker, what it finds, and a close that waits for it.
+    QFutureWatcher<void> search_;
+    ReceiverList found_;
+    ReceiverOwner foundOwner_;
+    std::unique_ptr<QSplashScreen> splash_;
+    std::optional<ui::WaitCursor> startUpWait_;
+    bool searching_ = false;
+    bool closeHeld_ = false;
+    bool ended_ = false;
+
+    // The commands (see CommandIds.h for their ids).
+    struct Actions {
+        QAction *saveConfiguration, *loadConfiguration, *loadConfigurationWithNetwork, *changePassword,
+            *changeFirmware, *loadOutputEncryptionKey, *exit, *detectLocalReceivers, *network, *satellite, *cam,
+            *ipData, *ipRemap, *content, *pat, *reboot, *minimizeToTray, *videoWizard, *helpContents, *about, *traps,
+            *bringToFront;
+    } actions_{};
+    QMenu* fileMenu_ = nullptr;
+    QAction* keySeparator_ = nullptr;  // the separator below "Load Output Encryption &Key"
+
+    // The controls the status display and the set-up write to.
     struct StatusControls {
-        QLabel *status, *signal, *data, *caModule, *lnb;
+        QLabel *status, *signal, *data, *caModule, *lnb, *caModuleLabel;
         QProgressBar* bar;
-        QWidget* strip;
-        QLabel *signalText, *frequencyLabel, *frequency, *symbolRate, *codingLabel, *coding, *spectrum;
-        QLabel *errorRateLabel, *errorRate, *bchLabel, *bchBer, *uncorrectables, *carrierToNoise;
+        QLabel *strip, *signalText, *frequencyLabel, *frequency, *symbolRate, *codingLabel, *coding, *spectrum;
+        QLabel *errorRateLabel, *errorRate, *bchLabel, *bchBer, *uncorrectables, *carrierToNoiseLabel,
+            *carrierToNoise;
         QLabel *ethernetSent, *ethernetReceived, *ethernetErrors, *ethernetDropped, *ethernetDroppedLabel;
         QLabel *dvbAccepted, *dvbBadSync, *dvbBadSyncLabel, *dvbClear, *dvbClearLabel, *dvbScrambled,
             *dvbScrambledLabel, *mpePackets, *mpePacketsLabel;
-        QGroupBox* signalGroup;
+        QGroupBox *signalGroup, *ipDataGroup, *avDataGroup;
     } controls_{};
     std::optional<StatusView> shownView_;  // what the controls show
 };
 
 // The About box: the console's release and library version and the receiver's firmware.
-class CAboutDlg : public ui::Dialog {
+class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kRelease = 1197;
@@ -151,8 +208,6 @@ public:
     static constexpr int kCamType = 1355;
     static constexpr int kCamGroup = 1356;
 
-    explicit CAboutDlg(QWidget* parent = nullptr);
-    // The receiver described; set before the modal run.
-    ReceiverDevice* device = nullptr;
-    void OnInitDialog() override;
+    // Describes the receiver (none: the console alone).
+    explicit CAboutDlg(ReceiverDevice* device, QWidget* parent = nullptr);
 };

@@ -1,10 +1,12 @@
 // The main window's commands: their guards, the configuration files, the output-encryption key,
 // the reboot, the password change, the entry into the firmware download and the About box.
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <map>
 #include <utility>
 
 #include "console/CommandIds.h"
@@ -18,7 +20,7 @@
 #include "core/ConfigFile.h"
 #include "core/ReceiverDevice.h"
 #include "platform/ui/Busy.h"
-#include "platform/ui/Commands.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/Messages.h"
 
@@ -60,71 +62,43 @@ bool CLumaqMgmtDlg::RequireResponding()
     return false;
 }
 
-void CLumaqMgmtDlg::OnCommand(int id)
+void CLumaqMgmtDlg::RequireSelectedAndResponding()
 {
-    switch (id) {
-        case cmd::SaveConfiguration: OnSaveConfiguration(); break;
-        case cmd::LoadConfiguration: OnLoadConfiguration(); break;
-        case cmd::LoadConfigurationWithNetwork:
-            loadWithNetwork = true;
-            OnLoadConfiguration();
-            if (selectedDevice) UpdateSelectedDeviceLine();
-            break;
-        case cmd::ChangePassword: OnChangePassword(); break;
-        case cmd::ChangeFirmware: OnChangeFirmware(); break;
-        case cmd::LoadOutputEncryptionKey: OnLoadOutputEncryptionKey(); break;
-        case cmd::Exit:
-        case cmd::TrayClose: OnClose(); break;
-        case cmd::Reboot:
-        case cmd::RebootButton:
-        case cmd::TrayReboot: OnReboot(); break;
-        case cmd::MinimizeToTray: OnMinimizeToTray(); break;
-        case cmd::About:
-        case cmd::TrayAbout: OnAbout(); break;
-        case cmd::HelpContents:
-            ui::ShowMessage(this, "Online help under construction", "K40 Management Console", ui::Icon::Information);
-            break;
-        case cmd::TrayBringToFront:
-            raise();
-            activateWindow();
-            break;
-        case cmd::ResetEthernetButton:
-            status.ResetEthernet();
-            ShowStatus();
-            break;
-        case cmd::ResetDvbButton:
-            status.ResetDvb();
-            ShowStatus();
-            break;
-        case cmd::ResetUncorrectablesButton:
-            status.ResetUncorrectables(selectedDevice && selectedDevice->HasParam(TOTAL_UNCORRECTABLE_TS_PACKETS));
-            break;
-        // The settings and content dialogs open here as they are added; until then these
-        // commands check that a receiver is selected and responding, and open nothing.
-        case cmd::NetworkConfiguration:
-        case cmd::NetworkButton:
-        case cmd::TrayNetwork:
-        case cmd::SatelliteConfiguration:
-        case cmd::SatelliteButton:
-        case cmd::TraySatellite:
-        case cmd::CamConfiguration:
-        case cmd::CamButton:
-        case cmd::IpDataConfiguration:
-        case cmd::IpDataContentButton:
-        case cmd::IpRemapping:
-        case cmd::IpRemapButton:
-        case cmd::ContentConfiguration:
-        case cmd::AvContentButton:
-        case cmd::TrayContent:
-        case cmd::PatConfiguration:
-        case cmd::PatButton:
-        case cmd::VideoWizard:
-        case cmd::VideoWizardAlternate:
-        case cmd::Traps:
-            if (RequireSelected()) RequireResponding();
-            break;
-        default: break;  // 32787 and 32796 do nothing; 32799 is never enabled
-    }
+    if (RequireSelected()) RequireResponding();
+}
+
+// The settings and content dialogs open here as they are added; until then these commands check
+// that a receiver is selected and responding, and open nothing.
+void CLumaqMgmtDlg::OnNetwork() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnSatellite() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnCam() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnIpData() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnIpRemap() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnContent() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnPat() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnVideoWizard() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnTraps() { RequireSelectedAndResponding(); }
+
+void CLumaqMgmtDlg::OnHelpContents()
+{
+    ui::ShowMessage(this, "Online help under construction", "K40 Management Console", ui::Icon::Information);
+}
+
+void CLumaqMgmtDlg::OnResetEthernet()
+{
+    status.ResetEthernet();
+    ShowStatus();
+}
+
+void CLumaqMgmtDlg::OnResetDvb()
+{
+    status.ResetDvb();
+    ShowStatus();
+}
+
+void CLumaqMgmtDlg::OnResetUncorrectables()
+{
+    status.ResetUncorrectables(selectedDevice && selectedDevice->HasParam(TOTAL_UNCORRECTABLE_TS_PACKETS));
 }
 
 void CLumaqMgmtDlg::OnSaveConfiguration()
@@ -141,6 +115,13 @@ void CLumaqMgmtDlg::OnSaveConfiguration()
     if (!path) return;
     const int result = selectedDevice->SaveConfigXml(*path);
     if (result != CONFIG_SAVED) ui::ShowMessage(this, SaveFailureMessage(result), "Failed!");
+}
+
+void CLumaqMgmtDlg::OnLoadConfigurationWithNetwork()
+{
+    loadWithNetwork = true;
+    OnLoadConfiguration();
+    if (selectedDevice) UpdateSelectedDeviceLine();
 }
 
 void CLumaqMgmtDlg::OnLoadConfiguration()
@@ -233,9 +214,8 @@ void CLumaqMgmtDlg::OnReboot()
 void CLumaqMgmtDlg::OnChangePassword()
 {
     if (!RequireResponding()) return;
-    CPassword_Change_Dialog dialog(this);
-    dialog.device = selectedDevice.get();
-    ui::RunModal(dialog);
+    CPassword_Change_Dialog dialog(selectedDevice.get(), this);
+    ui::Exec(dialog);
 }
 
 void CLumaqMgmtDlg::OnChangeFirmware()
@@ -255,9 +235,8 @@ void CLumaqMgmtDlg::OnChangeFirmware()
 
 void CLumaqMgmtDlg::OnAbout()
 {
-    CAboutDlg about(this);
-    about.device = selectedDevice.get();
-    ui::RunModal(about);
+    CAboutDlg about(selectedDevice.get(), this);
+    ui::Exec(about);
 }
 
 void CLumaqMgmtDlg::OnMinimizeToTray()
@@ -269,7 +248,7 @@ void CLumaqMgmtDlg::OnMinimizeToTray()
         showMinimized();
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(parent)
+CAboutDlg::CAboutDlg(ReceiverDevice* device, QWidget* parent) : QDialog(parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* layout = new QHBoxLayout(this);
@@ -278,34 +257,31 @@ CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(parent)
     layout->addWidget(picture, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     layout->addLayout(column);
+    std::map<int, QLabel*> texts;
     const auto group = [&](const char* title, std::initializer_list<int> ids) {
         auto* box = new QGroupBox(QString::fromUtf8(title), this);
         auto* rows = new QVBoxLayout(box);
         for (int id : ids) {
             auto* text = new QLabel(box);
-            ui::SetControlId(text, id);
+            text->setObjectName(ui::IdName(id));
             rows->addWidget(text);
+            texts[id] = text;
         }
         column->addWidget(box);
         return box;
     };
     group("Management Console", {kRelease, kLibraryVersion});
     group("Receiver", {kReceiverName, kDspVersion, kMicroVersion, kFpgaVersion, kProtocolVersion});
-    ui::SetControlId(group("Condition Access Module", {kCamVersion, kCamType}), kCamGroup);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    ui::SetControlId(close, ui::IdOk);
-    close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, [this] { EndDialog(ui::IdOk); });
-    column->addWidget(close, 0, Qt::AlignRight);
-}
+    QGroupBox* cam = group("Condition Access Module", {kCamVersion, kCamType});
+    cam->setObjectName(ui::IdName(kCamGroup));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    column->addWidget(buttons);
 
-void CAboutDlg::OnInitDialog()
-{
-    const auto set = [this](int id, const std::string& text) {
-        ui::FindControl<QLabel>(this, id)->setText(QString::fromStdString(text));
-    };
-    const auto has = [this](int id) { return device && device->HasParam(id); };
-    const auto number = [this](int id) { return device ? CurrentShort(*device, id) : 0; };
+    const auto set = [&texts](int id, const std::string& text) { texts.at(id)->setText(QString::fromStdString(text)); };
+    const auto has = [device](int id) { return device && device->HasParam(id); };
+    const auto number = [device](int id) { return device ? CurrentShort(*device, id) : 0; };
     const std::string name = device ? ModelDisplayName(*device) : std::string();
 
     setWindowTitle(QString::fromStdString("About " + name + " Management Console"));
@@ -344,5 +320,7 @@ void CAboutDlg::OnInitDialog()
         camType = value == "CI" ? "Type: Common Interface" : value == "CI+" ? "Type: Common Interface Plus" : "Type: Unkown";
     }
     set(kCamType, camType);
-    ui::FindControl<QGroupBox>(this, kCamGroup)->setVisible(has(CAM_TYPE));
+    // The CAM firmware shows whenever the receiver reports it; the type line only with a type.
+    texts.at(kCamType)->setVisible(has(CAM_TYPE));
+    cam->setVisible(has(CAM_TYPE) || has(CAM_VERSION));
 }

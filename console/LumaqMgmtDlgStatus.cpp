@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "console/CommandIds.h"
 #include "console/ConsoleIcons.h"
 #include "console/LumaqMgmtDlg.h"
 #include "core/ReceiverDevice.h"
@@ -22,24 +21,6 @@ int LightBitmap(Light light)
 }
 
 }  // namespace
-
-void CLumaqMgmtDlg::CollectStatusControls()
-{
-    const auto label = [this](int id) { return ui::FindControl<QLabel>(this, id); };
-    controls_ = StatusControls{
-        label(ctl::StatusLight),         label(ctl::SignalLight),        label(ctl::DataLight),
-        label(ctl::CaModuleLight),       label(ctl::LnbLight),           ui::FindControl<QProgressBar>(this, ctl::SignalBar),
-        label(ctl::SignalOverflowStrip), label(ctl::SignalText),         label(ctl::FrequencyLabel),
-        label(ctl::FrequencyValue),      label(ctl::SymbolRateValue),    label(ctl::CodingLabel),
-        label(ctl::CodingValue),         label(ctl::SpectrumValue),      label(ctl::ErrorRateLabel),
-        label(ctl::ErrorRateValue),      label(ctl::BchBerLabel),        label(ctl::BchBerValue),
-        label(ctl::UncorrectablesValue), label(ctl::CarrierToNoiseValue), label(ctl::EthernetSent),
-        label(ctl::EthernetReceived),    label(ctl::EthernetReceiveErrors), label(ctl::EthernetDropped),
-        label(ctl::EthernetDroppedLabel), label(ctl::DvbAccepted),       label(ctl::DvbBadSync),
-        label(ctl::DvbBadSyncLabel),     label(ctl::DvbClear),           label(ctl::DvbClearLabel),
-        label(ctl::DvbScrambled),        label(ctl::DvbScrambledLabel),  label(ctl::MpePackets),
-        label(ctl::MpePacketsLabel),     ui::FindControl<QGroupBox>(this, ctl::SignalParametersGroup)};
-}
 
 void CLumaqMgmtDlg::OnStatusTick()
 {

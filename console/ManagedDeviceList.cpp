@@ -3,8 +3,11 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/net/UdpSocket.h"
@@ -12,10 +15,26 @@
 
 namespace {
 
+// The bounds of the configuration files' load: a list file is far smaller.
+constexpr std::uintmax_t kMaxFileSize = 1 << 20;
+constexpr size_t kMaxElements = 4096;
+
 std::string Attribute(const TiXmlElement& element, const char* name)
 {
     const char* value = element.Attribute(name);
     return value ? std::string(value) : std::string();
+}
+
+// The file's text; nullopt when it cannot be read or is larger than a list file can be.
+std::optional<std::string> ReadBounded(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text(kMaxFileSize + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad() || static_cast<std::uintmax_t>(file.gcount()) > kMaxFileSize) return std::nullopt;
+    text.resize(static_cast<size_t>(file.gcount()));
+    return text;
 }
 
 }  // namespace
@@ -27,23 +46,29 @@ std::optional<std::string> ManagedListPath()
     return (std::filesystem::path(*folder) / kManagedListFileName).string();
 }
 
-std::vector<ManagedDevice> LoadManagedList(const std::string& path)
+ManagedListFile LoadManagedList(const std::string& path)
 {
-    std::vector<ManagedDevice> rows;
+    ManagedListFile file;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) return file;
+    file.unreadable = true;
+    const std::optional<std::string> text = ReadBounded(path);
+    // Each element costs the parser a level of recursion at most: bounding them bounds its depth.
+    if (!text || static_cast<size_t>(std::count(text->begin(), text->end(), '<')) > kMaxElements) return file;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) return rows;
+    document.Parse(text->c_str());
+    if (document.Error()) return file;
     const TiXmlElement* root = document.FirstChildElement("RECEIVERS");
-    if (!root) return rows;
+    if (!root) return file;
+    file.unreadable = false;
     for (const TiXmlElement* receiver = root->FirstChildElement("RECEIVER"); receiver;
          receiver = receiver->NextSiblingElement("RECEIVER")) {
         ManagedDevice row{Attribute(*receiver, "Type"), Attribute(*receiver, "IP"), Attribute(*receiver, "MAC"),
                           Attribute(*receiver, "Name")};
-        const std::optional<uint32_t> address = net::ParseIPv4(row.ip);
-        if (!address) continue;
-        row.ip = net::FormatIPv4(*address);
-        rows.push_back(std::move(row));
+        if (const std::optional<uint32_t> address = net::ParseIPv4(row.ip)) row.ip = net::FormatIPv4(*address);
+        file.rows.push_back(std::move(row));
     }
-    return rows;
+    return file;
 }
 
 bool SaveManagedList(const std::string& path, const std::vector<ManagedDevice>& rows)
@@ -74,4 +99,10 @@ bool SaveManagedList(const std::string& path, const std::vector<ManagedDevice>& 
         return false;
     }
     return true;
+}
+
+bool SetAsideManagedList(const std::string& path)
+{
+    const std::string aside = path + kUnreadableListSuffix;
+    return std::rename(path.c_str(), aside.c_str()) == 0 || errno == ENOENT;
 }

@@ -15,15 +15,27 @@ struct ManagedDevice {
 };
 
 constexpr const char* kManagedListFileName = "LumaqReceiverList.xml";
+// Where a file that could not be read is moved before the list is written again.
+constexpr const char* kUnreadableListSuffix = ".bad";
 
 // The file in the per-user application-data folder; nullopt when the folder is unknown.
 std::optional<std::string> ManagedListPath();
 
-// Reads the rows of a managed-list file in order. A file that is missing or broken gives the
-// rows read until then; a missing attribute reads as empty text; a row whose IP is not four
-// numbers 0-255 is left out.
-std::vector<ManagedDevice> LoadManagedList(const std::string& path);
+struct ManagedListFile {
+    std::vector<ManagedDevice> rows;
+    // The file exists but gave no list: unreadable, larger or with more elements than a list
+    // file can have, not well-formed XML, or without the RECEIVERS root.
+    bool unreadable = false;
+};
+
+// Reads the rows of a managed-list file in order. A missing file gives no rows. A missing
+// attribute reads as empty text; an IP text that is not an address is kept as it stands.
+ManagedListFile LoadManagedList(const std::string& path);
 
 // Writes the rows as a whole new file: first to a temporary file beside it, then renamed over
 // it, so that a failed write leaves the old file as it was. False when nothing was written.
 bool SaveManagedList(const std::string& path, const std::vector<ManagedDevice>& rows);
+
+// Moves the file at path aside to path + kUnreadableListSuffix (replacing an older one); true
+// when it is no longer at path.
+bool SetAsideManagedList(const std::string& path);

@@ -1,30 +1,30 @@
 #include "console/PasswordEntryDlg.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "console/ReceiverText.h"
-#include "platform/ui/Commands.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 constexpr int kNameLabel = 1112;
 constexpr int kIpLabel = 1215;
 constexpr int kMacLabel = 1216;
-constexpr int kPasswordEdit = 1108;
 }  // namespace
 
-CPasswordEntryDlg::CPasswordEntryDlg(QWidget* parent) : ui::Dialog(parent)
+CPasswordEntryDlg::CPasswordEntryDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Please Enter the Password for the Device"));
     auto* layout = new QVBoxLayout(this);
     nameLabel_ = new QLabel(QStringLiteral("Name"), this);
     ipLabel_ = new QLabel(QStringLiteral("IP"), this);
     macLabel_ = new QLabel(QStringLiteral("MAC"), this);
-    ui::SetControlId(nameLabel_, kNameLabel);
-    ui::SetControlId(ipLabel_, kIpLabel);
-    ui::SetControlId(macLabel_, kMacLabel);
+    nameLabel_->setObjectName(ui::IdName(kNameLabel));
+    ipLabel_->setObjectName(ui::IdName(kIpLabel));
+    macLabel_->setObjectName(ui::IdName(kMacLabel));
     layout->addWidget(nameLabel_);
     layout->addWidget(ipLabel_);
     layout->addWidget(macLabel_);
@@ -33,11 +33,12 @@ CPasswordEntryDlg::CPasswordEntryDlg(QWidget* parent) : ui::Dialog(parent)
     passwordEdit_ = new QLineEdit(this);
     passwordEdit_->setEchoMode(QLineEdit::Password);
     passwordEdit_->setMaxLength(kMaxPasswordLength);
-    ui::SetControlId(passwordEdit_, kPasswordEdit);
+    passwordEdit_->setObjectName(ui::IdName(kPasswordEdit));
     form->addRow(QStringLiteral("Password"), passwordEdit_);
     layout->addLayout(form);
 
     layout->addWidget(ui::OkCancelButtons(*this, QStringLiteral("OK")));
+    ui::KeepTitleVisible(*this);
 }
 
 CPasswordEntryDlg::~CPasswordEntryDlg() { WipeText(password_); }
@@ -45,9 +46,9 @@ CPasswordEntryDlg::~CPasswordEntryDlg() { WipeText(password_); }
 void CPasswordEntryDlg::SetDeviceInfo(const std::string& macText, const std::string& ipText,
                                       const std::string& modelName)
 {
-    macText_ = macText;
-    ipText_ = ipText;
-    modelName_ = modelName;
+    nameLabel_->setText(QString::fromStdString(modelName + " device:"));
+    ipLabel_->setText(QString::fromStdString("IP  " + ipText));
+    macLabel_->setText(QString::fromStdString("MAC  " + macText));
 }
 
 bool CPasswordEntryDlg::GetPassword(std::string& out) const
@@ -63,25 +64,23 @@ void CPasswordEntryDlg::ForgetPassword()
     endedWithOk_ = false;
 }
 
-void CPasswordEntryDlg::OnInitDialog()
+void CPasswordEntryDlg::showEvent(QShowEvent* event)
 {
-    nameLabel_->setText(QString::fromStdString(modelName_ + " device:"));
-    ipLabel_->setText(QString::fromStdString("IP  " + ipText_));
-    macLabel_->setText(QString::fromStdString("MAC  " + macText_));
+    QDialog::showEvent(event);
     passwordEdit_->setFocus();
     passwordEdit_->selectAll();
 }
 
-void CPasswordEntryDlg::OnOK()
+void CPasswordEntryDlg::accept()
 {
     endedWithOk_ = true;
     WipeText(password_);
     password_ = passwordEdit_->text().toStdString();
-    EndDialog(ui::IdOk);
+    QDialog::accept();
 }
 
-void CPasswordEntryDlg::OnCancel()
+void CPasswordEntryDlg::reject()
 {
     endedWithOk_ = false;
-    EndDialog(ui::IdCancel);
+    QDialog::reject();
 }

@@ -1,5 +1,6 @@
 #include "console/Password_Change_Dialog.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -7,7 +8,7 @@
 #include "console/ReceiverText.h"
 #include "core/ProtocolSettings.h"
 #include "core/ReceiverDevice.h"
-#include "platform/ui/Commands.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -17,7 +18,7 @@ QLineEdit* PasswordEdit(QWidget* parent, int id)
     auto* edit = new QLineEdit(parent);
     edit->setEchoMode(QLineEdit::Password);
     edit->setMaxLength(CPassword_Change_Dialog::kMaxPasswordLength);
-    ui::SetControlId(edit, id);
+    edit->setObjectName(ui::IdName(id));
     return edit;
 }
 
@@ -31,7 +32,8 @@ std::string TakeText(QLineEdit* edit)
 
 }  // namespace
 
-CPassword_Change_Dialog::CPassword_Change_Dialog(QWidget* parent) : ui::Dialog(parent)
+CPassword_Change_Dialog::CPassword_Change_Dialog(ReceiverDevice* device, QWidget* parent)
+    : QDialog(parent), device_(device)
 {
     setWindowTitle(QStringLiteral("Password Change"));
     auto* layout = new QVBoxLayout(this);
@@ -43,9 +45,8 @@ CPassword_Change_Dialog::CPassword_Change_Dialog(QWidget* parent) : ui::Dialog(p
     layout->addLayout(form);
 
     layout->addWidget(ui::OkCancelButtons(*this, QStringLiteral("Commit")));
+    newPassword_->setFocus();
 }
-
-void CPassword_Change_Dialog::OnInitDialog() { StartAgain(); }
 
 void CPassword_Change_Dialog::StartAgain()
 {
@@ -54,7 +55,7 @@ void CPassword_Change_Dialog::StartAgain()
     newPassword_->setFocus();
 }
 
-void CPassword_Change_Dialog::OnOK()
+void CPassword_Change_Dialog::accept()
 {
     std::string password = TakeText(newPassword_);
     std::string confirmation = TakeText(confirmation_);
@@ -75,7 +76,7 @@ void CPassword_Change_Dialog::OnOK()
     bool changed = false;
     {
         const ProtocolSettings settings = GetProtocolSettings();
-        changed = device && device->ChangePassword(password, settings.passwordChangeKey);
+        changed = device_ && device_->ChangePassword(password, settings.passwordChangeKey);
     }
     WipeText(password);
     if (!changed) {
@@ -84,5 +85,5 @@ void CPassword_Change_Dialog::OnOK()
         return;
     }
     ui::ShowMessage(this, "Password Successfully Changed", "Success");
-    EndDialog(ui::IdOk);
+    QDialog::accept();
 }

@@ -1,31 +1,30 @@
 #pragma once
 
-#include "platform/ui/Modal.h"
+#include <QDialog>
 
 class QLineEdit;
 class ReceiverDevice;
 
-// The password change: the new password typed twice; Commit sends it to the receiver under the
-// password-change key of the protocol settings.
-class CPassword_Change_Dialog : public ui::Dialog {
+// The password change: the new password typed twice; Commit (accept) sends it to the receiver
+// under the password-change key of the protocol settings, and ends the dialog only when the
+// receiver took it.
+class CPassword_Change_Dialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kNewPasswordEdit = 1221;
     static constexpr int kConfirmationEdit = 1220;
     static constexpr int kMaxPasswordLength = 8;
 
-    explicit CPassword_Change_Dialog(QWidget* parent = nullptr);
+    // device: the receiver whose password changes.
+    explicit CPassword_Change_Dialog(ReceiverDevice* device, QWidget* parent = nullptr);
 
-    // The receiver whose password changes; set before the modal run.
-    ReceiverDevice* device = nullptr;
-
-    void OnInitDialog() override;
     // Commit (also Enter).
-    void OnOK() override;
+    void accept() override;
 
 private:
     void StartAgain();
 
+    ReceiverDevice* device_;
     QLineEdit* newPassword_;
     QLineEdit* confirmation_;
 };

@@ -2,19 +2,18 @@
 
 #include "core/ReceiverDevice.h"
 
-ProgramInfoRefresh::ProgramInfoRefresh(QObject* parent) : QObject(parent), timers_(this)
+ProgramInfoRefresh::ProgramInfoRefresh(QObject* parent) : QObject(parent)
 {
-    timers_.SetHandler([this](int) { OnTimer(); });
+    timer_.setInterval(kPeriodMs);
+    connect(&timer_, &QTimer::timeout, this, &ProgramInfoRefresh::OnTimer);
 }
 
 void ProgramInfoRefresh::Start(ReceiverDevice* device, std::function<void()> redrawTree)
 {
     device_ = device;
     redrawTree_ = std::move(redrawTree);
-    timers_.Start(kTimerId, kPeriodMs);
+    timer_.start();
 }
-
-void ProgramInfoRefresh::Stop() { timers_.Stop(kTimerId); }
 
 void ProgramInfoRefresh::OnTimer()
 {

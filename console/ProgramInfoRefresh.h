@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <functional>
-
-#include "platform/ui/Timers.h"
 
 class ReceiverDevice;
 
@@ -13,20 +12,21 @@ class ReceiverDevice;
 class ProgramInfoRefresh : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kTimerId = 1;
     static constexpr int kPeriodMs = 5000;
 
     explicit ProgramInfoRefresh(QObject* parent = nullptr);
 
     void Start(ReceiverDevice* device, std::function<void()> redrawTree);
-    void Stop();
-    bool Running() const { return timers_.IsRunning(kTimerId); }
-    int Period() const { return timers_.Period(kTimerId); }
+    void Stop() { timer_.stop(); }
+    bool Running() const { return timer_.isActive(); }
+    int Period() const { return timer_.interval(); }
+
+public slots:
     // One tick: the refresh (its result is not examined), then the redraw.
     void OnTimer();
 
 private:
-    ui::TimerSet timers_;
+    QTimer timer_;
     ReceiverDevice* device_ = nullptr;
     std::function<void()> redrawTree_;
 };

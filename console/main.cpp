@@ -9,10 +9,10 @@ int main(int argc, char** argv)
     // Numbers cross as text in the C locale whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
     // The main window stays hidden while a receiver is chosen: closing a message box then must
-    // not end the program.
+    // not end the program; the main window's end does.
     QApplication::setQuitOnLastWindowClosed(false);
 
     CLumaqMgmtApp app;
     app.InitInstance();
-    return 0;
+    return QApplication::exec();
 }

@@ -9,7 +9,7 @@ sanitize=""
 if [ "${1:-}" = "--sanitize" ]; then sanitize="${2:?address or thread}"; fi
 tools/install-deps.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS limits the build's parallel jobs
 case "$sanitize" in
   "")      dir=build/release; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   address) dir=build/asan;    flags=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address -DBUILD_BENCH=OFF) ;;

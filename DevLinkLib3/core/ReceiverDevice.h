@@ -106,11 +106,15 @@ public:
     bool OpenDevice(int timeoutMs, int& error, bool statusOnly = false);
     bool OpenSockets(int timeoutMs, int& error, bool usePending, bool statusOnly = false);
     void CloseDevice();
-    bool SendCommand(int channel, const uint8_t* message, int length);
-    // receivedLength, when given, gets the true length of the last datagram received, also when it
-    // was longer than the reply buffer took (-1 for none).
-    bool QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength, int expectedLength,
-                      int* receivedLength = nullptr);
+    // The two exchanges of a command channel. A family whose replies are matched otherwise than by
+    // their length (the K700 family matches the echoed opcode) overrides both.
+    // SendCommand: true when an answer of the message's length came within the tries.
+    virtual bool SendCommand(int channel, const uint8_t* message, int length);
+    // QueryCommand: true when a reply of expectedLength bytes (any up to 1500 for 0) came into
+    // reply. receivedLength, when given, gets the true length of the last datagram received, also
+    // when it was longer than the reply buffer took (-1 for none).
+    virtual bool QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength,
+                              int expectedLength, int* receivedLength = nullptr);
     bool DecodeStatus();
     bool SocketsOpen() const;
     // Whether a status datagram is this receiver's: sent from its current RECEIVER_IP (or, with

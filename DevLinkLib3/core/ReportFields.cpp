@@ -95,16 +95,16 @@ namespace ReportText {
 std::string Decimal(int64_t value) { return ToChars(value); }
 std::string Decimal(uint64_t value) { return ToChars(value); }
 
-std::string Fixed(double value)
+std::string Fixed(double value, int decimals)
 {
     if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-    return ToChars(value, std::chars_format::fixed, 6);
+    return ToChars(value, std::chars_format::fixed, decimals);
 }
 
-std::string Scientific(double value)
+std::string Scientific(double value, int decimals)
 {
     if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-    return ToChars(value, std::chars_format::scientific, 2);
+    return ToChars(value, std::chars_format::scientific, decimals);
 }
 
 }  // namespace ReportText

@@ -56,8 +56,8 @@ std::string Decimal(uint64_t value);
 inline std::string Decimal(int value) { return Decimal(static_cast<int64_t>(value)); }
 inline std::string Decimal(unsigned value) { return Decimal(static_cast<uint64_t>(value)); }
 inline std::string Flag(bool on) { return on ? "1" : "0"; }
-// "%f": six decimals.
-std::string Fixed(double value);
-// "%.2e".
-std::string Scientific(double value);
+// "%f": six decimals ("%.1f" and the like with another count).
+std::string Fixed(double value, int decimals = 6);
+// "%.2e" ("%.3e" and the like with another count of decimals).
+std::string Scientific(double value, int decimals = 2);
 }  // namespace ReportText

@@ -6,9 +6,10 @@
 // asks that address instead of broadcasting, so nothing leaves the machine even outside the
 // namespace.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -27,10 +28,9 @@
 #include "console/PasswordEntryDlg.h"
 #include "console/ReceiverFinder.h"
 #include "platform/net/UdpSocket.h"
-#include "platform/ui/Commands.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/Modal.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ long MemoryKb(const std::string& field)
 
 void Click(QWidget* root, int id)
 {
-    if (auto* button = ui::FindControl<QAbstractButton>(root, id)) button->click();
+    if (auto* button = root->findChild<QAbstractButton*>(ui::IdName(id))) button->click();
 }
 
 // No message box may appear while monitoring; one that does is printed and answered.
@@ -75,13 +75,15 @@ public:
     int shown = 0;
 };
 
-// Plays the operator: the device list, the login prompt, then the main window's run.
-class Operator : public ui::ModalRunner {
+// Plays the operator in the device list and the login prompt.
+class Operator : public ui::DialogRunner {
 public:
     explicit Operator(const Options& options) : options_(options) {}
 
-    int Run(ui::Dialog& dialog) override
+    int Run(QDialog& dialog) override
     {
+        bool ended = false;
+        QObject::connect(&dialog, &QDialog::finished, [&ended] { ended = true; });
         if (auto* list = dynamic_cast<CDeviceManagementDlg*>(&dialog)) {
             const std::optional<uint32_t> address = net::ParseIPv4(options_.address);
             if (address) {
@@ -91,53 +93,76 @@ public:
                     list->ManagedList()->findItems(QString::fromStdString(options_.address), Qt::MatchExactly, 1);
                 if (!rows.isEmpty()) emit list->ManagedList()->itemDoubleClicked(rows.front(), 1);
             }
-            if (!list->Ended()) list->EndDialog(ui::IdCancel);
+            // The probe answers on its own time.
+            QElapsedTimer clock;
+            clock.start();
+            while (list->Probing() && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         } else if (auto* prompt = dynamic_cast<CPasswordEntryDlg*>(&dialog)) {
-            if (auto* edit = ui::FindControl<QLineEdit>(prompt, 1108)) edit->setText(QString::fromStdString(options_.password));
-            Click(prompt, ui::IdOk);
-        } else if (auto* main = dynamic_cast<CLumaqMgmtDlg*>(&dialog)) {
-            Monitor(*main);
+            if (auto* edit = prompt->findChild<QLineEdit*>(ui::IdName(CPasswordEntryDlg::kPasswordEdit)))
+                edit->setText(QString::fromStdString(options_.password));
+            prompt->accept();
         }
-        if (!dialog.Ended()) dialog.EndDialog(ui::IdCancel);
+        if (!ended) dialog.reject();
         return dialog.result();
     }
 
+private:
+    const Options& options_;
+};
+
+// Watches the main window: waits for the first report, measures a window of the given length in
+// the application's own event loop, as when an operator watches it, and leaves through "E&xit".
+class Monitor : public QObject {
+public:
+    Monitor(CLumaqMgmtDlg& main, const Options& options) : main_(main), options_(options)
+    {
+        connect(&poll_, &QTimer::timeout, this, [this] { WaitForReport(); });
+        poll_.start(50);
+        clock_.start();
+    }
     bool monitored = false;
 
 private:
-    void Monitor(CLumaqMgmtDlg& main)
+    void WaitForReport()
     {
-        if (main.Ended()) return;
-        main.show();
-        // Wait for the first report, then measure a window of the given length.
-        QElapsedTimer clock;
-        clock.start();
-        while (!main.status.receiverResponding && clock.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!main.status.receiverResponding) {
+        if (!main_.status.receiverResponding) {
+            if (clock_.elapsed() < 30000) return;
             std::cerr << "console-monitor: the receiver never reported\n";
-            main.commands.Issue(cmd::Exit);
+            poll_.stop();
+            Exit();
             return;
         }
-        const double cpuBefore = CpuSeconds();
-        const int ticksBefore = main.status.timerTicks;
-        clock.restart();
-        // The window's own event loop, as when an operator watches it.
-        QEventLoop loop;
-        QTimer::singleShot(options_.seconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
-        const double cpu = CpuSeconds() - cpuBefore;
+        poll_.stop();
+        cpuBefore_ = CpuSeconds();
+        ticksBefore_ = main_.status.timerTicks;
+        clock_.restart();
+        QTimer::singleShot(options_.seconds * 1000, this, [this] { Report(); });
+    }
+
+    void Report()
+    {
+        const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
+        const double cpu = CpuSeconds() - cpuBefore_;
         std::printf("monitored for %.1f s: %d status ticks, responding at the end: %s\n", elapsed,
-                    main.status.timerTicks - ticksBefore, main.status.receiverResponding ? "yes" : "no");
+                    main_.status.timerTicks - ticksBefore_, main_.status.receiverResponding ? "yes" : "no");
         std::printf("CPU time used: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
         std::printf("resident memory: %ld kB now, %ld kB at most\n", MemoryKb("VmRSS"), MemoryKb("VmHWM"));
         std::fflush(stdout);
         monitored = true;
-        main.commands.Issue(cmd::Exit);
+        Exit();
     }
 
+    void Exit()
+    {
+        if (QAction* exit = main_.findChild<QAction*>(ui::IdName(cmd::Exit))) exit->trigger();
+    }
+
+    CLumaqMgmtDlg& main_;
     const Options& options_;
+    QTimer poll_;
+    QElapsedTimer clock_;
+    double cpuBefore_ = 0;
+    int ticksBefore_ = 0;
 };
 
 int Usage()
@@ -184,8 +209,10 @@ int main(int argc, char** argv)
     ReportingPrompter prompter;
     ui::ScopedPrompter prompterScope(prompter);
     Operator player(options);
-    ui::ScopedModalRunner runnerScope(player);
+    ui::ScopedDialogRunner runnerScope(player);
     CLumaqMgmtApp app(services);
     app.InitInstance();
-    return player.monitored && prompter.shown == 0 ? 0 : 1;
+    Monitor monitor(*app.MainWindow(), options);
+    const int code = QApplication::exec();
+    return code == 0 && monitor.monitored && prompter.shown == 0 ? 0 : 1;
 }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <QWidget>
-#include <functional>
-#include <string>
+#include <QCursor>
 #include <vector>
-
-class QPixmap;
 
 namespace ui {
 
@@ -29,20 +25,6 @@ public:
 
 private:
     std::vector<Qt::CursorShape> shapes_;
-};
-
-// Runs work on a thread of its own while this thread keeps painting its windows and serving
-// timers (input is held back until the work is done). Returns when the work has finished.
-// The work must not touch widgets.
-void RunWithoutFreezing(const std::function<void()>& work);
-
-// A small borderless window with a picture and a line of text, shown while a search runs.
-class SearchSplash : public QWidget {
-    Q_OBJECT
-public:
-    SearchSplash(const QPixmap& picture, const std::string& text, QWidget* parent = nullptr);
-    // Shows the splash centred on the screen and paints it at once.
-    void ShowNow();
 };
 
 }  // namespace ui

@@ -37,12 +37,20 @@ std::optional<std::string> PickFile(QWidget* parent, const FileRequest& request)
 QString QtFilter(const std::string& filter)
 {
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-    QStringList labels;
+    QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty()) break;
-        labels << parts[i];
+        // "*.*" means every file; on Linux it would hide the files whose names have no point.
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+        // Qt takes the patterns from the parentheses of the label, so they show what is matched.
+        QString label = parts[i];
+        const qsizetype open = label.lastIndexOf(QLatin1Char('('));
+        if (open >= 0) label.truncate(open);
+        entries << label.trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
-    return labels.join(QStringLiteral(";;"));
+    return entries.join(QStringLiteral(";;"));
 }
 
 ScopedFilePicker::ScopedFilePicker(FilePicker& picker) : previous_(current) { current = &picker; }

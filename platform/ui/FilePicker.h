@@ -27,7 +27,7 @@ public:
 };
 
 std::optional<std::string> PickFile(QWidget* parent, const FileRequest& request);
-// The filter in Qt's form ("Configuration Files (*.xml);;All Files (*.*)").
+// The filter in Qt's form ("Configuration Files (*.xml);;All Files (*)"), every pattern "*.*" as "*".
 QString QtFilter(const std::string& filter);
 
 class ScopedFilePicker {

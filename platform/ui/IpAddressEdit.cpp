@@ -1,12 +1,25 @@
 #include "platform/ui/IpAddressEdit.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
+#include <algorithm>
 
 namespace ui {
+namespace {
+
+// Up to three digits with a value of at most 255 (empty is a blank field).
+bool IsFieldText(const QString& text)
+{
+    if (text.size() > 3) return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return text.isEmpty() || text.toInt() <= 255;
+}
+
+}  // namespace
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
 {
@@ -16,34 +29,91 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
     for (size_t i = 0; i < fields_.size(); ++i) {
         if (i > 0) layout->addWidget(new QLabel(QStringLiteral("."), this));
         auto* field = new QLineEdit(this);
-        field->setValidator(new QIntValidator(0, 255, field));
-        field->setMaxLength(3);
         field->setAlignment(Qt::AlignCenter);
         field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8);
         field->installEventFilter(this);
         layout->addWidget(field);
         fields_[i] = field;
         const int index = static_cast<int>(i);
-        connect(field, &QLineEdit::textEdited, this, [this, index, field](const QString& text) {
-            // Three digits or a point move on to the next field, as an address control does.
-            if (text.size() == 3 && index < 3 && field->hasAcceptableInput()) fields_[static_cast<size_t>(index) + 1]->setFocus();
+        connect(field, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+            if (IsFieldText(text)) accepted_[i] = text;
         });
+        connect(field, &QLineEdit::textEdited, this, [this, index](const QString& text) { OnFieldEdited(index, text); });
         connect(field, &QLineEdit::editingFinished, this, [this, index] { emit fieldChanged(index); });
     }
     setFocusProxy(fields_[0]);
 }
 
+IpAddressEdit::~IpAddressEdit()
+{
+    // A field that loses the focus while the widgets are taken down reports nothing any more.
+    for (QLineEdit* field : fields_) {
+        field->removeEventFilter(this);
+        field->disconnect(this);
+    }
+}
+
+int IpAddressEdit::IndexOf(const QObject* field) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i] == field) return static_cast<int>(i);
+    return -1;
+}
+
+void IpAddressEdit::MoveTo(int index)
+{
+    QLineEdit* field = fields_[static_cast<size_t>(index)];
+    field->setFocus();
+    field->selectAll();
+}
+
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->text() == QStringLiteral(".")) {
-            for (size_t i = 0; i + 1 < fields_.size(); ++i)
-                if (fields_[i] == watched) fields_[i + 1]->setFocus();
-            return true;
-        }
+    const int index = IndexOf(watched);
+    if (index < 0) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) justMoved_ = false;
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    if (static_cast<QKeyEvent*>(event)->text() != QStringLiteral(".")) {
+        justMoved_ = false;
+        return QWidget::eventFilter(watched, event);
     }
-    return QWidget::eventFilter(watched, event);
+    // The point that ends the three digits which already moved the focus on belongs to them.
+    if (justMoved_)
+        justMoved_ = false;
+    else if (index < 3)
+        MoveTo(index + 1);
+    return true;
+}
+
+void IpAddressEdit::OnFieldEdited(int index, const QString& text)
+{
+    QLineEdit* field = fields_[static_cast<size_t>(index)];
+    if (FillFromAddressText(text)) return;
+    if (!IsFieldText(text)) {
+        // Not a number of 0-255: the edit is refused.
+        const int cursor = field->cursorPosition() - 1;
+        field->setText(accepted_[static_cast<size_t>(index)]);
+        field->setCursorPosition(std::max(0, cursor));
+        return;
+    }
+    if (text.size() == 3 && index < 3) {
+        MoveTo(index + 1);
+        justMoved_ = true;
+    }
+}
+
+bool IpAddressEdit::FillFromAddressText(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    for (const QString& part : parts)
+        if (part.isEmpty() || !IsFieldText(part)) return false;
+    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->setText(parts[static_cast<qsizetype>(i)]);
+    justMoved_ = false;
+    MoveTo(3);
+    fields_[3]->deselect();
+    fields_[3]->end(false);
+    return true;
 }
 
 int IpAddressEdit::GetAddress(std::array<uint8_t, 4>& bytes) const
@@ -51,9 +121,7 @@ int IpAddressEdit::GetAddress(std::array<uint8_t, 4>& bytes) const
     int filled = 0;
     for (size_t i = 0; i < fields_.size(); ++i) {
         const QString text = fields_[i]->text();
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        bytes[i] = static_cast<uint8_t>(ok && value >= 0 && value <= 255 ? value : 0);
+        bytes[i] = static_cast<uint8_t>(IsFieldText(text) && !text.isEmpty() ? text.toInt() : 0);
         if (!text.isEmpty()) ++filled;
     }
     return filled;

@@ -9,11 +9,15 @@ class QLineEdit;
 namespace ui {
 
 // An IPv4 address control: four fields of 0 to 255 separated by points. A blank field reads
-// as 0. fieldChanged is emitted when the operator leaves a field whose text changed.
+// as 0. Typing moves on to the next field after three digits or at a point; a point typed right
+// after such a move stays in the field it arrived in. A whole dotted address pasted or typed into
+// a field fills the four fields. fieldChanged is emitted when the operator leaves a field whose
+// text changed.
 class IpAddressEdit : public QWidget {
     Q_OBJECT
 public:
     explicit IpAddressEdit(QWidget* parent = nullptr);
+    ~IpAddressEdit() override;
 
     // The four bytes, first the most significant; answers how many fields are not blank.
     int GetAddress(std::array<uint8_t, 4>& bytes) const;
@@ -32,7 +36,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void OnFieldEdited(int index, const QString& text);
+    bool FillFromAddressText(const QString& text);
+    void MoveTo(int index);
+    int IndexOf(const QObject* field) const;
+
     std::array<QLineEdit*, 4> fields_{};
+    std::array<QString, 4> accepted_;  // the last text of each field that was a number 0-255
+    bool justMoved_ = false;           // the focus moved on by itself after a third digit
 };
 
 }  // namespace ui

@@ -7,16 +7,16 @@ namespace {
 
 class SystemTrayIcon : public TrayIcon {
 public:
-    explicit SystemTrayIcon(QObject* owner) : icon_(owner)
+    SystemTrayIcon() : icon_(this)
     {
-        QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::DoubleClick && onDoubleClick) onDoubleClick();
+        connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick) emit doubleClicked();
         });
     }
-    void Add(int, const QIcon& icon, const std::string& tip) override
+    void Add(int, const QIcon& icon, const QString& tip) override
     {
         icon_.setIcon(icon);
-        icon_.setToolTip(QString::fromStdString(tip));
+        icon_.setToolTip(tip);
         if (QSystemTrayIcon::isSystemTrayAvailable()) icon_.show();
     }
     void Modify(int, const QIcon& icon) override { icon_.setIcon(icon); }
@@ -29,6 +29,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TrayIcon> MakeSystemTrayIcon(QObject* owner) { return std::make_unique<SystemTrayIcon>(owner); }
+std::unique_ptr<TrayIcon> MakeSystemTrayIcon() { return std::make_unique<SystemTrayIcon>(); }
 
 }  // namespace ui

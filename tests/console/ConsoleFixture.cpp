@@ -1,11 +1,13 @@
 #include "tests/console/ConsoleFixture.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <atomic>
 
 #include <unistd.h>
 
-#include "console/CommandIds.h"
 #include "console/PasswordEntryDlg.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -31,6 +33,7 @@ void FakeFinder::DiscoverAll(ReceiverList& list, ReceiverOwner& owner)
 
 std::unique_ptr<ReceiverDevice> FakeFinder::ProbeAddress(const std::string& ip, int, int, int)
 {
+    if (duringProbe) duringProbe();
     probed.push_back(ip);
     auto it = probeAnswers.find(ip);
     if (it == probeAnswers.end()) return nullptr;
@@ -56,27 +59,47 @@ TempAppData::~TempAppData()
     std::filesystem::remove_all(folder_, error);
 }
 
-ConsoleTest::ConsoleTest() : exitHandler([this](int code) { exitCodes.push_back(code); }) {}
-
 ConsoleServices ConsoleTest::Services()
 {
     ConsoleServices services;
     services.finder = finder;
-    services.makeTray = [record = tray](QObject*) { return std::make_unique<FakeTrayIcon>(record); };
+    services.makeTray = [record = tray] { return std::make_unique<FakeTrayIcon>(record); };
     services.clock = [this] { return now; };
     return services;
+}
+
+void ConsoleTest::Watch(CLumaqMgmtDlg& window)
+{
+    QObject::connect(&window, &CLumaqMgmtDlg::ended, [this](int code) { ends.push_back(code); });
+}
+
+void ConsoleTest::StartUp(CLumaqMgmtDlg& window)
+{
+    window.Start();
+    ASSERT_TRUE(WaitFor([&window] { return !window.Searching(); })) << "the search did not end";
+    QCoreApplication::processEvents();
 }
 
 void ConsoleTest::Report(CLumaqMgmtDlg& window)
 {
     window.pollState.lastStatusTime.store(now);
     window.pollState.newStatus.store(true);
-    window.OnTimer(IDT_STATUS);
+    window.OnStatusTick();
 }
 
-ScriptedModalRunner::Step ConsoleTest::ChooseFound(const std::string& ip)
+void ConsoleTest::Issue(CLumaqMgmtDlg& window, int id)
 {
-    return [ip](ui::Dialog& dialog) {
+    // The counter Reset buttons are plain buttons; every other command is an action.
+    if (auto* button = window.findChild<QPushButton*>(ui::IdName(id))) {
+        emit button->clicked();
+        return;
+    }
+    if (QAction* action = CommandAction(&window, id)) emit action->triggered();
+}
+
+ScriptedDialogs::Step ConsoleTest::ChooseFound(const std::string& ip)
+{
+    return [ip](QDialog& dialog) {
         auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
         const QList<QTreeWidgetItem*> rows =
             list.FoundList()->findItems(QString::fromStdString(ip), Qt::MatchExactly, 1);
@@ -85,9 +108,9 @@ ScriptedModalRunner::Step ConsoleTest::ChooseFound(const std::string& ip)
     };
 }
 
-ScriptedModalRunner::Step ConsoleTest::ChooseManaged(const std::string& ip)
+ScriptedDialogs::Step ConsoleTest::ChooseManaged(const std::string& ip)
 {
-    return [ip](ui::Dialog& dialog) {
+    return [ip](QDialog& dialog) {
         auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
         list.AddressField()->SetAddress(net::ParseIPv4(ip).value());
         Click(&list, CDeviceManagementDlg::kAddButton);
@@ -98,23 +121,23 @@ ScriptedModalRunner::Step ConsoleTest::ChooseManaged(const std::string& ip)
     };
 }
 
-ScriptedModalRunner::Step ConsoleTest::CancelList()
+ScriptedDialogs::Step ConsoleTest::CancelList()
 {
-    return [](ui::Dialog& dialog) { Click(&dynamic_cast<CDeviceManagementDlg&>(dialog), ui::IdCancel); };
+    return [](QDialog& dialog) { PressCancel(dynamic_cast<CDeviceManagementDlg&>(dialog)); };
 }
 
-ScriptedModalRunner::Step ConsoleTest::EnterPassword(const std::string& password)
+ScriptedDialogs::Step ConsoleTest::EnterPassword(const std::string& password)
 {
-    return [password](ui::Dialog& dialog) {
+    return [password](QDialog& dialog) {
         auto& prompt = dynamic_cast<CPasswordEntryDlg&>(dialog);
-        Type(&prompt, 1108, password);
-        Click(&prompt, ui::IdOk);
+        Type(&prompt, CPasswordEntryDlg::kPasswordEdit, password);
+        PressOk(prompt);
     };
 }
 
-ScriptedModalRunner::Step ConsoleTest::CancelPrompt()
+ScriptedDialogs::Step ConsoleTest::CancelPrompt()
 {
-    return [](ui::Dialog& dialog) { Click(&dynamic_cast<CPasswordEntryDlg&>(dialog), ui::IdCancel); };
+    return [](QDialog& dialog) { PressCancel(dynamic_cast<CPasswordEntryDlg&>(dialog)); };
 }
 
 }  // namespace testsupport

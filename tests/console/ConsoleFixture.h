@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,6 @@
 #include "console/LumaqMgmtDlg.h"
 #include "console/ReceiverFinder.h"
 #include "platform/ui/AppData.h"
-#include "platform/ui/ProcessExit.h"
 #include "tests/console/ScriptedReceiver.h"
 #include "tests/support/ui/UiScripts.h"
 
@@ -23,13 +23,14 @@ namespace testsupport {
 std::string UnsupportedDeviceMessageFor(const std::string& displayName);
 
 // Hands out the receivers a test prepared: all of them to discovery, and the one made for an
-// address to the probe.
+// address to the probe. Both run on a worker thread.
 class FakeFinder : public ReceiverFinder {
 public:
     void DiscoverAll(ReceiverList& list, ReceiverOwner& owner) override;
     std::unique_ptr<ReceiverDevice> ProbeAddress(const std::string& ip, int timeoutMs, int tries, int mode) override;
 
     std::function<void()> duringDiscovery;  // runs on discovery's thread before it answers
+    std::function<void()> duringProbe;      // runs on the probe's thread before it answers
     std::vector<std::unique_ptr<ReceiverDevice>> found;
     std::map<std::string, std::unique_ptr<ReceiverDevice>> probeAnswers;
     std::vector<std::string> probed;
@@ -49,29 +50,43 @@ private:
 };
 
 // A main window on fakes: the receivers that discovery finds, a tray that records, a folder of
-// its own, and process ends recorded instead of taken.
+// its own. No message box, dialog or file dialog opens unless the test scripts it: the fixture's
+// own scripts fail the test on any that it did not.
 class ConsoleTest : public ::testing::Test {
 protected:
-    ConsoleTest();
     ConsoleServices Services();
+    // Records the window's ends in ends.
+    void Watch(CLumaqMgmtDlg& window);
+    // The start-up up to its end: the search, the selection that the test scripted, and whatever
+    // the selection left queued (the close after a failed one).
+    void StartUp(CLumaqMgmtDlg& window);
     // A status report decoded by the poll thread, as the next status tick finds it.
     void Report(CLumaqMgmtDlg& window);
+public:
+    // Issues a command as its menu item, button or tray entry would, whether or not it is enabled.
+    static void Issue(CLumaqMgmtDlg& window, int id);
+
+protected:
     // The device list script step that double-clicks the found row showing ip.
-    static ScriptedModalRunner::Step ChooseFound(const std::string& ip);
+    static ScriptedDialogs::Step ChooseFound(const std::string& ip);
     // The device list script step that adds ip to the managed list and double-clicks it.
-    static ScriptedModalRunner::Step ChooseManaged(const std::string& ip);
-    static ScriptedModalRunner::Step CancelList();
+    static ScriptedDialogs::Step ChooseManaged(const std::string& ip);
+    static ScriptedDialogs::Step CancelList();
     // The login prompt step that types the password and presses OK.
-    static ScriptedModalRunner::Step EnterPassword(const std::string& password);
-    static ScriptedModalRunner::Step CancelPrompt();
+    static ScriptedDialogs::Step EnterPassword(const std::string& password);
+    static ScriptedDialogs::Step CancelPrompt();
 
     std::shared_ptr<ReceiverLog> log = std::make_shared<ReceiverLog>();
     std::shared_ptr<FakeFinder> finder = std::make_shared<FakeFinder>();
     std::shared_ptr<TrayRecord> tray = std::make_shared<TrayRecord>();
-    std::vector<int> exitCodes;
-    int64_t now = 1000;  // the clock of status reports, in whole seconds
+    std::vector<int> ends;  // the exit codes of the windows' ends
+    int64_t now = 1000;     // the clock of status reports, in whole seconds
     TempAppData appData;
-    ui::ScopedExitHandler exitHandler;
+
+private:
+    ScriptedPrompter noMessages_;
+    ScriptedDialogs noDialogs_;
+    ScriptedFilePicker noFiles_;
 };
 
 }  // namespace testsupport

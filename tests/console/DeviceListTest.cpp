@@ -1,6 +1,9 @@
 // The device list: the found and managed lists, sorting, adding and deleting, the managed-list
 // file, and choosing a receiver by double click.
 #include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -60,12 +63,14 @@ std::string ReadFile(const std::filesystem::path& path)
 class DeviceListTest : public ConsoleTest {
 protected:
     void Find(std::unique_ptr<ReceiverDevice> receiver) { list.Append(owner.Adopt(std::move(receiver))); }
+    DeviceListTest()
+    {
+        QObject::connect(&dialog, &QDialog::finished, [this](int result) { results.push_back(result); });
+    }
     void Open(ReceiverFinder* probe = nullptr)
     {
-        dialog.SetReceiverList(&list);
-        dialog.SetReceiverOwner(&owner);
         dialog.SetReceiverFinder(probe ? probe : finder.get());
-        dialog.OnInitDialog();
+        dialog.SetReceiverList(&list, &owner);
     }
     void Add(const std::string& ip, const std::string& name = "")
     {
@@ -73,11 +78,17 @@ protected:
         dialog.NameField()->setText(QString::fromStdString(name));
         Click(&dialog, CDeviceManagementDlg::kAddButton);
     }
-    void DoubleClickManaged(int row) { emit dialog.ManagedList()->itemDoubleClicked(dialog.ManagedList()->topLevelItem(row), 0); }
+    // Double-clicks the managed row and waits for the probe's answer.
+    void DoubleClickManaged(int row)
+    {
+        emit dialog.ManagedList()->itemDoubleClicked(dialog.ManagedList()->topLevelItem(row), 0);
+        ASSERT_TRUE(WaitFor([this] { return !dialog.Probing(); }, 10000)) << "the probe did not end";
+    }
 
     ReceiverList list;
     ReceiverOwner owner;
     CDeviceManagementDlg dialog;
+    std::vector<int> results;  // every end of the dialog
 };
 
 TEST_F(DeviceListTest, OpensWithTheFoundListByAddressHighestFirstAndNamesDuplicates)
@@ -141,13 +152,13 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
     const std::vector<ManagedDevice> two = {{"Unknown", "10.1.2.3", "Unknown", "lab"},
                                             {"K500", "10.0.0.9", "02-51-73-00-00-09", ""}};
     EXPECT_EQ(dialog.ManagedRows(), two);
-    EXPECT_EQ(LoadManagedList(appData.ListFile().string()), two);
+    EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows, two);
 
     prompter.Expect("Error", "No item has been selected!");
     Click(&dialog, CDeviceManagementDlg::kDeleteButton);
     dialog.ManagedList()->topLevelItem(0)->setSelected(true);
     Click(&dialog, CDeviceManagementDlg::kDeleteButton);
-    EXPECT_EQ(LoadManagedList(appData.ListFile().string()), std::vector<ManagedDevice>{two[1]});
+    EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows, std::vector<ManagedDevice>{two[1]});
 
     prompter.ExpectQuestion("WARNING", "Are you sure you want to delete your list of receivers?", false);
     Click(&dialog, CDeviceManagementDlg::kDeleteAllButton);
@@ -176,38 +187,112 @@ TEST_F(DeviceListTest, EnterMovesToAddAndNeverEndsTheDialog)
     EXPECT_EQ(dialog.ManagedRows().size(), 1u);
     dialog.ManagedList()->setFocus();
     enter();
-    EXPECT_FALSE(dialog.Ended());
+    EXPECT_TRUE(results.empty());
     EXPECT_EQ(dialog.ManagedRows().size(), 1u);
 }
 
 TEST_F(DeviceListTest, FileRoundTripAndTolerantReading)
 {
     const std::string path = appData.ListFile().string();
-    EXPECT_TRUE(LoadManagedList(path).empty()) << "no file yet";
+    EXPECT_TRUE(LoadManagedList(path).rows.empty()) << "no file yet";
+    EXPECT_FALSE(LoadManagedList(path).unreadable) << "no file yet";
     const std::vector<ManagedDevice> rows = {{"K500 Pro", "10.0.0.1", "02-51-73-00-00-01", "roof \"east\" & <dish>"},
                                              {"Unknown", "172.16.0.200", "Unknown", ""}};
     ASSERT_TRUE(SaveManagedList(path, rows));
-    EXPECT_EQ(LoadManagedList(path), rows);
+    EXPECT_EQ(LoadManagedList(path).rows, rows);
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
     // A write that cannot complete leaves the old file as it was.
     std::filesystem::create_directory(path + ".tmp");
     EXPECT_FALSE(SaveManagedList(path, {}));
-    EXPECT_EQ(LoadManagedList(path), rows);
+    EXPECT_EQ(LoadManagedList(path).rows, rows);
     std::filesystem::remove(path + ".tmp");
 
+    // Missing attributes read as empty; an address that does not parse is kept as it stands.
     std::ofstream(path) << "<RECEIVERS>"
                            "<RECEIVER Type=\"K500\" IP=\"10.0.0.1\" Name=\"no mac\"/>"
                            "<RECEIVER Type=\"K500\" IP=\"10.0.0.256\" MAC=\"x\" Name=\"bad address\"/>"
                            "<RECEIVER Type=\"K500\" IP=\"0x0a000001\" MAC=\"x\" Name=\"hexadecimal\"/>"
                            "<RECEIVER IP=\"10.0.0.2\" MAC=\"02-51-73-00-00-02\"/>"
                            "</RECEIVERS>";
-    EXPECT_EQ(LoadManagedList(path), (std::vector<ManagedDevice>{{"K500", "10.0.0.1", "", "no mac"},
-                                                                 {"", "10.0.0.2", "02-51-73-00-00-02", ""}}));
-    std::ofstream(path) << "<RECEIVERS><RECEIVER IP=\"10.0.0.1\"";
-    EXPECT_TRUE(LoadManagedList(path).empty());
-    std::ofstream(path) << "<OTHER><RECEIVER IP=\"10.0.0.1\"/></OTHER>";
-    EXPECT_TRUE(LoadManagedList(path).empty());
+    const ManagedListFile tolerant = LoadManagedList(path);
+    EXPECT_FALSE(tolerant.unreadable);
+    EXPECT_EQ(tolerant.rows, (std::vector<ManagedDevice>{{"K500", "10.0.0.1", "", "no mac"},
+                                                         {"K500", "10.0.0.256", "x", "bad address"},
+                                                         {"K500", "0x0a000001", "x", "hexadecimal"},
+                                                         {"", "10.0.0.2", "02-51-73-00-00-02", ""}}));
+}
+
+// A file that gives no list is reported, never parsed past the bounds of a list file, and never
+// taken for an empty list.
+TEST_F(DeviceListTest, FilesThatCannotBeReadAreRecognised)
+{
+    const std::string row = "<RECEIVER Type=\"K500\" IP=\"10.0.0.1\" MAC=\"Unknown\" Name=\"roof\"/>";
+    std::string manyRows = "<RECEIVERS>";
+    for (int i = 0; i < 5000; ++i) manyRows += row;
+    manyRows += "</RECEIVERS>";
+    const auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "<RECEIVERS>";
+        return text;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"cut short", "<RECEIVERS><RECEIVER IP=\"10.0.0.1\""},
+        {"another root", "<OTHER><RECEIVER IP=\"10.0.0.1\"/></OTHER>"},
+        {"not XML", "10.0.0.1 roof\n"},
+        {"too many elements", manyRows},
+        {"nested as deep as the element bound lets the parser go", nested(4000)},
+        {"nested 50,000 deep", nested(50000)},
+        {"larger than a list file", "<RECEIVERS>" + std::string(2 << 20, ' ') + row + "</RECEIVERS>"},
+    };
+    const std::string path = appData.ListFile().string();
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        std::ofstream(path, std::ios::trunc) << text;
+        const ManagedListFile file = LoadManagedList(path);
+        EXPECT_TRUE(file.unreadable);
+        EXPECT_TRUE(file.rows.empty());
+    }
+    std::ofstream(path, std::ios::trunc) << "<RECEIVERS />";
+    EXPECT_FALSE(LoadManagedList(path).unreadable);
+}
+
+// The operator is told once; the file is moved aside, unchanged, before the list is first saved.
+TEST_F(DeviceListTest, AnUnreadableFileIsReportedAndKept)
+{
+    const std::string broken = "<RECEIVERS><RECEIVER IP=\"10.0.0.1\" Name=\"roof\"";
+    std::ofstream(appData.ListFile()) << broken;
+    const std::string path = appData.ListFile().string();
+    ScriptedPrompter prompter;
+    prompter.Expect("WARNING",
+                    "The managed list could not be read from " + path + ".\n\nThe file is kept: it is moved to " +
+                        path + ".bad when the list is saved again.",
+                    ui::Icon::Warning);
+    Open();
+    EXPECT_TRUE(dialog.ManagedRows().empty());
+    EXPECT_EQ(ReadFile(appData.ListFile()), broken) << "opening changes nothing";
+
+    Add("10.1.2.3", "lab");
+    Add("10.1.2.4", "shed");
+    EXPECT_EQ(ReadFile(path + ".bad"), broken);
+    EXPECT_EQ(LoadManagedList(path).rows.size(), 2u);
+}
+
+// A row whose address does not parse is shown, written back as it stands, and never probed.
+TEST_F(DeviceListTest, RowsWithoutAValidAddressAreKeptButNotProbed)
+{
+    const ManagedDevice odd{"K500", "10.0.0.256", "02-51-73-00-00-08", "typo"};
+    ASSERT_TRUE(SaveManagedList(appData.ListFile().string(), {odd}));
+    Open();
+    EXPECT_EQ(dialog.ManagedRows(), std::vector<ManagedDevice>{odd});
+    ScriptedPrompter prompter;
+    prompter.Expect("ERROR", "The IP address of this entry, \"10.0.0.256\", is not a valid address.", ui::Icon::Error);
+    DoubleClickManaged(0);
+    EXPECT_TRUE(finder->probed.empty());
+    EXPECT_TRUE(results.empty());
+    Add("10.1.2.3");
+    EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows,
+              (std::vector<ManagedDevice>{odd, {"Unknown", "10.1.2.3", "Unknown", ""}}));
 }
 
 TEST_F(DeviceListTest, WithoutAnApplicationDataFolderNothingIsWritten)
@@ -228,11 +313,10 @@ TEST_F(DeviceListTest, DoubleClickOnAFoundReceiverChoosesASupportedModel)
     prompter.Expect("ERROR", UnsupportedDeviceMessageFor("K500J"));
     // Rows are by address, highest first: 10.0.0.6, then 10.0.0.5.
     emit dialog.FoundList()->itemDoubleClicked(dialog.FoundList()->topLevelItem(1), 0);
-    EXPECT_FALSE(dialog.Ended());
+    EXPECT_TRUE(results.empty());
     EXPECT_EQ(dialog.GetSelectedIndex(), -1);
     emit dialog.FoundList()->itemDoubleClicked(dialog.FoundList()->topLevelItem(0), 0);
-    EXPECT_TRUE(dialog.Ended());
-    EXPECT_EQ(dialog.result(), ui::IdOk);
+    EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
     EXPECT_EQ(dialog.GetSelectedIndex(), 1);
 }
 
@@ -269,7 +353,7 @@ TEST_P(ManagedDoubleClick, ProbesTheAddressAndChoosesTheReceiver)
     DoubleClickManaged(0);
 
     EXPECT_EQ(finder->probed, std::vector<std::string>{c.row.ip});
-    EXPECT_EQ(dialog.Ended(), c.chosen);
+    EXPECT_EQ(results, c.chosen ? std::vector<int>{QDialog::Accepted} : std::vector<int>{});
     EXPECT_EQ(dialog.GetSelectedIndex(), c.chosen ? 1 : -1);
     EXPECT_EQ(list.GetCount(), c.chosen ? 2 : 1);
     EXPECT_EQ(owner.Count(), c.chosen ? 2 : 1);
@@ -277,7 +361,7 @@ TEST_P(ManagedDoubleClick, ProbesTheAddressAndChoosesTheReceiver)
         EXPECT_EQ(log->Count("destroyed:" + c.row.ip), 1) << "a receiver probed and not used is released";
     }
     EXPECT_EQ(dialog.ManagedRows(), std::vector<ManagedDevice>{c.rowAfter});
-    EXPECT_EQ(LoadManagedList(appData.ListFile().string()), std::vector<ManagedDevice>{c.rowAfter});
+    EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows, std::vector<ManagedDevice>{c.rowAfter});
 }
 
 const ManagedDevice kAddedByAddress{"Unknown", "10.0.0.7", "Unknown", "mast"};
@@ -295,6 +379,43 @@ const ManagedCase kManagedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Console, ManagedDoubleClick, ::testing::ValuesIn(kManagedCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A probe of a silent address runs beside the dialog: the dialog keeps serving its events with the
+// wait cursor shown and takes no input; "Exit" meanwhile is held, and the dialog then ends once,
+// rejected, without the receiver that answered.
+TEST_F(DeviceListTest, ProbeRunsBesideTheDialogAndHoldsAnExit)
+{
+    const ManagedDevice row{"Unknown", "10.0.0.7", "Unknown", "mast"};
+    ASSERT_TRUE(SaveManagedList(appData.ListFile().string(), {row}));
+    finder->probeAnswers[row.ip] = MakeReceiver(R_K500, row.ip, "02-51-73-00-00-07", log);
+    std::atomic<bool> release{false};
+    finder->duringProbe = [&release] {
+        for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    Open();
+    dialog.show();
+
+    emit dialog.ManagedList()->itemDoubleClicked(dialog.ManagedList()->topLevelItem(0), 0);
+    bool served = false;
+    QTimer::singleShot(0, &dialog, [&served] { served = true; });
+    EXPECT_TRUE(WaitFor([&served] { return served; }, 1000)) << "the dialog stood still during the probe";
+    EXPECT_TRUE(dialog.Probing());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_FALSE(dialog.AddButton()->isEnabled()) << "input during the probe";
+
+    dialog.close();
+    WaitFor([] { return false; }, 50);
+    EXPECT_TRUE(results.empty()) << "the dialog ended before the probe did";
+
+    release = true;
+    ASSERT_TRUE(WaitFor([this] { return !dialog.Probing(); }));
+    EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
+    EXPECT_EQ(dialog.GetSelectedIndex(), -1);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(log->Count("destroyed:" + row.ip), 1) << "the receiver that answered is released";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 std::string MacText(std::span<const uint8_t> bytes)
 {
@@ -343,7 +464,7 @@ TEST_F(DeviceListTest, DoubleClickOnAManagedEntryProbesThatAddress)
     DoubleClickManaged(0);
     responder.join();
 
-    ASSERT_TRUE(dialog.Ended());
+    ASSERT_EQ(results, std::vector<int>{QDialog::Accepted});
     ASSERT_EQ(dialog.GetSelectedIndex(), 0);
     ReceiverDevice& probed = *list.GetAt(0);
     EXPECT_EQ(probed.GetParam(RECEIVER_IP, false)->Text(), ip);

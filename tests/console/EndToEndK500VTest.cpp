@@ -1,13 +1,15 @@
 // The console against an emulated K500V and K500VCA, each in a private network namespace of its
 // own that has only the loopback interface (as EndToEndTest.cpp does for a K500): the real search,
 // probe, receiver class and sockets, with only the operator's clicks and typing scripted. On the
-// K500VCA the operator also loads a configuration file without its network settings.
+// K500VCA the operator also loads a configuration file without its network settings and reboots.
 #ifdef RECEIVER_EMULATOR_PROGRAM
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +21,7 @@
 #include "core/ReceiverDiscovery.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
-#include "platform/ui/ProcessExit.h"
+#include "console/PasswordEntryDlg.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/PrivateNetworkRun.h"
 
@@ -40,54 +42,64 @@ const Twin kK500VCA = {"K500VCA", "0x82", "127.0.0.7", "02-51-73-00-00-07"};
 
 bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
 
+// What the operator does after watching, before leaving.
+using MoreWork = std::function<void(CLumaqMgmtDlg& main, ScriptedPrompter& prompter)>;
+
 // The operator's part, inside the namespace: pick the receiver from the managed list, log in,
 // watch three reports show its signal and its packets sent grow, do what more there is to do, and
 // leave through "E&xit".
-void SelectLogInAndWatch(const Twin& twin, const std::function<void(CLumaqMgmtDlg&, ScriptedPrompter&)>& more = {})
+void SelectLogInAndWatch(const Twin& twin, const MoreWork& more = {})
 {
     ScriptedPrompter prompter;
-    std::vector<int> exits;
-    ui::ScopedExitHandler exitHandler([&](int code) { exits.push_back(code); });
-    ScriptedModalRunner runner;
+    ScriptedDialogs dialogs;
     bool reported = false;
     std::string title;
     std::string line;
     std::string signal;
     std::vector<long> sent;  // the Ethernet packets sent shown after each report
-    runner
-        .Then([&](ui::Dialog& dialog) {
+    dialogs
+        .Then([&](QDialog& dialog) {
             auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
             list.AddressField()->SetAddress(net::ParseIPv4(twin.address).value());
             Click(&list, CDeviceManagementDlg::kAddButton);
             emit list.ManagedList()->itemDoubleClicked(list.ManagedList()->topLevelItem(0), 1);
         })
-        .Then([&](ui::Dialog& prompt) {
+        .Then([&](QDialog& prompt) {
             EXPECT_EQ(TextOf(&prompt, 1216), "MAC  " + twin.mac);
-            Type(&prompt, 1108, kPassword);
-            Click(&prompt, ui::IdOk);
-        })
-        .Then([&](ui::Dialog& window) {
-            auto& main = dynamic_cast<CLumaqMgmtDlg&>(window);
-            QElapsedTimer clock;
-            clock.start();
-            int ticks = main.status.timerTicks;
-            while (sent.size() < 3 && clock.elapsed() < 20000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                if (main.status.timerTicks == ticks) continue;
-                ticks = main.status.timerTicks;
-                if (main.status.newStatusThisTick) sent.push_back(std::stol("0" + TextOf(&main, ctl::EthernetSent)));
-            }
-            reported = main.status.receiverResponding;
-            signal = TextOf(&main, ctl::SignalText);
-            title = main.WindowTitle();
-            line = main.SelectedDeviceLine();
-            if (more) more(main, prompter);
-            main.commands.Issue(cmd::Exit);
+            Type(&prompt, CPasswordEntryDlg::kPasswordEdit, kPassword);
+            PressOk(prompt);
         });
 
     CLumaqMgmtApp app;
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_TRUE(exits.empty());
+    app.InitInstance();
+    CLumaqMgmtDlg& main = *app.MainWindow();
+    // The operator watches the window once it shows.
+    QElapsedTimer clock;
+    int ticks = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!main.isVisible()) return;
+        if (!clock.isValid()) clock.start();
+        if (main.status.timerTicks != ticks) {
+            ticks = main.status.timerTicks;
+            if (main.status.newStatusThisTick) sent.push_back(std::stol("0" + TextOf(&main, ctl::EthernetSent)));
+        }
+        if (sent.size() < 3 && clock.elapsed() < 20000) return;
+        watcher.stop();
+        reported = main.status.receiverResponding;
+        signal = TextOf(&main, ctl::SignalText);
+        title = main.WindowTitle();
+        line = main.SelectedDeviceLine();
+        if (more) more(main, prompter);
+        CommandAction(&main, cmd::Exit)->trigger();
+    });
+    watcher.start(20);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(reported) << "no status report within 20 s";
     EXPECT_EQ(signal, "-50 dBm");
     ASSERT_EQ(sent.size(), 3u) << "fewer than three reports shown within 20 s";
@@ -97,15 +109,8 @@ void SelectLogInAndWatch(const Twin& twin, const std::function<void(CLumaqMgmtDl
     EXPECT_EQ(line, std::string(twin.name) + " -> IP: " + twin.address + "  MAC: " + twin.mac);
 }
 
-TEST(EndToEndK500VInNamespace, K500V)
-{
-    if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
-    SelectLogInAndWatch(kK500V);
-}
-
 // A configuration file for another address, loaded without its network settings: its content and
 // satellite settings reach the receiver, which stays where it was with its own network settings.
-// Then the operator reboots it.
 constexpr const char* kK500VCAFile = R"(<K500VCA_CONFIG>
     <NETWORK ReceiverIP="127.0.0.99" SubnetMask="255.0.0.0" DefaultGateway="127.0.0.1"
              StatusDestinationIP="127.0.0.1" StatusDestinationPort="6600" IGMPFilter="ON" />
@@ -127,9 +132,10 @@ constexpr const char* kK500VCAFile = R"(<K500VCA_CONFIG>
 </K500VCA_CONFIG>
 )";
 
-TEST(EndToEndK500VInNamespace, K500VCA)
+// On the K500VCA the operator loads the file without its network settings, then reboots the
+// receiver; a console of the library's own then reads back what the receiver holds.
+void LoadWithoutNetworkAndReboot()
 {
-    if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
     const std::string file = std::string(std::getenv("XDG_DATA_HOME")) + "/k500vca.xml";
     std::ofstream(file) << kK500VCAFile;
     ScriptedFilePicker picker;
@@ -137,14 +143,13 @@ TEST(EndToEndK500VInNamespace, K500VCA)
     SelectLogInAndWatch(kK500VCA, [&](CLumaqMgmtDlg& main, ScriptedPrompter& prompter) {
         picker.Answer(file);
         prompter.Expect("Success", "New configuration successfully applied");
-        main.commands.Issue(cmd::LoadConfiguration);
+        CommandAction(&main, cmd::LoadConfiguration)->trigger();
         lineAfterLoad = main.SelectedDeviceLine();
         prompter.Expect("Device Reset", "Receiver reboot successful");
-        main.commands.Issue(cmd::Reboot);
+        CommandAction(&main, cmd::Reboot)->trigger();
     });
     EXPECT_EQ(lineAfterLoad, std::string("K500VCA -> IP: ") + kK500VCA.address + "  MAC: " + kK500VCA.mac);
 
-    // What the receiver holds now, read by a console of the library's own at its old address.
     DiscoveryOptions options;
     options.localAddress = net::ParseIPv4("127.0.0.20").value();
     ReceiverDiscovery discovery(options);
@@ -170,11 +175,33 @@ TEST(EndToEndK500VInNamespace, K500VCA)
     receiver->ForgetLogin();
 }
 
+class TwinTest : public ::testing::Test {
+public:
+    explicit TwinTest(std::function<void()> body) : body_(std::move(body)) {}
+    void TestBody() override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
+
+// The operator's tests exist only in the runs inside the namespace.
+bool RegisterTwins()
+{
+    const std::pair<const Twin*, std::function<void()>> tests[] = {
+        {&kK500V, [] { SelectLogInAndWatch(kK500V); }},
+        {&kK500VCA, LoadWithoutNetworkAndReboot},
+    };
+    for (const auto& [twin, body] : tests)
+        ::testing::RegisterTest("EndToEndK500VInNamespace", twin->name, nullptr, nullptr, __FILE__, __LINE__,
+                                [body]() -> ::testing::Test* { return new TwinTest(body); });
+    return true;
+}
+[[maybe_unused]] const bool kRegistered = InNamespace() && RegisterTwins();
+
 TEST(EndToEnd, ConsoleFindsLogsInToAndWatchesAnEmulatedK500VAndK500VCA)
 {
-    if (InNamespace()) GTEST_SKIP() << "the namespace's own run";
-    if (const auto reason = PrivateNetworkUnavailable(RECEIVER_EMULATOR_PROGRAM, "k500v"))
-        GTEST_SKIP() << *reason << "; end-to-end test skipped";
+    if (InNamespace()) return;  // the namespace's own runs have their operator tests only
+    if (const auto reason = PrivateNetworkUnavailable(RECEIVER_EMULATOR_PROGRAM, "k500v")) FAIL() << *reason;
     // The two runs go side by side (most of each is the console's search at start-up), each in a
     // folder of its own.
     const TempAppData folders[2];

@@ -7,18 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
 
 #include "console/CommandIds.h"
 #include "console/LumaqMgmt.h"
+#include "console/PasswordEntryDlg.h"
 #include "console/Password_Change_Dialog.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
-#include "platform/ui/ProcessExit.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/PrivateNetworkRun.h"
 
@@ -34,14 +36,13 @@ bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
 
 // The operator's part, inside the namespace: pick the receiver from the managed list, log in,
 // watch the live status show the receiver's signal and its packet counts grow, save the
-// configuration and load it back, change the password, reboot, and leave through "E&xit".
-TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
+// configuration and load it back, change the password, reboot, and leave through "E&xit". The
+// program runs as main() runs it: the application's event loop until the main window ends.
+void OperatorInNamespace()
 {
-    if (!InNamespace()) GTEST_SKIP() << "runs inside the end-to-end test's private network";
     ScriptedPrompter prompter;
-    std::vector<int> exits;
-    ui::ScopedExitHandler exitHandler([&](int code) { exits.push_back(code); });
-    ScriptedModalRunner runner;
+    ScriptedDialogs dialogs;
+    ScriptedFilePicker picker;
     bool reported = false;
     std::string title;
     std::string line;
@@ -49,56 +50,64 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
     std::vector<long> sent;  // the Ethernet packets sent shown after each report
     const std::string saved = std::string(std::getenv("XDG_DATA_HOME")) + "/k500.xml";
     bool savedFile = false;
-    ScriptedFilePicker picker;
-    runner
-        .Then([](ui::Dialog& dialog) {
+    dialogs
+        .Then([](QDialog& dialog) {
             auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
             list.AddressField()->SetAddress(net::ParseIPv4(kAddress).value());
             Click(&list, CDeviceManagementDlg::kAddButton);
             emit list.ManagedList()->itemDoubleClicked(list.ManagedList()->topLevelItem(0), 1);
         })
-        .Then([](ui::Dialog& prompt) {
+        .Then([](QDialog& prompt) {
             EXPECT_EQ(TextOf(&prompt, 1216), "MAC  " + kMac);
-            Type(&prompt, 1108, kPassword);
-            Click(&prompt, ui::IdOk);
+            Type(&prompt, CPasswordEntryDlg::kPasswordEdit, kPassword);
+            PressOk(prompt);
         })
-        .Then([&](ui::Dialog& window) {
-            auto& main = dynamic_cast<CLumaqMgmtDlg&>(window);
-            QElapsedTimer clock;
-            clock.start();
-            int ticks = main.status.timerTicks;
-            while (sent.size() < 3 && clock.elapsed() < 20000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                if (main.status.timerTicks == ticks) continue;
-                ticks = main.status.timerTicks;
-                if (main.status.newStatusThisTick) sent.push_back(std::stol("0" + TextOf(&main, ctl::EthernetSent)));
-            }
-            reported = main.status.receiverResponding;
-            signal = TextOf(&main, ctl::SignalText);
-            title = main.WindowTitle();
-            line = main.SelectedDeviceLine();
-
-            picker.Answer(saved);
-            main.commands.Issue(cmd::SaveConfiguration);
-            savedFile = std::filesystem::exists(saved);
-            picker.Answer(saved);
-            prompter.Expect("Success", "New configuration successfully applied");
-            main.commands.Issue(cmd::LoadConfiguration);
-            prompter.Expect("Success", "Password Successfully Changed");
-            main.commands.Issue(cmd::ChangePassword);
-            prompter.Expect("Device Reset", "Receiver reboot successful");
-            main.commands.Issue(cmd::Reboot);
-            main.commands.Issue(cmd::Exit);
-        })
-        .Then([](ui::Dialog& change) {
+        .Then([](QDialog& change) {
             Type(&change, CPassword_Change_Dialog::kNewPasswordEdit, "opensez");
             Type(&change, CPassword_Change_Dialog::kConfirmationEdit, "opensez");
-            Click(&change, ui::IdOk);
+            PressOk(change);
         });
 
     CLumaqMgmtApp app;
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_TRUE(exits.empty());
+    app.InitInstance();
+    CLumaqMgmtDlg& main = *app.MainWindow();
+    // The operator watches the window once it shows, then works with it.
+    QElapsedTimer clock;
+    int ticks = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!main.isVisible()) return;
+        if (!clock.isValid()) clock.start();
+        if (main.status.timerTicks != ticks) {
+            ticks = main.status.timerTicks;
+            if (main.status.newStatusThisTick) sent.push_back(std::stol("0" + TextOf(&main, ctl::EthernetSent)));
+        }
+        if (sent.size() < 3 && clock.elapsed() < 20000) return;
+        watcher.stop();
+        reported = main.status.receiverResponding;
+        signal = TextOf(&main, ctl::SignalText);
+        title = main.WindowTitle();
+        line = main.SelectedDeviceLine();
+
+        picker.Answer(saved);
+        CommandAction(&main, cmd::SaveConfiguration)->trigger();
+        savedFile = std::filesystem::exists(saved);
+        picker.Answer(saved);
+        prompter.Expect("Success", "New configuration successfully applied");
+        CommandAction(&main, cmd::LoadConfiguration)->trigger();
+        prompter.Expect("Success", "Password Successfully Changed");
+        CommandAction(&main, cmd::ChangePassword)->trigger();
+        prompter.Expect("Device Reset", "Receiver reboot successful");
+        CommandAction(&main, cmd::Reboot)->trigger();
+        CommandAction(&main, cmd::Exit)->trigger();
+    });
+    watcher.start(20);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(reported) << "no status report within 20 s";
     EXPECT_EQ(signal, "-50 dBm");
     ASSERT_EQ(sent.size(), 3u) << "fewer than three reports shown within 20 s";
@@ -109,11 +118,23 @@ TEST(EndToEndInNamespace, SelectsTheEmulatedReceiverAndLogsIn)
     EXPECT_TRUE(savedFile);
 }
 
+class OperatorTest : public ::testing::Test {
+public:
+    void TestBody() override { OperatorInNamespace(); }
+};
+
+// The operator's test exists only in the run inside the namespace.
+[[maybe_unused]] const bool kRegistered =
+    InNamespace() && (::testing::RegisterTest("EndToEndInNamespace", "SelectsTheEmulatedReceiverAndLogsIn", nullptr,
+                                              nullptr, __FILE__, __LINE__, []() -> ::testing::Test* {
+                                                  return new OperatorTest;
+                                              }),
+                      true);
+
 TEST(EndToEnd, ConsoleSelectsAnEmulatedReceiverAndLogsIn)
 {
-    if (InNamespace()) GTEST_SKIP() << "the namespace's own run";
-    if (const auto reason = PrivateNetworkUnavailable(RECEIVER_EMULATOR_PROGRAM, "k500"))
-        GTEST_SKIP() << *reason << "; end-to-end test skipped";
+    if (InNamespace()) return;  // the namespace's own run has its operator test only
+    if (const auto reason = PrivateNetworkUnavailable(RECEIVER_EMULATOR_PROGRAM, "k500")) FAIL() << *reason;
     TempAppData folder;
     const std::string passwordFile = (folder.Folder() / "password").string();
     std::ofstream(passwordFile) << kPassword << "\n";

@@ -1,6 +1,8 @@
 // The main window's commands and live status on a scripted receiver: every command's guard, the
 // configuration files, the output-encryption key, reboot, the password change, the firmware
 // download's entry, the About box, minimising and the status ticks on a manual clock.
+#include <gtest/gtest-spi.h>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +20,6 @@
 #include "core/ConfigFile.h"
 #include "core/ProtocolSettings.h"
 #include "core/ReceiverModel.h"
-#include "platform/ui/Commands.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace testsupport {
@@ -48,16 +49,17 @@ protected:
         ConsoleServices services = Services();
         services.pollTiming = pollTiming;
         services.firmwareDownload = firmwareDownload;
-        window = std::make_unique<CLumaqMgmtDlg>(nullptr, services);
-        ScriptedModalRunner runner;
-        runner.Then(ChooseFound(kIp));
-        window->OnInitDialog();
+        window = std::make_unique<CLumaqMgmtDlg>(services);
+        Watch(*window);
+        ScriptedDialogs dialogs;
+        dialogs.Then(ChooseFound(kIp));
+        StartUp(*window);
         return *receiver;
     }
     void Ready() { Report(*window); }
     void TearDown() override
     {
-        if (window && !window->Ended()) window->OnClose();
+        if (window) window->OnClose();
     }
     std::string Pending(int id) { return receiver->GetParam(id, true)->Text(); }
     std::string Current(int id) { return receiver->GetParam(id, false)->Text(); }
@@ -118,16 +120,14 @@ const GuardCase kGuardCases[] = {
     {cmd::ResetDvbButton, Guard::None, Action::Nothing},
     {cmd::ResetUncorrectablesButton, Guard::None, Action::Nothing},
     {cmd::TrayBringToFront, Guard::None, Action::Nothing},
-    {cmd::Nothing, Guard::None, Action::Nothing},
-    {cmd::TrayNothing, Guard::None, Action::Nothing},
 };
 
-// Issues the command and checks what follows in the state.
-void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state)
+// Issues the command and checks what follows in the state; the window never ends.
+void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state, const std::vector<int>& ends)
 {
     SCOPED_TRACE("command " + std::to_string(c.id) + " in state " + std::to_string(static_cast<int>(state)));
     ScriptedPrompter prompter;
-    ScriptedModalRunner runner;
+    ScriptedDialogs dialogs;
     ScriptedFilePicker picker;
     Action action = c.action;
     if (state == State::NoReceiver && c.guard == Guard::None && action == Action::SaveDialog) action = Action::Nothing;
@@ -143,12 +143,12 @@ void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state)
         case Action::OpenConfigDialog:
         case Action::OpenKeyDialog: picker.Answer(std::nullopt); break;
         case Action::PasswordDialog:
-            runner.Then([](ui::Dialog& dialog) {
+            dialogs.Then([](QDialog& dialog) {
                 EXPECT_EQ(dialog.windowTitle().toStdString(), "Password Change");
-                Click(&dialog, ui::IdCancel);
+                PressCancel(dialog);
             });
             break;
-        case Action::AboutBox: runner.Then([](ui::Dialog& dialog) { Click(&dialog, ui::IdOk); }); break;
+        case Action::AboutBox: dialogs.Then([](QDialog& dialog) { PressOk(dialog); }); break;
         case Action::RebootRefused:
             prompter.Expect("Device Reset", "Receiver reset failed. Make sure device is accessible from the network",
                             ui::Icon::Error);
@@ -158,7 +158,7 @@ void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state)
             break;
         case Action::Nothing: break;
     }
-    window.OnCommand(c.id);
+    ConsoleTest::Issue(window, c.id);
     if (action == Action::SaveDialog || action == Action::OpenConfigDialog || action == Action::OpenKeyDialog) {
         ASSERT_EQ(picker.Requests().size(), 1u);
         const ui::FileRequest& request = picker.Requests().front();
@@ -167,19 +167,20 @@ void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state)
     } else {
         EXPECT_TRUE(picker.Requests().empty());
     }
-    EXPECT_FALSE(window.Ended());
+    EXPECT_TRUE(ends.empty());
 }
 
 TEST_F(MainWindow, GuardsWithoutAReceiver)
 {
-    CLumaqMgmtDlg bare(nullptr, Services());
-    for (const GuardCase& c : kGuardCases) RunGuardCase(bare, c, State::NoReceiver);
+    CLumaqMgmtDlg bare(Services());
+    Watch(bare);
+    for (const GuardCase& c : kGuardCases) RunGuardCase(bare, c, State::NoReceiver, ends);
 }
 
 TEST_F(MainWindow, GuardsWhileTheReceiverDoesNotRespond)
 {
     Select();
-    for (const GuardCase& c : kGuardCases) RunGuardCase(*window, c, State::NotResponding);
+    for (const GuardCase& c : kGuardCases) RunGuardCase(*window, c, State::NotResponding, ends);
     EXPECT_EQ(log->Count("reboot"), 0);
 }
 
@@ -187,8 +188,20 @@ TEST_F(MainWindow, GuardsWithAReadyReceiver)
 {
     Select().rebootAnswer = false;
     Ready();
-    for (const GuardCase& c : kGuardCases) RunGuardCase(*window, c, State::Ready);
+    for (const GuardCase& c : kGuardCases) RunGuardCase(*window, c, State::Ready, ends);
     EXPECT_EQ(log->Count("reboot"), 3);
+}
+
+// Whatever the test did not script fails it, instead of opening a window that waits for an
+// operator: a file dialog, a message box, a dialog.
+TEST_F(MainWindow, UnscriptedWindowsFailTheTest)
+{
+    Select();
+    static CLumaqMgmtDlg* target;
+    target = window.get();
+    EXPECT_NONFATAL_FAILURE(Issue(*target, cmd::SaveConfiguration), "unexpected file dialog");
+    EXPECT_NONFATAL_FAILURE(Issue(*target, cmd::SatelliteButton), "unexpected message box");
+    EXPECT_NONFATAL_FAILURE(Issue(*target, cmd::About), "unexpected dialog");
 }
 
 // --- configuration files -----------------------------------------------------------------
@@ -273,7 +286,7 @@ protected:
                     confirmed ? "New configuration successfully applied"
                               : "New configuration successfully applied, but without network changes.",
                     ui::Icon::Information);
-        window->OnCommand(cmd::LoadConfigurationWithNetwork);
+        Issue(*window, cmd::LoadConfigurationWithNetwork);
         const ui::FileRequest& request = picker.Requests().front();
         EXPECT_EQ(request.initialName, "*.xml");
         EXPECT_EQ(request.filter, "Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||");
@@ -306,7 +319,7 @@ TEST_F(ConfigFiles, LoadWithoutNetworkKeepsTheNetwork)
     picker.Answer(file);
     ScriptedPrompter prompter;
     prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
-    window->OnCommand(cmd::LoadConfiguration);
+    Issue(*window, cmd::LoadConfiguration);
     EXPECT_EQ(receiver->applied.at(SYMBOL_RATE), "30000.000000");
     ExpectNetworkReverted();
 }
@@ -320,7 +333,7 @@ TEST_F(ConfigFiles, FailedApplyDiscardsWhatWasStaged)
     prompter.Expect("Configuration Error",
                     "There were problems with the configuration!  The receiver may be in an intermediate state.",
                     ui::Icon::Error);
-    window->OnCommand(cmd::LoadConfiguration);
+    Issue(*window, cmd::LoadConfiguration);
     EXPECT_EQ(log->Count("apply"), 1);
     EXPECT_FALSE(receiver->IsDirty(SYMBOL_RATE));
     EXPECT_EQ(Pending(SYMBOL_RATE), "27500");
@@ -340,7 +353,7 @@ TEST_F(ConfigFiles, RefusedFileShowsItsCodeAndDiscards)
         picker.Answer(path);
         ScriptedPrompter prompter;
         prompter.Expect("Failed!", message, ui::Icon::None);
-        window->OnCommand(cmd::LoadConfiguration);
+        Issue(*window, cmd::LoadConfiguration);
         EXPECT_EQ(Pending(SYMBOL_RATE), "27500") << path;
         EXPECT_FALSE(receiver->IsDirty(SYMBOL_RATE)) << path;
     }
@@ -352,11 +365,11 @@ TEST_F(ConfigFiles, RefusedLoadWithNetworkForgetsTheChoice)
 {
     Report(*window);
     now += 3;
-    window->OnTimer(IDT_STATUS);
+    window->OnStatusTick();
     {
         ScriptedPrompter prompter;
         prompter.Expect("INFO", kNotResponding, ui::Icon::Error);
-        window->OnCommand(cmd::LoadConfigurationWithNetwork);
+        Issue(*window, cmd::LoadConfigurationWithNetwork);
     }
     EXPECT_FALSE(window->loadWithNetwork);
 }
@@ -364,13 +377,13 @@ TEST_F(ConfigFiles, RefusedLoadWithNetworkForgetsTheChoice)
 TEST_F(ConfigFiles, SaveWorksWithoutAnAnswerAndReportsAFailure)
 {
     now += 10;
-    window->OnTimer(IDT_STATUS);
+    window->OnStatusTick();
     ASSERT_FALSE(window->status.receiverResponding);
     const std::string saved = (appData.Folder() / "again.xml").string();
     {
         ScriptedFilePicker picker;
         picker.Answer(saved);
-        window->OnCommand(cmd::SaveConfiguration);
+        Issue(*window, cmd::SaveConfiguration);
         const ui::FileRequest& request = picker.Requests().front();
         EXPECT_TRUE(request.confirmOverwrite);
         EXPECT_EQ(request.filter, "Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||");
@@ -380,7 +393,7 @@ TEST_F(ConfigFiles, SaveWorksWithoutAnAnswerAndReportsAFailure)
     picker.Answer((appData.Folder() / "no-such-folder" / "x.xml").string());
     ScriptedPrompter prompter;
     prompter.Expect("Failed!", "Could not write config file!", ui::Icon::None);
-    window->OnCommand(cmd::SaveConfiguration);
+    Issue(*window, cmd::SaveConfiguration);
 }
 
 // --- output-encryption key ---------------------------------------------------------------
@@ -410,7 +423,7 @@ TEST_F(MainWindow, KeyLoadStagesTheFileAndValidIterations)
         picker.Answer("/keys/operator.csk");
         ScriptedPrompter prompter;
         prompter.Expect(c.caption, c.message, ui::Icon::None);
-        window->OnCommand(cmd::LoadOutputEncryptionKey);
+        Issue(*window, cmd::LoadOutputEncryptionKey);
         EXPECT_EQ(receiver->applied.at(CIPHER_SABER_KEY_FILE), "/keys/operator.csk");
         if (c.staged)
             EXPECT_EQ(receiver->applied[CIPHER_SABER_ITERATIONS], c.staged);
@@ -435,14 +448,14 @@ TEST_F(MainWindow, RebootAsksNothingResetsTheCountersAndWaitsForTheReceiver)
     {
         ScriptedPrompter prompter;
         prompter.Expect("Device Reset", "Receiver reboot successful", ui::Icon::None);
-        window->OnCommand(cmd::RebootButton);
+        Issue(*window, cmd::RebootButton);
     }
     EXPECT_EQ(log->Count("reboot"), 1);
     EXPECT_EQ(TextOf(window.get(), ctl::EthernetSent), "0");
     EXPECT_EQ(TextOf(window.get(), ctl::DvbClear), "0");
     ScriptedPrompter prompter;
     prompter.Expect("INFO", kNotResponding, ui::Icon::Error);
-    window->OnCommand(cmd::Reboot);
+    Issue(*window, cmd::Reboot);
     EXPECT_EQ(log->Count("reboot"), 1);
 }
 
@@ -470,28 +483,29 @@ TEST_F(MainWindow, PasswordChangeRules)
         SCOPED_TRACE(std::string(c.password) + "/" + c.confirmation);
         receiver->passwordAnswer = c.accepted;
         log->events.clear();
-        CPassword_Change_Dialog dialog;
-        dialog.device = receiver;
-        dialog.OnInitDialog();
+        CPassword_Change_Dialog dialog(receiver);
+        int endings = 0;
+        QObject::connect(&dialog, &QDialog::finished, [&endings] { ++endings; });
         dialog.show();
         Type(&dialog, CPassword_Change_Dialog::kNewPasswordEdit, c.password);
         Type(&dialog, CPassword_Change_Dialog::kConfirmationEdit, c.confirmation);
         ScriptedPrompter prompter;
         prompter.Expect(c.caption, c.message, ui::Icon::None);
-        Click(&dialog, ui::IdOk);
-        EXPECT_EQ(dialog.Ended(), c.ends);
+        PressOk(dialog);
+        EXPECT_EQ(endings, c.ends ? 1 : 0);
         const bool sent = std::string(c.password) == c.confirmation && std::string(c.password).find('\\') == std::string::npos;
         EXPECT_EQ(log->Count(std::string("password:") + c.password), sent ? 1 : 0);
         if (!c.ends) {
             EXPECT_EQ(TextOf(&dialog, CPassword_Change_Dialog::kNewPasswordEdit), "");
             EXPECT_EQ(TextOf(&dialog, CPassword_Change_Dialog::kConfirmationEdit), "");
-            EXPECT_EQ(dialog.focusWidget(), ui::FindControl<QLineEdit>(&dialog, CPassword_Change_Dialog::kNewPasswordEdit));
+            EXPECT_EQ(dialog.focusWidget(),
+                      dialog.findChild<QLineEdit*>(ui::IdName(CPassword_Change_Dialog::kNewPasswordEdit)));
         }
     }
-    CPassword_Change_Dialog dialog;
-    EXPECT_EQ(ui::FindControl<QLineEdit>(&dialog, CPassword_Change_Dialog::kNewPasswordEdit)->maxLength(), 8);
-    EXPECT_EQ(ui::FindControl<QLineEdit>(&dialog, CPassword_Change_Dialog::kNewPasswordEdit)->echoMode(),
-              QLineEdit::Password);
+    CPassword_Change_Dialog dialog(receiver);
+    const auto* edit = dialog.findChild<QLineEdit*>(ui::IdName(CPassword_Change_Dialog::kNewPasswordEdit));
+    EXPECT_EQ(edit->maxLength(), 8);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
 }
 
 // The key comes from the protocol settings in force, not from the console.
@@ -503,15 +517,15 @@ TEST_F(MainWindow, PasswordChangeUsesTheKeyOfTheProtocolSettings)
     ProtocolSettings changed = original;
     changed.passwordChangeKey.fill(0xA5);
     SetProtocolSettings(changed);
-    ScriptedModalRunner runner;
-    runner.Then([](ui::Dialog& dialog) {
+    ScriptedDialogs dialogs;
+    dialogs.Then([](QDialog& dialog) {
         Type(&dialog, CPassword_Change_Dialog::kNewPasswordEdit, "newpass");
         Type(&dialog, CPassword_Change_Dialog::kConfirmationEdit, "newpass");
         ScriptedPrompter prompter;
         prompter.Expect("Success", "Password Successfully Changed");
-        Click(&dialog, ui::IdOk);
+        PressOk(dialog);
     });
-    window->OnCommand(cmd::ChangePassword);
+    Issue(*window, cmd::ChangePassword);
     SetProtocolSettings(original);
     EXPECT_EQ(receiver->passwordKey, changed.passwordChangeKey);
     EXPECT_EQ(log->Count("password:newpass"), 1);
@@ -519,6 +533,8 @@ TEST_F(MainWindow, PasswordChangeUsesTheKeyOfTheProtocolSettings)
 
 // --- About box ---------------------------------------------------------------------------
 
+// The CAM firmware shows whenever the receiver reports it, also without a CAM type; the box
+// "Condition Access Module" is hidden only when the receiver reports neither.
 TEST_F(MainWindow, AboutBoxTexts)
 {
     ReleaseVersionMS = 0x00020003;
@@ -528,6 +544,7 @@ TEST_F(MainWindow, AboutBoxTexts)
         std::map<int, std::string> values;
         std::map<int, std::string> texts;
         bool camGroup;
+        bool camTypeLine;
     };
     const Case cases[] = {
         {"Full",
@@ -540,14 +557,25 @@ TEST_F(MainWindow, AboutBoxTexts)
           {CAboutDlg::kCamVersion, "CAM firmware version 1.4"},
           {CAboutDlg::kProtocolVersion, "Communication protocol version 2.0"},
           {CAboutDlg::kCamType, "Type: Common Interface Plus"}},
+         true,
          true},
         {"DspWithoutMinorAndCi",
          {{DSP_VERSION, "2"}, {DSP_REVISION, "5"}, {CAM_TYPE, "CI"}},
          {{CAboutDlg::kDspVersion, "DSP firmware version 2.5"}, {CAboutDlg::kCamType, "Type: Common Interface"},
-          {CAboutDlg::kMicroVersion, ""}, {CAboutDlg::kFpgaVersion, ""}},
+          {CAboutDlg::kMicroVersion, ""}, {CAboutDlg::kFpgaVersion, ""}, {CAboutDlg::kCamVersion, ""}},
+         true,
          true},
-        {"UnknownCamType", {{CAM_TYPE, "X"}}, {{CAboutDlg::kCamType, "Type: Unkown"}}, true},
-        {"Bare", {}, {{CAboutDlg::kDspVersion, ""}, {CAboutDlg::kCamType, ""}, {CAboutDlg::kProtocolVersion, ""}}, false},
+        {"UnknownCamType", {{CAM_TYPE, "X"}}, {{CAboutDlg::kCamType, "Type: Unkown"}}, true, true},
+        {"CamFirmwareWithoutCamType",
+         {{CAM_VERSION, "3"}, {CAM_REVISION, "2"}},
+         {{CAboutDlg::kCamVersion, "CAM firmware version 3.2"}, {CAboutDlg::kCamType, ""}},
+         true,
+         false},
+        {"Bare",
+         {},
+         {{CAboutDlg::kDspVersion, ""}, {CAboutDlg::kCamType, ""}, {CAboutDlg::kProtocolVersion, ""}},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -555,15 +583,15 @@ TEST_F(MainWindow, AboutBoxTexts)
         for (const auto& [id, text] : c.values) ids.push_back(id);
         auto about = MakeReceiver(R_K500CA, kIp, kMac, log, ids);
         for (const auto& [id, text] : c.values) about->SetCurrentParam(id, text);
-        CAboutDlg dialog;
-        dialog.device = about.get();
-        dialog.OnInitDialog();
+        CAboutDlg dialog(about.get());
         EXPECT_EQ(dialog.windowTitle().toStdString(), "About K500CA Management Console");
         EXPECT_EQ(TextOf(&dialog, CAboutDlg::kReceiverName), "Lumaq K500CA Receiver");
         EXPECT_EQ(TextOf(&dialog, CAboutDlg::kRelease), "Release 2.3.4.5");
         EXPECT_EQ(TextOf(&dialog, CAboutDlg::kLibraryVersion), "Communication Library version 3.54 25/08/2015");
         for (const auto& [id, text] : c.texts) EXPECT_EQ(TextOf(&dialog, id), text) << id;
-        EXPECT_EQ(ui::FindControl<QGroupBox>(&dialog, CAboutDlg::kCamGroup)->isHidden(), !c.camGroup);
+        EXPECT_EQ(dialog.findChild<QGroupBox*>(ui::IdName(CAboutDlg::kCamGroup))->isHidden(), !c.camGroup);
+        EXPECT_EQ(dialog.findChild<QLabel*>(ui::IdName(CAboutDlg::kCamVersion))->isHidden(), false);
+        EXPECT_EQ(dialog.findChild<QLabel*>(ui::IdName(CAboutDlg::kCamType))->isHidden(), !c.camTypeLine);
     }
 }
 
@@ -586,9 +614,9 @@ TEST_F(MainWindow, FirmwareDownloadRunsWithThePollOffAndEndsTheProgram)
     while (receiver->polls.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ScriptedPrompter prompter;
     prompter.Expect("Code Download Exit", "You will need to resart the application.", ui::Icon::None);
-    window->OnCommand(cmd::ChangeFirmware);
+    Issue(*window, cmd::ChangeFirmware);
     EXPECT_EQ(pollsDuring, 0);
-    EXPECT_TRUE(window->Ended());
+    EXPECT_EQ(ends, std::vector<int>{0});
     EXPECT_EQ(log->Count("destroyed:" + kIp), 1);
 }
 
@@ -601,7 +629,7 @@ TEST_F(MainWindow, MinimisingHidesOnlyWhereATrayExists)
         tray->available = trayAvailable;
         Select();
         window->show();
-        window->OnCommand(cmd::MinimizeToTray);
+        Issue(*window, cmd::MinimizeToTray);
         EXPECT_EQ(window->isHidden(), trayAvailable);
         window->showNormal();
         window->setWindowState(Qt::WindowMinimized);
@@ -619,26 +647,26 @@ TEST_F(MainWindow, LiveStatusOnAManualClock)
     receiver->SetCurrentParam(SIGNAL_LOCK, "1");
     receiver->SetCurrentParam(DATA_LOCK, "1");
     receiver->SetCurrentParam(CAM_STATUS, "1");
-    window->OnTimer(IDT_STATUS);
+    window->OnStatusTick();
     EXPECT_EQ(TextOf(window.get(), ctl::SignalText), "???");
     Report(*window);
     EXPECT_EQ(TextOf(window.get(), ctl::SignalText), "-42 dBm");
-    EXPECT_EQ(ui::FindControl<QProgressBar>(window.get(), ctl::SignalBar)->value(), 50);
+    EXPECT_EQ(window->findChild<QProgressBar*>(ui::IdName(ctl::SignalBar))->value(), 50);
     EXPECT_EQ(window->status.view.caModule, Light::Yellow);
     EXPECT_EQ(tray->icons, (std::vector<int>{132, 135}));
 
     now += 2;
-    window->OnTimer(IDT_STATUS);
+    window->OnStatusTick();
     EXPECT_TRUE(window->status.receiverResponding);
     now += 1;
-    window->OnTimer(IDT_STATUS);
+    window->OnStatusTick();
     EXPECT_FALSE(window->status.receiverResponding);
     EXPECT_EQ(TextOf(window.get(), ctl::SignalText), "???");
-    EXPECT_EQ(ui::FindControl<QProgressBar>(window.get(), ctl::SignalBar)->value(), 0);
+    EXPECT_EQ(window->findChild<QProgressBar*>(ui::IdName(ctl::SignalBar))->value(), 0);
     EXPECT_EQ(tray->icons, (std::vector<int>{132, 135, 132}));
     ScriptedPrompter prompter;
     prompter.Expect("INFO", kNotResponding, ui::Icon::Error);
-    window->OnCommand(cmd::SatelliteButton);
+    Issue(*window, cmd::SatelliteButton);
 }
 
 // The content pages' refresh: every 5000 ms while a page is active, the receiver's program

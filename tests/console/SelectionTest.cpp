@@ -1,17 +1,13 @@
 // Receiver selection and login at start-up: every outcome, its messages, what happens to the
 // receivers, and how the program goes on.
 #include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
+#include <QSplashScreen>
 #include <atomic>
 #include <thread>
 
-#include "console/CommandIds.h"
 #include "console/PasswordEntryDlg.h"
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverModel.h"
-#include "platform/ui/Busy.h"
-#include "platform/ui/Commands.h"
 #include "tests/console/ConsoleFixture.h"
 
 namespace testsupport {
@@ -61,7 +57,7 @@ struct SelectionCase {
     std::vector<Message> messages{};
     std::vector<std::string> events{};
     bool keepsReceiver = false;  // the chosen receiver is still held (open failed, model refused)
-    int exitCode = 0;            // 0: no immediate end
+    int exitCode = 0;            // the window's end: 0 the orderly close, 1 the immediate end
     std::string line{};
 };
 
@@ -79,42 +75,43 @@ TEST_P(SelectionOutcome, MessagesReceiversAndWhatFollows)
         finder->found.push_back(std::move(chosen));
     finder->found.push_back(MakeReceiver(R_K700, kOtherIp, "02-51-73-00-00-02", log));
 
-    CLumaqMgmtDlg dialog(nullptr, Services());
+    CLumaqMgmtDlg window(Services());
+    Watch(window);
     ScriptedPrompter prompter;
     for (const Message& message : c.messages) prompter.Expect(message.caption, message.text);
-    ScriptedModalRunner runner;
-    runner.Then(c.cancelList ? CancelList() : c.managed ? ChooseManaged(c.ip) : ChooseFound(c.ip));
+    ScriptedDialogs dialogs;
+    dialogs.Then(c.cancelList ? CancelList() : c.managed ? ChooseManaged(c.ip) : ChooseFound(c.ip));
     std::string previous;
     for (const std::string& password : c.logins) {
-        runner.Then([this, password, previous](ui::Dialog& prompt) {
+        dialogs.Then([password, previous](QDialog& prompt) {
             // Each attempt opens with the password of the attempt before it.
-            EXPECT_EQ(TextOf(&prompt, 1108), previous);
+            EXPECT_EQ(TextOf(&prompt, CPasswordEntryDlg::kPasswordEdit), previous);
             if (password.empty()) return CancelPrompt()(prompt);
             EnterPassword(password)(prompt);
         });
         previous = password;
     }
 
-    EXPECT_EQ(dialog.SelectReceiver(), c.selected);
+    StartUp(window);
 
     std::vector<std::string> events;
     for (const std::string& event : log->events)
         if (event != "destroyed:" + kOtherIp) events.push_back(event);
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(log->Count("destroyed:" + kOtherIp), 1) << "the receiver not chosen is released";
-    EXPECT_EQ(dialog.selectedDevice != nullptr, c.selected || c.keepsReceiver);
-    EXPECT_EQ(exitCodes, c.exitCode ? std::vector<int>{c.exitCode} : std::vector<int>{});
-    EXPECT_EQ(dialog.SelectedDeviceLine(), c.line);
-    EXPECT_FALSE(dialog.isVisible());
-    if (c.exitCode == 0) {
-        EXPECT_EQ(dialog.timers.IsRunning(IDT_EXIT), !c.selected);
-    }
-    EXPECT_EQ(dialog.pollState.device.load(), c.selected ? dialog.selectedDevice.get() : nullptr);
+    // A selection that failed without the immediate end closes the window, which releases a
+    // receiver that the selection kept.
+    EXPECT_EQ(window.selectedDevice != nullptr, c.selected || (c.keepsReceiver && c.exitCode));
+    EXPECT_EQ(ends, c.selected ? std::vector<int>{} : std::vector<int>{c.exitCode});
+    EXPECT_EQ(window.SelectedDeviceLine(), c.line);
+    EXPECT_EQ(window.isVisible(), c.selected);
+    EXPECT_EQ(window.pollState.device.load(), c.selected ? window.selectedDevice.get() : nullptr);
 
     // The prompt forgets the password once the login is over.
     std::string password;
-    EXPECT_FALSE(dialog.loginPrompt.GetPassword(password));
-    EXPECT_EQ(TextOf(&dialog.loginPrompt, 1108), "");
+    EXPECT_FALSE(window.loginPrompt.GetPassword(password));
+    EXPECT_EQ(TextOf(&window.loginPrompt, CPasswordEntryDlg::kPasswordEdit), "");
+    if (c.selected) window.OnClose();
 }
 
 const SelectionCase kSelectionCases[] = {
@@ -123,7 +120,7 @@ const SelectionCase kSelectionCases[] = {
      .model = R_K500J,
      .managed = true,
      .messages = {kRefusedK500J},
-     .events = {},
+     .events = {"forget", "destroyed:" + kIp},
      .keepsReceiver = true,
      .line = kNoDevice},
     {.name = "OpenFails",
@@ -160,7 +157,8 @@ const SelectionCase kSelectionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Console, SelectionOutcome, ::testing::ValuesIn(kSelectionCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// While discovery runs, the window thread keeps serving its events: the splash stays drawn.
+// The search runs on a worker thread while the window's thread keeps serving its events with the
+// splash drawn; the splash is gone once the search has ended.
 TEST_F(ConsoleTest, DiscoveryRunsBesideASplashThatStaysDrawn)
 {
     std::atomic<bool> served{false};
@@ -173,45 +171,48 @@ TEST_F(ConsoleTest, DiscoveryRunsBesideASplashThatStaysDrawn)
             qApp,
             [&] {
                 for (QWidget* window : QApplication::topLevelWidgets())
-                    if (auto* splash = qobject_cast<ui::SearchSplash*>(window))
-                        for (QLabel* label : splash->findChildren<QLabel*>())
-                            splashShown = splashShown || (splash->isVisible() &&
-                                                          label->text() == "Searching for Lumaq receivers...");
+                    if (auto* splash = qobject_cast<QSplashScreen*>(window))
+                        splashShown = splashShown ||
+                                      (splash->isVisible() && splash->message() == "Searching for Lumaq receivers...");
                 served = true;
             },
             Qt::QueuedConnection);
         for (int i = 0; i < 500 && !served; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    CLumaqMgmtDlg dialog(nullptr, Services());
-    ScriptedModalRunner runner;
-    runner.Then(CancelList());
-    EXPECT_FALSE(dialog.SelectReceiver());
+    CLumaqMgmtDlg window(Services());
+    Watch(window);
+    ScriptedDialogs dialogs;
+    dialogs.Then(CancelList());
+    StartUp(window);
     EXPECT_TRUE(served) << "the window thread stood still during discovery";
     EXPECT_TRUE(splashShown);
     EXPECT_NE(discoveryThread, windowThread);
-    for (QWidget* window : QApplication::topLevelWidgets())
-        EXPECT_EQ(qobject_cast<ui::SearchSplash*>(window), nullptr) << "the splash is gone after discovery";
+    EXPECT_EQ(ends, std::vector<int>{0});
+    for (QWidget* topLevel : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QSplashScreen*>(topLevel), nullptr) << "the splash is gone after discovery";
 }
 
 TEST_F(ConsoleTest, LoginPromptNamesTheReceiverAndTakesEightCharacters)
 {
     finder->found.push_back(MakeReceiver(R_K500, kIp, kMac, log, {PASSWORD}));
-    CLumaqMgmtDlg dialog(nullptr, Services());
-    ScriptedModalRunner runner;
-    runner.Then(ChooseFound(kIp)).Then([](ui::Dialog& prompt) {
+    CLumaqMgmtDlg window(Services());
+    ScriptedDialogs dialogs;
+    dialogs.Then(ChooseFound(kIp)).Then([](QDialog& prompt) {
         EXPECT_EQ(prompt.windowTitle().toStdString(), "Please Enter the Password for the Device");
         EXPECT_EQ(TextOf(&prompt, 1112), "K500 device:");
         EXPECT_EQ(TextOf(&prompt, 1215), "IP  " + kIp);
         EXPECT_EQ(TextOf(&prompt, 1216), "MAC  " + kMac);
-        Type(&prompt, 1108, "secret-and-more");
-        EXPECT_EQ(TextOf(&prompt, 1108), "secret-a");
-        Click(&prompt, ui::IdOk);
+        Type(&prompt, CPasswordEntryDlg::kPasswordEdit, "secret-and-more");
+        EXPECT_EQ(TextOf(&prompt, CPasswordEntryDlg::kPasswordEdit), "secret-a");
+        PressOk(prompt);
     });
     ScriptedPrompter prompter;
     prompter.Expect("Password Error", kInvalid).Expect("Password Error", kInvalid);
-    runner.Then(EnterPassword("wrong")).Then(EnterPassword("secret"));
-    EXPECT_TRUE(dialog.SelectReceiver());
+    dialogs.Then(EnterPassword("wrong")).Then(EnterPassword("secret"));
+    StartUp(window);
+    EXPECT_NE(window.selectedDevice, nullptr);
     EXPECT_EQ(log->Count("login:secret-a"), 1);
+    window.OnClose();
 }
 
 }  // namespace

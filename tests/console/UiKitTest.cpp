@@ -1,58 +1,51 @@
-// The parts of the ui kit that the scripted seams stand in for elsewhere: the real modal loop,
+// The parts of the ui kit that the scripted seams stand in for elsewhere: the real dialog run,
 // the file filter form and the address control.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <array>
 
+#include "platform/net/UdpSocket.h"
 #include "platform/ui/Busy.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/IpAddressEdit.h"
-#include "platform/ui/Modal.h"
 
 namespace {
 
-class SelfEndingDialog : public ui::Dialog {
-public:
-    void OnInitDialog() override
-    {
-        ++inits;
-        if (endAtOnce) EndDialog(ui::IdCancel);
-    }
-    int inits = 0;
-    bool endAtOnce = false;
-};
-
-// The modal loop runs until the dialog ends, shows the normal cursor meanwhile and gives the
-// wait cursor back afterwards.
-TEST(UiKit, ModalRunEndsWithTheDialogAndSuspendsTheWaitCursor)
+// The program's run of a dialog shows the normal cursor while it runs and gives the wait cursor
+// back afterwards.
+TEST(UiKit, DialogRunEndsWithTheDialogAndSuspendsTheWaitCursor)
 {
     ui::WaitCursor wait;
-    SelfEndingDialog dialog;
+    QDialog dialog;
     bool normalCursor = false;
     QTimer::singleShot(20, &dialog, [&] {
         normalCursor = QApplication::overrideCursor() == nullptr;
-        dialog.OnOK();
+        dialog.accept();
     });
-    EXPECT_EQ(ui::RunModal(dialog), ui::IdOk);
-    EXPECT_EQ(dialog.inits, 1);
+    EXPECT_EQ(ui::Exec(dialog), QDialog::Accepted);
     EXPECT_TRUE(normalCursor);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     EXPECT_FALSE(dialog.isVisible());
-
-    dialog.endAtOnce = true;
-    EXPECT_EQ(ui::RunModal(dialog), ui::IdCancel);
-    EXPECT_EQ(dialog.inits, 2);
 }
 
+// "*.*" would hide the files whose names have no point: every file is "*".
 TEST(UiKit, FileFilterInQtForm)
 {
-    EXPECT_EQ(ui::QtFilter("Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||").toStdString(),
-              "Lumaq Receiver Configuration Files (*.xml);;All Files (*.*)");
-    EXPECT_EQ(ui::QtFilter("Cipher Saber Key Files (*.csk)|*.csk||").toStdString(), "Cipher Saber Key Files (*.csk)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Lumaq Receiver Configuration Files (*.xml)|*.xml|All Files (*.*)|*.*||",
+         "Lumaq Receiver Configuration Files (*.xml);;All Files (*)"},
+        {"Cipher Saber Key Files (*.csk)|*.csk||", "Cipher Saber Key Files (*.csk)"},
+        {"Pictures|*.png;*.bmp||", "Pictures (*.png *.bmp)"},
+    };
+    for (const auto& [filter, qt] : cases) EXPECT_EQ(ui::QtFilter(filter).toStdString(), qt) << filter;
 }
 
 TEST(UiKit, AddressControlReadsBlankFieldsAsZero)
@@ -68,6 +61,68 @@ TEST(UiKit, AddressControlReadsBlankFieldsAsZero)
     address.SetAddress(0xc0a80107u);
     EXPECT_EQ(address.Address(), 0xc0a80107u);
     EXPECT_EQ(address.Field(0)->text().toStdString(), "192");
+}
+
+// Keys typed into the control as an operator types them: each goes to the field that has the
+// focus. Three digits move on to the next field; a point right after that move stays; a point
+// after fewer digits moves on; a whole address typed or pasted into one field fills all four.
+TEST(UiKit, AddressControlTakesTypedAndPastedAddresses)
+{
+    struct Case {
+        const char* typed;  // "^V" pastes the clipboard
+        const char* clipboard;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", nullptr, "192.168.1.20"},
+        {"192168.1.20", nullptr, "192.168.1.20"},
+        {"127.0.0.5", nullptr, "127.0.0.5"},
+        {"10.0.0.1", nullptr, "10.0.0.1"},
+        {"1.2.3.4", nullptr, "1.2.3.4"},
+        {"001002003004", nullptr, "1.2.3.4"},
+        {"300.1.2.3", nullptr, "30.1.2.3"},
+        {"1x0.1.2.3", nullptr, "10.1.2.3"},
+        {"^V", "192.168.1.20", "192.168.1.20"},
+        {"^V", " 10.0.0.1\n", "10.0.0.1"},
+        {"^V", "10.0.0", "0.0.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(" ") + (c.clipboard ? c.clipboard : ""));
+        ui::IpAddressEdit address;
+        address.show();
+        address.SetFocusToAddress();
+        if (c.clipboard) QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        for (const char* key = c.typed; *key; ++key) {
+            QWidget* field = address.focusWidget();
+            ASSERT_NE(field, nullptr);
+            if (key[0] == '^' && key[1] == 'V') {
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                ++key;
+            } else {
+                QTest::keyClick(field, *key);
+            }
+        }
+        EXPECT_EQ(net::FormatIPv4(address.Address()), c.address);
+    }
+}
+
+// Taking the control down moves the focus out of an edited field: that is no change the
+// operator made, and the control, half destroyed, reports nothing.
+TEST(UiKit, AddressControlReportsNothingWhileItIsDestroyed)
+{
+    QWidget window;
+    auto* address = new ui::IpAddressEdit(&window);
+    int changes = 0;
+    QObject::connect(address, &ui::IpAddressEdit::fieldChanged, [&changes] { ++changes; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    address->Field(0)->setFocus();
+    ASSERT_TRUE(address->Field(0)->hasFocus());
+    QTest::keyClick(address->Field(0), '7');
+    ASSERT_EQ(address->Field(0)->text().toStdString(), "7");
+    delete address;
+    EXPECT_EQ(changes, 0);
 }
 
 }  // namespace

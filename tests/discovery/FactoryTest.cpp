@@ -25,6 +25,21 @@
 #include "families/ReceiverK500J.h"
 #include "families/ReceiverK500PRO.h"
 #include "families/ReceiverK700N.h"
+#include "k700/ReceiverK700.h"
+#include "k700/ReceiverK700CA.h"
+#include "k700/ReceiverK700D.h"
+#include "k700/ReceiverK700DFK.h"
+#include "k700/ReceiverK700E.h"
+#include "k700/ReceiverK700J.h"
+#include "k700/ReceiverK700M.h"
+#include "k700/ReceiverK700MCA.h"
+#include "k700/ReceiverK700R.h"
+#include "k700/ReceiverK700S2.h"
+#include "k700/ReceiverK700S2CA.h"
+#include "k700/ReceiverK700V.h"
+#include "k700/ReceiverK700VCA.h"
+#include "k700/ReceiverK700VS2.h"
+#include "k700/ReceiverK700VS2CA.h"
 #include "selfcontained/LegacyReceiver.h"
 #include "selfcontained/ReceiverK40J.h"
 #include "selfcontained/ReceiverK500V.h"
@@ -110,6 +125,27 @@ std::vector<FactoryCase> ModelCases()
         {"K700N identify", false, IdentifyDatagram(0x090, kMac), typeid(ReceiverK700N)},
     };
     cases.insert(cases.end(), k700n.begin(), k700n.end());
+    // The K700 family: discovery replies only; a status report whose byte 32 holds one of its
+    // codes below 0x100 identifies none of its models.
+    const std::vector<FactoryCase> k700 = {
+        {"K700", false, IdentifyDatagram(0x001, kMac), typeid(ReceiverK700)},
+        {"K700CA", false, IdentifyDatagram(0x101, kMac), typeid(ReceiverK700CA)},
+        {"K700S2", false, IdentifyDatagram(0x002, kMac), typeid(ReceiverK700S2)},
+        {"K700D", false, IdentifyDatagram(0x202, kMac), typeid(ReceiverK700D)},
+        {"K700DFK", false, IdentifyDatagram(0xa00, kMac), typeid(ReceiverK700DFK)},
+        {"K700J", false, IdentifyDatagram(0x802, kMac), typeid(ReceiverK700J)},
+        {"K700E", false, IdentifyDatagram(0x402, kMac), typeid(ReceiverK700E)},
+        {"K700R", false, IdentifyDatagram(0x602, kMac), typeid(ReceiverK700R)},
+        {"K700M", false, IdentifyDatagram(0x812, kMac), typeid(ReceiverK700M)},
+        {"K700MCA", false, IdentifyDatagram(0x912, kMac), typeid(ReceiverK700MCA)},
+        {"K700S2CA", false, IdentifyDatagram(0x102, kMac), typeid(ReceiverK700S2CA)},
+        {"K700V", false, IdentifyDatagram(0x011, kMac), typeid(ReceiverK700V)},
+        {"K700VCA", false, IdentifyDatagram(0x111, kMac), typeid(ReceiverK700VCA)},
+        {"K700VS2", false, IdentifyDatagram(0x012, kMac), typeid(ReceiverK700VS2)},
+        {"K700VS2CA", false, IdentifyDatagram(0x112, kMac), typeid(ReceiverK700VS2CA)},
+        {"status 0x12", true, StatusDatagram(0x12, kMac), std::nullopt},
+    };
+    cases.insert(cases.end(), k700.begin(), k700.end());
     // The K40J (180-byte reports, MAC at 34) and the older models' status broadcasts (MAC at 48):
     // a datagram that does not hold the whole report or the MAC identifies nothing.
     const std::vector<FactoryCase> selfContained = {

@@ -68,14 +68,19 @@ void DiscoveryPersonality::Tick(EmulatedReceiver& receiver, std::chrono::steady_
     }
 }
 
-Bytes DiscoveryPersonality::IdentifyReplyOf(const EmulatedReceiver& receiver) const
+Bytes IdentifyReplyFor(const IdentifyReply& identity, const EmulatedReceiver& receiver)
 {
-    IdentifyReply reply = options_.identity;
+    IdentifyReply reply = identity;
     reply.typeCode = receiver.TypeCode();
     reply.mac = receiver.Mac();
     reply.ip[0] = receiver.Address();
     const auto bytes = reply.Bytes();
     return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes DiscoveryPersonality::IdentifyReplyOf(const EmulatedReceiver& receiver) const
+{
+    return IdentifyReplyFor(options_.identity, receiver);
 }
 
 }  // namespace emulator

@@ -26,6 +26,10 @@ struct DiscoveryPersonalityOptions {
     std::chrono::milliseconds legacyEvery{1000};
 };
 
+// The IdentifyReply of a receiver: the versions, subnet mask, gateway and command port of
+// `identity`, and the receiver's own type code, MAC and address.
+Bytes IdentifyReplyFor(const IdentifyReply& identity, const EmulatedReceiver& receiver);
+
 // Makes a receiver of any family one that discovery finds: it answers the DiscoveryRequest (on
 // the broadcast port, where a BroadcastHub hands it on, and on the probe's port) and, as an
 // older receiver, broadcasts its status report to the legacy ports. Everything else goes to the

@@ -9,6 +9,20 @@ constexpr size_t kLargestDatagram = 65536;
 constexpr int kMostPerWake = 64;  // datagrams taken from one socket before the others get a turn
 constexpr int kEveryPort = -1;
 
+Bytes DecoyOf(Decoy decoy, const Bytes& answer)
+{
+    Bytes bytes = answer;
+    switch (decoy) {
+    case Decoy::Runt: bytes.resize(std::min<size_t>(bytes.size(), 1)); break;
+    case Decoy::OtherCode:
+        bytes.resize(std::max<size_t>(bytes.size(), 2));
+        bytes[0] ^= 0x40;
+        break;
+    case Decoy::OtherLength: bytes.push_back(0); break;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 EmulatedReceiver::EmulatedReceiver(ReceiverConfig config, std::unique_ptr<Personality> personality)
@@ -325,6 +339,10 @@ void EmulatedReceiver::Answer(size_t index, const Request& request, Bytes reply)
         if (faults.duplicate) copies = 2;
         delay = faults.delay;
     }
+    if (slot != faults_.end())
+        for (Decoy decoy : slot->second.faults.decoys)
+            delayed_.push_back(Delayed{Clock::now() + delay, index, request.sender, request.senderPort,
+                                       DecoyOf(decoy, reply)});
     for (int copy = 0; copy < copies; ++copy)
         delayed_.push_back(Delayed{Clock::now() + delay, index, request.sender, request.senderPort, reply});
     SendDue(Clock::now());

@@ -30,6 +30,13 @@ struct ReceiverConfig {
     std::vector<uint16_t> ports;   // empty: the personality's ports
 };
 
+// A datagram that goes out just before an answer, in the client's way.
+enum class Decoy {
+    Runt,         // one byte: the answer's first
+    OtherCode,    // the answer with another first word
+    OtherLength,  // the answer one byte longer
+};
+
 // How the receiver misbehaves when it answers. The knobs combine; the default answers at once.
 struct Faults {
     bool silent = false;                  // never answers
@@ -37,6 +44,7 @@ struct Faults {
     int lengthDelta = 0;                  // answers shorter (< 0) or longer (> 0, zero filled)
     std::chrono::milliseconds delay{0};   // answers this late
     bool duplicate = false;               // answers twice
+    std::vector<Decoy> decoys{};          // sent before every answer, in this order
 };
 
 // A datagram received on one of the receiver's ports; accepted is false when its tag failed.

@@ -10,6 +10,7 @@
 #include "tests/emulator/K40JPersonality.h"
 #include "tests/emulator/K500VPersonality.h"
 #include "tests/emulator/K700NPersonality.h"
+#include "tests/emulator/K700Personality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
 #include "tests/emulator/TestPersonality.h"
 
@@ -121,6 +122,21 @@ std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::s
     return WithLoaderOption(std::make_unique<K700NPersonality>(state), options, error);
 }
 
+std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, std::string& error)
+{
+    const auto port = NumberOption(options, "command-port", K700State::kDefaultCommandPort, 1, 65535, error);
+    const auto lock = NumberOption(options, "lock", 2, 0, 65535, error);
+    const auto level = NumberOption(options, "level", -40, -100, 100, error);
+    const auto camState = NumberOption(options, "cam-state", 0, 0, 255, error);
+    if (!port || !lock || !level || !camState) return nullptr;
+    K700State state;
+    state.commandPort = static_cast<uint16_t>(*port);
+    state.lockWord = static_cast<uint16_t>(*lock);
+    state.level = static_cast<int16_t>(*level);
+    state.camState = static_cast<uint8_t>(*camState);
+    return MakeDiscoverableK700(state);
+}
+
 std::unique_ptr<Personality> MakeK40J(const PersonalityOptions& options, std::string& error)
 {
     const auto firmware = NumberOption(options, "firmware", 0x4b, 0, 255, error);
@@ -182,6 +198,10 @@ constexpr std::array kPersonalities = {
     PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
                               "status-port (6516), loader (0; 1: a download start enters the firmware loader)",
                      &MakeK700N},
+    PersonalityEntry{"k700", "K700 family (type codes 0x001-0xa00, see --type-code), found by discovery and "
+                             "asked on its command port, 94-byte reports; options command-port (5000), "
+                             "lock word (2: data lock), level in dBm (-40), cam-state (0)",
+                     &MakeK700},
     PersonalityEntry{"k40j", "K40J, 180-byte reports (type code 0x55); options firmware (0x4b), status-port (6516), "
                              "lock (1), agc (100)",
                      &MakeK40J},

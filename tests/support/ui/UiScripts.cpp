@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-
-#include "platform/ui/Commands.h"
+#include <QToolButton>
 
 namespace testsupport {
 
@@ -53,35 +57,43 @@ void ScriptedPrompter::VerifyDone()
     expected_.clear();
 }
 
-ScriptedModalRunner::ScriptedModalRunner() : scope_(*this) {}
-ScriptedModalRunner::~ScriptedModalRunner() { VerifyDone(); }
+ScriptedDialogs::ScriptedDialogs() : scope_(*this) {}
+ScriptedDialogs::~ScriptedDialogs() { VerifyDone(); }
 
-ScriptedModalRunner& ScriptedModalRunner::Then(Step step)
+ScriptedDialogs& ScriptedDialogs::Then(Step step)
 {
     steps_.push_back(std::move(step));
     return *this;
 }
 
-int ScriptedModalRunner::Run(ui::Dialog& dialog)
+int ScriptedDialogs::Run(QDialog& dialog)
 {
     ++runs_;
+    const std::string title = dialog.windowTitle().toStdString();
     if (steps_.empty()) {
-        ADD_FAILURE() << "unexpected dialog \"" << dialog.windowTitle().toStdString() << "\"";
-        dialog.EndDialog(ui::IdCancel);
+        ADD_FAILURE() << "unexpected dialog \"" << title << "\"";
+        dialog.reject();
         return dialog.result();
     }
     Step step = std::move(steps_.front());
     steps_.pop_front();
-    if (dialog.ShowOnRun()) dialog.show();
+    int ends = 0;
+    const QMetaObject::Connection counting = QObject::connect(&dialog, &QDialog::finished, [&ends] { ++ends; });
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
     step(dialog);
-    if (!dialog.Ended()) {
-        ADD_FAILURE() << "the script left \"" << dialog.windowTitle().toStdString() << "\" running";
-        dialog.EndDialog(ui::IdCancel);
+    WaitFor([&ends] { return ends > 0; }, 10000);
+    QObject::disconnect(counting);
+    if (ends == 0) {
+        ADD_FAILURE() << "the script left \"" << title << "\" running";
+        dialog.reject();
     }
+    EXPECT_LE(ends, 1) << "\"" << title << "\" ended more than once";
+    dialog.hide();
     return dialog.result();
 }
 
-void ScriptedModalRunner::VerifyDone()
+void ScriptedDialogs::VerifyDone()
 {
     if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " scripted dialog(s) never ran";
     steps_.clear();
@@ -99,7 +111,7 @@ std::optional<std::string> ScriptedFilePicker::Pick(QWidget*, const ui::FileRequ
 {
     requests_.push_back(request);
     if (answers_.empty()) {
-        ADD_FAILURE() << "unexpected file dialog";
+        ADD_FAILURE() << "unexpected file dialog (filter \"" << request.filter << "\")";
         return std::nullopt;
     }
     std::optional<std::string> answer = answers_.front();
@@ -107,27 +119,60 @@ std::optional<std::string> ScriptedFilePicker::Pick(QWidget*, const ui::FileRequ
     return answer;
 }
 
-void FakeTrayIcon::Add(int iconId, const QIcon&, const std::string& tip)
+FakeTrayIcon::FakeTrayIcon(std::shared_ptr<TrayRecord> record) : record_(std::move(record)) { record_->icon = this; }
+FakeTrayIcon::~FakeTrayIcon() { record_->icon = nullptr; }
+
+void FakeTrayIcon::Add(int iconId, const QIcon&, const QString& tip)
 {
     record_->added = true;
-    record_->tip = tip;
+    record_->tip = tip.toStdString();
     record_->icons.push_back(iconId);
 }
 
 void FakeTrayIcon::Modify(int iconId, const QIcon&) { record_->icons.push_back(iconId); }
 void FakeTrayIcon::Remove() { record_->removed = true; }
 
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 void Click(QWidget* root, int id)
 {
-    auto* button = ui::FindControl<QAbstractButton>(root, id);
+    auto* button = root->findChild<QAbstractButton*>(ui::IdName(id));
     ASSERT_NE(button, nullptr) << "no button " << id;
     ASSERT_TRUE(button->isEnabled()) << "button " << id << " is disabled";
     button->click();
 }
 
+namespace {
+
+void PressRole(QDialog& dialog, QDialogButtonBox::ButtonRole role)
+{
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr) << "\"" << dialog.windowTitle().toStdString() << "\" has no button box";
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) != role) continue;
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString() << " is disabled";
+        button->click();
+        return;
+    }
+    ADD_FAILURE() << "\"" << dialog.windowTitle().toStdString() << "\" has no button of role " << role;
+}
+
+}  // namespace
+
+void PressOk(QDialog& dialog) { PressRole(dialog, QDialogButtonBox::AcceptRole); }
+void PressCancel(QDialog& dialog) { PressRole(dialog, QDialogButtonBox::RejectRole); }
+
 void Type(QWidget* root, int id, const std::string& text)
 {
-    auto* edit = ui::FindControl<QLineEdit>(root, id);
+    auto* edit = root->findChild<QLineEdit*>(ui::IdName(id));
     ASSERT_NE(edit, nullptr) << "no edit " << id;
     edit->setFocus();
     edit->selectAll();
@@ -136,12 +181,23 @@ void Type(QWidget* root, int id, const std::string& text)
 
 std::string TextOf(QWidget* root, int id)
 {
-    QObject* control = ui::FindControlObject(root, id);
+    QObject* control = root->findChild<QObject*>(ui::IdName(id));
     if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
     if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text().toStdString();
     ADD_FAILURE() << "no text control " << id;
     return {};
+}
+
+QAction* CommandAction(QObject* root, int id)
+{
+    if (auto* action = root->findChild<QAction*>(ui::IdName(id))) return action;
+    if (auto* button = root->findChild<QToolButton*>(ui::IdName(id)))
+        if (button->defaultAction()) return button->defaultAction();
+    for (QAction* action : root->findChildren<QAction*>())
+        if (action->data().value<QList<int>>().contains(id)) return action;
+    ADD_FAILURE() << "no command " << id;
+    return nullptr;
 }
 
 }  // namespace testsupport

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/TrayIcon.h"
 
+class QAction;
+class QDialog;
+class QObject;
 class QWidget;
 
 namespace testsupport {
@@ -46,27 +49,30 @@ private:
     ui::ScopedPrompter scope_;
 };
 
-// Runs modal dialogs from a script: each step gets the next dialog after its initialisation
-// (shown, so that its widgets behave as on screen) and must end it, as the operator would,
-// by filling its widgets and pressing its buttons. A dialog nobody expected fails the test.
-class ScriptedModalRunner : public ui::ModalRunner {
+// Runs modal dialogs from a script, as the operator would: each step gets the next dialog
+// (shown, so that its widgets behave as on screen), fills its widgets and presses its buttons.
+// After the step the runner waits (serving events, up to 10 s) for the dialog to end, so a step
+// may start work that ends it later. A dialog nobody expected, one left running and one that ended
+// more than once fail the test. Installed while it lives.
+class ScriptedDialogs : public ui::DialogRunner {
 public:
-    using Step = std::function<void(ui::Dialog&)>;
-    ScriptedModalRunner();
-    ~ScriptedModalRunner() override;
+    using Step = std::function<void(QDialog&)>;
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
 
-    ScriptedModalRunner& Then(Step step);
-    int Run(ui::Dialog& dialog) override;
+    ScriptedDialogs& Then(Step step);
+    int Run(QDialog& dialog) override;
     int Runs() const { return runs_; }
     void VerifyDone();
 
 private:
     std::deque<Step> steps_;
     int runs_ = 0;
-    ui::ScopedModalRunner scope_;
+    ui::ScopedDialogRunner scope_;
 };
 
-// Answers file dialogs from a script and records the requests.
+// Answers file dialogs from a script and records the requests; a request nobody scripted fails
+// the test.
 class ScriptedFilePicker : public ui::FilePicker {
 public:
     ScriptedFilePicker();
@@ -87,12 +93,14 @@ struct TrayRecord {
     std::string tip;
     std::vector<int> icons;  // every icon id set, in order
     bool available = true;   // whether the desktop has a notification area
+    ui::TrayIcon* icon = nullptr;  // the icon while it exists
 };
 
 class FakeTrayIcon : public ui::TrayIcon {
 public:
-    explicit FakeTrayIcon(std::shared_ptr<TrayRecord> record) : record_(std::move(record)) {}
-    void Add(int iconId, const QIcon&, const std::string& tip) override;
+    explicit FakeTrayIcon(std::shared_ptr<TrayRecord> record);
+    ~FakeTrayIcon() override;
+    void Add(int iconId, const QIcon&, const QString& tip) override;
     void Modify(int iconId, const QIcon&) override;
     void Remove() override;
     bool Available() const override { return record_->available; }
@@ -101,10 +109,19 @@ private:
     std::shared_ptr<TrayRecord> record_;
 };
 
-// Presses the push button (or any clickable control) with the id below root.
+// Serves events until the condition holds or the time is up; answers the condition.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Presses the enabled button (or any clickable control) whose objectName is the id below root.
 void Click(QWidget* root, int id);
+// Presses the dialog's button box button of the accepting or the rejecting role.
+void PressOk(QDialog& dialog);
+void PressCancel(QDialog& dialog);
 // Types text into the line edit with the id below root.
 void Type(QWidget* root, int id, const std::string& text);
 std::string TextOf(QWidget* root, int id);
+// The action of a command id below root: the action with that objectName, the default action of the
+// button with that objectName, or the action whose data lists the id. Fails the test when none.
+QAction* CommandAction(QObject* root, int id);
 
 }  // namespace testsupport

@@ -1,0 +1,3 @@
+#include "k700/ReceiverK700.h"
+
+ReceiverK700::~ReceiverK700() = default;

@@ -1,0 +1,3 @@
+#include "k700/ReceiverK700CA.h"
+
+ReceiverK700CA::~ReceiverK700CA() = default;

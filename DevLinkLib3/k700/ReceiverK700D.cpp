@@ -1,0 +1,3 @@
+#include "k700/ReceiverK700D.h"
+
+ReceiverK700D::~ReceiverK700D() = default;

@@ -1,0 +1,3 @@
+#include "k700/ReceiverK700DFK.h"
+
+ReceiverK700DFK::~ReceiverK700DFK() = default;

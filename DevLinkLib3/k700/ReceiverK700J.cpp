@@ -1,0 +1,3 @@
+#include "k700/ReceiverK700J.h"
+
+ReceiverK700J::~ReceiverK700J() = default;

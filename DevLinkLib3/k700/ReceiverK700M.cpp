@@ -1,0 +1,3 @@
+#include "k700/ReceiverK700M.h"
+
+ReceiverK700M::~ReceiverK700M() = default;

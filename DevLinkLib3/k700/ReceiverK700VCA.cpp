@@ -1,0 +1,3 @@
+#include "k700/ReceiverK700VCA.h"
+
+ReceiverK700VCA::~ReceiverK700VCA() = default;

@@ -1,0 +1,3 @@
+#include "k700/ReceiverK700VS2CA.h"
+
+ReceiverK700VS2CA::~ReceiverK700VS2CA() = default;

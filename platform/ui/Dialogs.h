@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QDialogButtonBox;
+class QWidget;
+
+// How a dialog of this console is written and tested
+// ---------------------------------------------------
+// - A dialog is a QDialog subclass. Its constructor builds the widgets in layouts and keeps the
+//   controls it touches as members. A control or command that the dialog descriptions number gets
+//   that number as its objectName (ui::IdName(1108)), so tests and readers find it with
+//   findChild<QLineEdit*>(ui::IdName(1108)); the number is never the mechanism.
+// - Widgets are filled before the run: by the constructor from what it is given (the receiver),
+//   or by a setter the opener calls. OK and Cancel are a QDialogButtonBox (ui::OkCancelButtons)
+//   wired to accept() and reject(); a dialog whose OK checks or sends something overrides accept()
+//   and calls QDialog::accept() only when it is done. Enter presses the default button and Escape
+//   rejects, as Qt does; a dialog whose rules differ overrides keyPressEvent for those keys only.
+// - The opener runs it with ui::Exec(dialog) (QDialog::exec() in the program) and reads the result
+//   and the dialog's getters afterwards. Messages go through ui::ShowMessage / ui::AskYesNo, file
+//   dialogs through ui::PickFile.
+// - Work that can block for more than a moment (network searches, probes, transfers) runs on
+//   QtConcurrent::run with a QFutureWatcher member; the window shows the wait cursor, refuses the
+//   input that would act on the result until it is there, and holds a close request until the work
+//   has ended. Timers are QTimer members or QTimer::singleShot.
+// - Tests (tests/support/ui) install a ScriptedDialogs runner whose steps fill the real widgets and
+//   press the real buttons, a ScriptedPrompter that expects every message box by caption and text,
+//   and a ScriptedFilePicker; anything unscripted fails the test instead of opening a window.
+namespace ui {
+
+// The objectName that carries an id of the dialog descriptions ("1108").
+inline QString IdName(int id) { return QString::number(id); }
+
+class DialogRunner {
+public:
+    virtual ~DialogRunner() = default;
+    // Runs the dialog until it ends; answers its result.
+    virtual int Run(QDialog& dialog) = 0;
+};
+
+// Runs the dialog modally and answers its result (QDialog::Accepted, Rejected or the code given to
+// done()). The program runs QDialog::exec() with the normal cursor, putting any wait cursor back
+// afterwards; a test runs it from its script.
+int Exec(QDialog& dialog);
+
+// Installs a runner for the lifetime of this object (tests); the previous one comes back after.
+class ScopedDialogRunner {
+public:
+    explicit ScopedDialogRunner(DialogRunner& runner);
+    ~ScopedDialogRunner();
+    ScopedDialogRunner(const ScopedDialogRunner&) = delete;
+    ScopedDialogRunner& operator=(const ScopedDialogRunner&) = delete;
+
+private:
+    DialogRunner* previous_;
+};
+
+// The row of a dialog's two buttons: the default button with acceptText (accept()) and "Cancel"
+// (reject()).
+QDialogButtonBox* OkCancelButtons(QDialog& dialog, const QString& acceptText);
+
+// Makes the window at least wide enough for its title to show whole in the title bar.
+void KeepTitleVisible(QWidget& window);
+
+}  // namespace ui

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "core/DiscoveryMessages.h"
+#include "tests/emulator/Personality.h"
+
+namespace emulator {
+
+// What a K700 receiver keeps and reports in its status.
+struct K700State {
+    static constexpr uint16_t kDefaultCommandPort = 5000;
+
+    uint16_t commandPort = kDefaultCommandPort;
+    // The IdentifyReply's versions, subnet mask and gateway (its command port is commandPort; type
+    // code, MAC and address are the receiver's own).
+    IdentifyReply identity = [] {
+        IdentifyReply reply;
+        reply.dspVersion = 3;
+        reply.dspRevision = 1;
+        reply.dspMinorRevision = 4;
+        reply.protocolVersion = 1;
+        reply.protocolRevision = 2;
+        reply.camVersion = 2;
+        reply.camRevision = 7;
+        reply.fpgaVersion = 5;
+        reply.fpgaRevision = 9;
+        reply.ip[1] = 0xffffff00;
+        return reply;
+    }();
+    // The status report.
+    uint16_t lockWord = 2;          // carrier and data locked
+    int16_t frequencyOffset = -40;  // kHz
+    uint16_t lockedSymbolRate = 27500;
+    uint16_t signalType = 1;        // DVB-S2
+    uint16_t codeRateIndex = 2;     // 3/4
+    uint16_t modcod = 13;
+    uint16_t modulation = 1;        // 8PSK
+    bool pilots = true;
+    bool shortFrames = false;
+    bool inverted = false;
+    int16_t level = -40;            // dBm
+    int16_t carrierToNoise = 95;    // tenths of a dB
+    uint32_t viterbiRate = 0;       // bit error rate x 10^9
+    uint32_t ldpcRate = 10000000;   // x 4; 10000000: not available
+    uint8_t camState = 0;
+    bool mmiWaiting = false;
+    uint8_t camKind = 0;
+    bool lnbFault = false;
+    // Reports answered so far; the packet totals grow with each (traffic).
+    uint32_t reports = 0;
+    // The conditional-access module: its names (CamOpcode 7), the MMI objects it has waiting, each
+    // read (CamOpcode 5) answering with the first and dropping it (none left: no data), and the
+    // APDUs handed to it (CamOpcode 6), in the order received.
+    std::string camManufacturer = "Test CAM Maker";
+    std::string camProduct = "Slot Module 2";
+    std::deque<Bytes> mmiObjects;
+    std::vector<Bytes> camApdus;
+};
+
+// A K700 receiver on its command port: it answers the identify opcode (an unsigned
+// DiscoveryRequest) with its IdentifyReply and K700Opcode::GetStatus, signed under its MAC and
+// password, with its 94-byte report; a CamFrame that reads the module's names or its MMI object
+// with a 1028-byte CamReply; every other signed message (a CamFrame with an APDU, whose APDU it
+// records, among them) gets its echo, and a message with a bad tag silence.
+class K700Personality : public Personality {
+public:
+    static constexpr uint16_t kStatusOpcode = 0x8002;
+    static constexpr size_t kReportSize = 94;
+    static constexpr size_t kCamFrameSize = 1050;
+    static constexpr size_t kCamReplySize = 1028;
+
+    explicit K700Personality(K700State state = {}) : state_(state) {}
+
+    std::vector<uint16_t> Ports() const override;
+    Bytes StatusReport(const EmulatedReceiver& receiver) const override;
+    bool NeedsTag(const Request& request) const override;
+    std::optional<Bytes> Handle(EmulatedReceiver& receiver, const Request& request) override;
+
+    K700State& State() { return state_; }
+    // The IdentifyReply the receiver answers with (on its command port and to discovery).
+    IdentifyReply Identity() const;
+
+private:
+    std::optional<Bytes> Cam(const Request& request);
+
+    K700State state_;
+};
+
+// A K700 receiver that discovery finds: the K700Personality inside a DiscoveryPersonality that
+// answers with the same IdentifyReply.
+std::unique_ptr<Personality> MakeDiscoverableK700(const K700State& state = {});
+
+}  // namespace emulator

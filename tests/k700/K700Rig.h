@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "core/CommandAuth.h"
+#include "core/ReceiverDiscovery.h"
+#include "core/ReceiverModel.h"
+#include "k700/K700ModelTable.h"
+#include "k700/K700ReceiverBase.h"
+#include "tests/emulator/DiscoveryPersonality.h"
+#include "tests/emulator/EmulatedReceiver.h"
+#include "tests/emulator/K700Personality.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/TestReceiver.h"
+
+namespace k700test {
+
+inline constexpr std::array<uint8_t, 6> kMac = {0x02, 0x51, 0x73, 0x07, 0x00, 0x01};
+inline constexpr char kMacText[] = "02-51-73-07-00-01";
+inline constexpr char kPassword[] = "sesame";
+
+// An emulated K700 receiver of one model on an address of its own, found by discovery and asked on
+// its command port.
+struct K700Host {
+    explicit K700Host(int model = R_K700VS2CA, emulator::K700State state = {})
+        : commandPort(state.commandPort)
+    {
+        emulator::ReceiverConfig config;
+        config.address = testsupport::NextLoopbackAddress();
+        config.mac = kMac;
+        config.password = kPassword;
+        config.typeCode = k700::FindModel(model)->typeCode;
+        device = std::make_unique<emulator::EmulatedReceiver>(config, emulator::MakeDiscoverableK700(state));
+        started = device->Start();
+    }
+
+    std::string AddressText() const { return net::FormatIPv4(device->Address()); }
+    int Received() const { return device->ReceivedCount(commandPort); }
+    void SetFaults(const emulator::Faults& faults) { device->SetFaults(commandPort, faults); }
+    template <class F>
+    auto WithState(F&& f)
+    {
+        return device->WithPersonality<emulator::DiscoveryPersonality>([&](emulator::DiscoveryPersonality& p) {
+            return f(dynamic_cast<emulator::K700Personality&>(p.Family()).State());
+        });
+    }
+
+    uint16_t commandPort;
+    std::unique_ptr<emulator::EmulatedReceiver> device;
+    bool started = false;
+};
+
+// The console's side: the receiver that the console's address probe found at the host's address (a
+// status request first, which no K700 answers, then the identify request), with the
+// tests' short timing and its socket open. Login is the test's to do.
+struct K700Console {
+    explicit K700Console(const K700Host& host)
+    {
+        DiscoveryOptions options;
+        options.localAddress = testsupport::NextLoopbackAddress();
+        ReceiverDiscovery discovery(options);
+        std::unique_ptr<ReceiverDevice> found = discovery.ProbeAddress(host.AddressText(), 200, 2, 0);
+        if (!dynamic_cast<K700ReceiverBase*>(found.get())) return;
+        receiver.reset(static_cast<K700ReceiverBase*>(found.release()));
+        receiver->SetTiming(testsupport::ShortTiming());
+        int error = 0;
+        opened = receiver->OpenDevice(200, error);
+    }
+    ~K700Console()
+    {
+        if (receiver) receiver->CloseDevice();
+        K700AuthContext.Clear();
+    }
+    K700Console(const K700Console&) = delete;
+    K700Console& operator=(const K700Console&) = delete;
+
+    std::string Current(int id) { return receiver->GetParam(id, false)->Text(); }
+
+    std::unique_ptr<K700ReceiverBase> receiver;
+    bool opened = false;
+};
+
+// The context the host checks tags under.
+inline CommandAuthContext HostContext(const std::string& password = kPassword)
+{
+    CommandAuthContext context;
+    SetContextMac(context, kMacText);
+    SetContextPassword(context, password);
+    return context;
+}
+
+}  // namespace k700test
