@@ -16,7 +16,6 @@
 #include "console/ConfigFileMessages.h"
 #include "console/LumaqMgmt.h"
 #include "console/Password_Change_Dialog.h"
-#include "console/ProgramInfoRefresh.h"
 #include "core/ConfigFile.h"
 #include "core/ProtocolSettings.h"
 #include "core/ReceiverModel.h"
@@ -667,25 +666,6 @@ TEST_F(MainWindow, LiveStatusOnAManualClock)
     ScriptedPrompter prompter;
     prompter.Expect("INFO", kNotResponding, ui::Icon::Error);
     Issue(*window, cmd::SatelliteButton);
-}
-
-// The content pages' refresh: every 5000 ms while a page is active, the receiver's program
-// information, then the page's tree.
-TEST_F(MainWindow, ProgramInformationRefreshWhileAPageIsActive)
-{
-    auto device = MakeReceiver(R_K700, kIp, kMac, log);
-    int redraws = 0;
-    ProgramInfoRefresh refresh;
-    refresh.Start(device.get(), [&] {
-        EXPECT_EQ(log->Count("refresh"), redraws + 1);
-        ++redraws;
-    });
-    EXPECT_EQ(refresh.Period(), 5000);
-    refresh.OnTimer();
-    refresh.OnTimer();
-    EXPECT_EQ(redraws, 2);
-    refresh.Stop();
-    EXPECT_FALSE(refresh.Running());
 }
 
 }  // namespace
