@@ -111,9 +111,6 @@ public:
     // Wipes the context this model signs under.
     void ForgetLogin() override;
 
-    // Whether the datagram that made the object identified it (its identity was filled).
-    bool Identified() const { return identified_; }
-
     // --- the configuration groups -----------------------------------------------------------
     // Each writer answers true when nothing of its group is marked changed (nothing is sent) or the
     // receiver echoed its message, whereupon the group's staged settings become current and its
@@ -129,8 +126,9 @@ public:
 
     // The messages as the writers send them, nonce and tag still zero, from the staged values
     // (else the current ones). ContentConfigMessage: the whole stream's mode and destination (only
-    // while it is forwarded) and all 12 video program rows; an address that holds no value goes out
-    // as zeros, and nothing is built when one that goes out holds a text that is no address.
+    // while it is forwarded) and all 12 video program rows; an address that holds no value or the
+    // empty text goes out as zeros, and nothing is built when one that goes out holds another text
+    // that is no address.
     // NetworkSettingsMessage has nothing when an address is not four numbers 0-255 or the receiver
     // address is 0.0.0.0 or the broadcast address.
     std::optional<std::array<uint8_t, kContentLength>> ContentConfigMessage();
@@ -139,7 +137,8 @@ public:
 
 protected:
     // Builds the object in this order: the port list, the attribute words and value objects, the
-    // identity from the datagram (left unset when the datagram does not identify it), the tables.
+    // identity from the datagram (left unset, and the object not Identified(), when the datagram
+    // does not identify it), the tables.
     K500VTwin(const K500VTraits& traits, std::span<const uint8_t> datagram);
 
     ReceiverPortList commandPorts;
@@ -168,5 +167,4 @@ private:
     int ConnectionCheckWaitMs() const;
 
     const K500VTraits traits_;
-    bool identified_ = false;
 };

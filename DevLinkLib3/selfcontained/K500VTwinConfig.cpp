@@ -70,7 +70,7 @@ K500VTwin::ProgramRows K500VTwin::StagedProgramRows()
     auto values = LockValues();
     auto text = [&](int id, int row, const char* none) {
         const ParamValue* cell = tables.Get(id, row, true);
-        return cell && cell->IsValid() ? cell->Text() : std::string(none);
+        return cell && cell->IsValid() && !cell->Text().empty() ? cell->Text() : std::string(none);
     };
     ProgramRows rows;
     for (int row = 0; row < K500VTables::kProgramRows; ++row)
@@ -89,7 +89,9 @@ std::optional<std::array<uint8_t, K500VTwin::kContentLength>> K500VTwin::Content
         if (HasParam(FORWARD_ALL_FLAG) && GetParam(FORWARD_ALL_FLAG, true)->AsBool()) {
             const bool nulls = GetParam(FORWARD_NULLS_FLAG, true)->AsBool();
             PutU16(message, kStreamModeAt, nulls ? kStreamWithNulls : kStreamWithoutNulls);
-            // A destination that holds no value goes out as zeros.
+            // A destination that holds no value goes out as zeros; one staged empty is staged as
+            // 0.0.0.0, so that the commit keeps what went out.
+            config::StageEmptyAddressAsNone(*this, STREAM_DESTINATION_IP);
             const ParamValue* destination = GetParam(STREAM_DESTINATION_IP, true);
             if (destination->IsValid()) {
                 if (!PutAddress(message, kStreamAddressAt, destination->Text())) return std::nullopt;
@@ -219,7 +221,7 @@ bool K500VTwin::Reboot()
 {
     if (!HasParam(REBOOT)) return false;
     std::array<uint8_t, kRebootLength> message{};
-    std::copy(kRebootGuardWord.begin(), kRebootGuardWord.end(), message.begin());
+    std::ranges::copy(GetProtocolSettings().rebootGuardWord, message.begin());
     return SendSigned(CommandChannel::Reboot, message);
 }
 

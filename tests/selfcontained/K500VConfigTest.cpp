@@ -170,9 +170,12 @@ TEST(K500VMessages, BytesOfTheContentRfAndNetworkMessages)
 TEST(K500VMessages, AddressesWithoutAValueGoOutAsZerosAndOthersThatAreNoAddressStopTheWrite)
 {
     {
-        // Never read from the receiver: every row and the stream destination hold no value.
+        // Never read from the receiver: every row and the stream destination hold no value, or the
+        // empty text.
         ReceiverK500V unread(k500vtest::Report(kK500VCode));
         ASSERT_TRUE(unread.SetParam(FORWARD_ALL_FLAG, "1"));
+        ASSERT_TRUE(unread.SetParam(STREAM_DESTINATION_IP, ""));
+        ASSERT_TRUE(unread.SetTableValue(VPROGRAM_DESTINATION_IP, 4, ""));
         const auto message = unread.ContentConfigMessage();
         ASSERT_TRUE(message);
         EXPECT_EQ(Slice(*message, 0, 106), [] {
@@ -440,7 +443,7 @@ TEST(K500VCommands, RebootAndFactoryResetAreTrueOnTheEcho)
     const std::vector<uint8_t> reboot = host.Log(SignedFamilyPersonality::kRebootPort).at(0).bytes;
     const std::vector<uint8_t> reset = host.Log(K500VPersonality::kResetPort).at(0).bytes;
     EXPECT_EQ(reboot.size(), 26u);
-    EXPECT_EQ(Slice(reboot, 0, 4), Slice(kRebootGuardWord, 0, 4));
+    EXPECT_EQ(Slice(reboot, 0, 4), Slice(GetProtocolSettings().rebootGuardWord, 0, 4));
     EXPECT_EQ(reset.size(), 26u);
     EXPECT_EQ(Slice(reset, 0, 4), (std::vector<uint8_t>{0x5A, 0x5A, 0xA5, 0xA5}));
 
