@@ -8,6 +8,7 @@
 #include "core/ConfigFile.h"
 #include "core/ReceiverModel.h"
 #include "tests/configfiles/ConfigModels.h"
+#include "tests/emulator/K500VPersonality.h"
 #include "tests/emulator/K700NPersonality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
 
@@ -307,7 +308,8 @@ TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
     for (int model : KnownModels()) {
         if (!IsRealModel(model)) continue;
         SCOPED_TRACE(ReceiverModelEnumerator(model));
-        std::unique_ptr<familytest::EmulatedHost> host = familytest::HostOfModel(model, kSamplePassword);
+        std::unique_ptr<familytest::EmulatedHost> host = HostOf(model, kSamplePassword);
+        ASSERT_NE(host, nullptr);
         if (auto* k700n = dynamic_cast<familytest::K700NHost*>(host.get())) {
             host->device->WithPersonality<emulator::K700NPersonality>([](emulator::K700NPersonality& p) {
                 HoldExtremes(p.Tables());
@@ -321,11 +323,16 @@ TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
                 state.pids.fill(0x1FFE);
             });
             ASSERT_NE(k700n, nullptr);
+        } else if (model == R_K500V || model == R_K500VCA) {
+            host->device->WithPersonality<emulator::K500VPersonality>([](emulator::K500VPersonality& p) {
+                HoldExtremeSettings(p.State());
+                p.Own().programs.fill({0xFFFF, 0xFFFFFFFF, 0xFFFF});
+            });
         } else {
-            auto& family = dynamic_cast<familytest::RemoteHost&>(*host);
-            family.WithTables([](emulator::SignedFamilyTables& tables) { HoldExtremes(tables); });
-            host->device->WithPersonality<emulator::SignedFamilyPersonality>(
-                [](emulator::SignedFamilyPersonality& p) { HoldExtremeSettings(p.State()); });
+            host->device->WithPersonality<emulator::SignedFamilyPersonality>([](emulator::SignedFamilyPersonality& p) {
+                HoldExtremes(p.Tables());
+                HoldExtremeSettings(p.State());
+            });
         }
         familytest::Console console(*host, kSamplePassword);
         ASSERT_TRUE(console.loggedIn);
