@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QSplashScreen;
+class ProgramConfigPages;
 class ReceiverDevice;
 
 // What the main window uses of the world outside: how receivers are found and where the tray
@@ -49,6 +50,7 @@ class CLumaqMgmtDlg : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kExitCodeUnreachable = 1;  // the immediate end after a failed open or check
+    static constexpr int kFirstSheetModel = 30;     // the models from which on content opens the content sheet
 
     explicit CLumaqMgmtDlg(ConsoleServices services = {}, QWidget* parent = nullptr);
     ~CLumaqMgmtDlg() override;
@@ -79,6 +81,9 @@ public:
 
     CDeviceManagementDlg deviceList;
     CPasswordEntryDlg loginPrompt;
+    // The content sheet of the selected receiver, built with the live status; its pages join it
+    // there. Released before the receiver.
+    std::unique_ptr<ProgramConfigPages> contentSheet;
     // The status display's tick: every 400 ms while a receiver is selected.
     QTimer statusTimer;
     std::unique_ptr<ui::TrayIcon> trayIcon;
@@ -148,6 +153,7 @@ private:
     QWidget* BuildStatusArea();
     QWidget* BuildCommandArea();
     void ApplyCapabilities();
+    void BuildContentSheet();
     void SetSelectedDeviceLine(const std::string& text);
     void FailSelection();
     void StartStatusPolling();

@@ -28,5 +28,8 @@ private:
     std::map<std::string, std::string> map;
 };
 
+// A Windows-1252 text (a language name, a code a receiver sent) as UTF-8, for the widgets.
+std::string Windows1252ToUtf8(const std::string& text);
+
 // The console's one table, built before the application and destroyed at exit.
 extern const LanguageLookup LanguageTable;
