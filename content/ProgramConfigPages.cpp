@@ -13,6 +13,7 @@
 #include "core/ReceiverDevice.h"
 #include "core/TextFormat.h"
 #include "platform/ui/Busy.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ ProgramConfigPages::ProgramConfigPages(const QString& caption, ReceiverDevice* r
     connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(Command::Cancel); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { OnCommand(Command::Apply); });
     connect(tabs_, &QTabWidget::currentChanged, this, &ProgramConfigPages::OnCurrentChanged);
+    ui::KeepTitleVisible(*this);
 }
 
 ProgramConfigPages::~ProgramConfigPages()

@@ -55,12 +55,13 @@ bool VProgramGuide::Fill(ReceiverDevice& device)
             auto* item = new QTreeWidgetItem(QStringList{QString::fromLatin1(NumberWithHex(number).c_str()),
                                                          QString::fromLatin1(name.c_str()), QString::fromLatin1(type.c_str())});
             item->setData(0, kGuideRowRole, row);
-            // White on the service's colour; a selected row black on the highlight.
+            // Black on the service's colour (white, as the guide once drew it, cannot be read on the
+            // light colours); a selected row black on the highlight.
             const QColor colour = StatusColour(name.find("(CA)") != std::string::npos ? ProgramStatus::Scrambled
                                                                                         : ProgramStatus::Clear);
             for (int column = 0; column <= kServiceTypeColumn; ++column) {
                 item->setBackground(column, colour);
-                item->setForeground(column, Qt::white);
+                item->setForeground(column, Qt::black);
             }
             items.append(item);
         }

@@ -67,7 +67,7 @@ TEST_F(ProgramGuide, ListsTheNumberedRowsWithTheirRows)
     EXPECT_EQ(VProgramGuide::GuideRowOf(nullptr), -1);
     EXPECT_EQ(news->background(1).color(), StatusColour(ProgramStatus::Clear));
     EXPECT_EQ(data->background(2).color(), StatusColour(ProgramStatus::Scrambled));
-    EXPECT_EQ(data->foreground(0).color(), QColor(Qt::white));
+    EXPECT_EQ(data->foreground(0).color(), QColor(Qt::black));
     EXPECT_EQ(list.palette().color(QPalette::HighlightedText), QColor(Qt::black));
 }
 
