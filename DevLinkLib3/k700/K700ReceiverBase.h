@@ -106,8 +106,6 @@ public:
     // RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP and COMMAND_PORT from an IdentifyReply of this
     // model's type code; false, and nothing changes, for any other datagram.
     bool InitNetworkFromDiscovery(std::span<const uint8_t> reply);
-    // Whether the datagram the object was made from identified it (FillIdentityFromReply).
-    bool IdentifiedByReply() const { return identifiedByReply_; }
 
 protected:
     // The reply is the model class's to read.
@@ -138,5 +136,4 @@ private:
     bool ExchangeStatus(const CommandAuthContext& context, uint8_t* buffer, int timeoutMs);
 
     size_t statusLength_ = 0;  // bytes of the last report in the status buffer; under the values lock
-    bool identifiedByReply_ = false;
 };

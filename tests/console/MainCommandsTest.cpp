@@ -230,6 +230,7 @@ TEST(ConfigFileMessages, EveryCodeHasAMessage)
         {CONFIG_BAD_PORT, "The config file holds an invalid port number!"},
         {CONFIG_BAD_PID, "The config file holds an invalid PID!"},
         {CONFIG_UNKNOWN_NAME, "The config file holds a name that no setting takes!"},
+        {CONFIG_BAD_NUMBER, "The config file holds an invalid number!"},
         {77, "Could not load config file (error 77)!"},
         {CONFIG_LOADED, ""},
     };
