@@ -21,12 +21,13 @@
 
 #include "console/CommandIds.h"
 #include "console/ConsoleIcons.h"
-#include "core/FixedKeyExchange.h"
 #include "console/LumaqMgmt.h"
 #include "console/ReceiverText.h"
 #include "console/SupportedModels.h"
-#include "core/TextFormat.h"
+#include "content/ProgramConfigPages.h"
+#include "core/FixedKeyExchange.h"
 #include "core/ReceiverDevice.h"
+#include "core/TextFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
 
@@ -422,12 +423,22 @@ void CLumaqMgmtDlg::StartLiveStatus()
                                            ReleaseVersionLS >> 16, ReleaseVersionLS & 0xffffu);
     setWindowTitle(QString::fromStdString(ModelDisplayName(*selectedDevice) + " Management Console " + version));
     ApplyCapabilities();
-    // The content sheet and its pages join here with the content configuration.
+    BuildContentSheet();
     actions_.about->setText(QStringLiteral("About ") + windowTitle());
 
     StartStatusPolling();
     statusTimer.start();
     show();
+}
+
+void CLumaqMgmtDlg::BuildContentSheet()
+{
+    ReceiverDevice& device = *selectedDevice;
+    contentSheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), &device, this, 0);
+    // The content sheet and its pages join here with the content configuration.
+    // A receiver that forwards its whole transport stream opens on the page that edits it.
+    if (device.HasParam(FORWARD_ALL_FLAG) && CurrentShort(device, FORWARD_ALL_FLAG) != 0)
+        contentSheet->SetActivePage(contentSheet->PageIndexOf(VProgramType::GenericPid));
 }
 
 void CLumaqMgmtDlg::ApplyCapabilities()
@@ -600,6 +611,8 @@ void CLumaqMgmtDlg::StopStatusPolling()
 void CLumaqMgmtDlg::CloseSelectedReceiver()
 {
     pollState.device.store(nullptr);
+    // The sheet works on the receiver: it goes first (closing it when it runs).
+    contentSheet.reset();
     if (!selectedDevice) return;
     selectedDevice->CloseDevice();
     selectedDevice->ForgetLogin();

@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QSplashScreen;
+class ProgramConfigPages;
 class ReceiverDevice;
 
 // What the main window uses of the world outside: how receivers are found and where the tray
@@ -54,6 +55,7 @@ class CLumaqMgmtDlg : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kExitCodeUnreachable = 1;  // the immediate end after a failed open or check
+    static constexpr int kFirstSheetModel = 30;     // the models from which on content opens the content sheet
 
     explicit CLumaqMgmtDlg(ConsoleServices services = {}, QWidget* parent = nullptr);
     ~CLumaqMgmtDlg() override;
@@ -90,6 +92,9 @@ public:
     CCamConfigDlg camDialog;
     CIPRemapDlg ipRemapDialog;
     CTrapConfigDlg trapsDialog;
+    // The content sheet of the selected receiver, built with the live status; its pages join it
+    // there. Released before the receiver.
+    std::unique_ptr<ProgramConfigPages> contentSheet;
     // The status display's tick: every 400 ms while a receiver is selected.
     QTimer statusTimer;
     std::unique_ptr<ui::TrayIcon> trayIcon;
@@ -163,6 +168,7 @@ private:
     QWidget* BuildStatusArea();
     QWidget* BuildCommandArea();
     void ApplyCapabilities();
+    void BuildContentSheet();
     void SetSelectedDeviceLine(const std::string& text);
     void FailSelection();
     void StartStatusPolling();

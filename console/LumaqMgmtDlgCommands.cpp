@@ -17,9 +17,10 @@
 #include "console/LumaqMgmtDlg.h"
 #include "console/Password_Change_Dialog.h"
 #include "console/ReceiverText.h"
-#include "core/TextFormat.h"
+#include "content/ProgramConfigPages.h"
 #include "core/ConfigFile.h"
 #include "core/ReceiverDevice.h"
+#include "core/TextFormat.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
@@ -88,7 +89,6 @@ void CLumaqMgmtDlg::OnSatellite()
 // The content dialogs open here as they are added; until then these commands check that a
 // receiver is selected and responding, and open nothing.
 void CLumaqMgmtDlg::OnIpData() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnContent() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnPat() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnVideoWizard() { RequireSelectedAndResponding(); }
 
@@ -112,6 +112,17 @@ void CLumaqMgmtDlg::OnTraps()
     if (!RequireSelected() || !RequireResponding()) return;
     trapsDialog.SetDevice(selectedDevice.get());
     ui::Exec(trapsDialog);
+}
+
+// The content configuration: the content sheet for a receiver with a video program table from
+// model 30 on. The program table editor (the models below 30) and the PID and destination editor
+// (the receivers without a video program table) join here.
+void CLumaqMgmtDlg::OnContent()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    ReceiverDevice& device = *selectedDevice;
+    if (!device.HasParam(SIZE_VPROGRAM_LIST) || CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) return;
+    if (contentSheet) ui::Exec(*contentSheet);
 }
 
 void CLumaqMgmtDlg::OnHelpContents()

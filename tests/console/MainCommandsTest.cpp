@@ -16,6 +16,7 @@
 #include "console/ConfigFileMessages.h"
 #include "console/LumaqMgmt.h"
 #include "console/Password_Change_Dialog.h"
+#include "content/ProgramConfigPages.h"
 #include "core/ConfigFile.h"
 #include "core/ProtocolSettings.h"
 #include "core/ReceiverModel.h"
@@ -42,7 +43,7 @@ protected:
 
     ScriptedReceiver& Select(std::vector<int> extraIds = {}, std::vector<int> settingsIds = {})
     {
-        auto made = MakeReceiver(R_K500, kIp, kMac, log, std::move(extraIds), std::move(settingsIds));
+        auto made = MakeReceiver(model, kIp, kMac, log, std::move(extraIds), std::move(settingsIds));
         receiver = made.get();
         finder->found.push_back(std::move(made));
         ConsoleServices services = Services();
@@ -63,6 +64,7 @@ protected:
     std::string Pending(int id) { return receiver->GetParam(id, true)->Text(); }
     std::string Current(int id) { return receiver->GetParam(id, false)->Text(); }
 
+    int model = R_K500;
     StatusPollTiming pollTiming;
     std::function<void(QWidget*, ReceiverDevice&)> firmwareDownload;
     std::unique_ptr<CLumaqMgmtDlg> window;
@@ -653,6 +655,39 @@ TEST_F(MainWindow, MinimisingHidesOnlyWhereATrayExists)
         EXPECT_EQ(window->isHidden(), trayAvailable);
         window->OnClose();
     }
+}
+
+// --- content ---------------------------------------------------------------------------------
+
+// The content command opens the content sheet for the models from 30 on that keep a video
+// program table; the editors of the others are still to come.
+TEST_F(MainWindow, ContentOpensTheSheetFromModel30On)
+{
+    const std::pair<int, std::vector<int>> opensNothing[] = {
+        {R_K500, {}}, {R_K500V, {SIZE_VPROGRAM_LIST}}, {R_K700, {}}};
+    for (const auto& [kind, params] : opensNothing) {
+        model = kind;
+        Select(params);
+        Ready();
+        ASSERT_NE(window->contentSheet, nullptr);
+        for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
+        window->OnClose();
+        window.reset();
+    }
+
+    model = R_K700;
+    Select({SIZE_VPROGRAM_LIST});
+    Ready();
+    ScriptedDialogs dialogs;
+    for (int run = 0; run < 3; ++run)
+        dialogs.Then([this](QDialog& dialog) {
+            EXPECT_EQ(&dialog, window->contentSheet.get());
+            EXPECT_EQ(dialog.windowTitle().toStdString(), "Content Configuration");
+            EXPECT_EQ(window->contentSheet->GetDevice(), receiver);
+            PressCancel(dialog);
+        });
+    for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
+    EXPECT_EQ(dialogs.Runs(), 3);
 }
 
 // --- live status -----------------------------------------------------------------------------
