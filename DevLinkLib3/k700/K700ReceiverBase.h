@@ -9,6 +9,7 @@
 
 #include "core/ReceiverDevice.h"
 #include "k700/K700Command.h"
+#include "k700/K700Tables.h"
 
 // The base of the fifteen K700 model classes: receivers that take signed 16-bit opcodes on one
 // command port (COMMAND_PORT) and answer each with a datagram that starts with the same code.
@@ -25,9 +26,12 @@
 //
 // The CAM operations carry EN 50221 APDUs to the conditional-access module in CamFrames; the two
 // that read (ReadCamInfo, ReadMmiObject) refuse a model without MMI_FLAG, which no shipped model
-// has. The configuration tables (but the MMI option rows), the configuration groups, reboot and
-// password change answer false, the empty value or nothing here; the model classes add the type
-// code, the model number and the attribute words.
+// has.
+//
+// The table values (K700Tables and the 254 MMI option rows) are the same in every model: their
+// accessors do not look at the attribute words. The configuration groups, reboot and password
+// change answer false or nothing here; the model classes add the type code, the model number and
+// the attribute words.
 class K700ReceiverBase : public ReceiverDevice {
 public:
     static constexpr int kCommandChannel = 0;
@@ -45,8 +49,18 @@ public:
     // status report signed under it; true (and the report decoded) when one came. A MAC text that
     // is not six hexadecimal pairs fails without sending. A failed login leaves the context wiped.
     bool Login(const std::string& password) override;                                         // 2
+    // Stages the text in a pending cell and marks the id dirty (PROGRAM_NAME: stores it as the
+    // current name, no mark). False, changing nothing, for a row outside the column, VPROGRAM_PID
+    // (a sub-table), a column only the receiver fills or an id without a column.
     bool SetTableValue(int id, int row, const std::string& value) override;                   // 12
+    // The pending cell when asked and valid, else the current one (the guide rows only once read);
+    // the MMI option row; the empty value for a row outside the column or an id without one.
     const ParamValue* GetTableValue(int id, int row, bool pending) override;                  // 14
+    // AUDIO_PID, AUDIO_PID_LANGUAGE, AUDIO_TYPE (16 x 32) and VPROGRAM_PID (16 x 8; pending when
+    // asked, valid or not); the empty value for anything else.
+    const ParamValue* GetSubTableValue(int id, int row, int column, bool pending) override;   // 15
+    // A pending VPROGRAM_PID cell, marking the id dirty; false for anything else.
+    bool SetSubTableValue(int id, int row, int column, const std::string& value) override;    // 16
     bool ApplyConfig(int id) override;                                                        // 17
     void ResetToDefaults(bool withNetwork) override;                                          // 20
     bool Reboot() override;                                                                   // 21
@@ -73,8 +87,12 @@ public:
     // The identity of an IdentifyReply of this model's type code: false, and nothing changes, for
     // one of another type code or one that is not a whole IdentifyReply.
     bool FillIdentityFromReply(std::span<const uint8_t> reply) override;                      // 43
+    // Every cell of every table (empty, not valid) and the 254 MMI option rows.
     void CreateTableValues() override;                                                        // 44
+    // Every pending cell takes its current cell's text, or becomes not valid when that is not
+    // valid; dirty marks stay.
     void DiscardTableChanges() override;                                                      // 45
+    // Every pending cell takes its column's reset text; current cells and dirty marks stay.
     void ResetTablesToDefaults() override;                                                    // 46
     // A status datagram from the receiver's current or pending address whose byte 32 is the type
     // code and whose bytes 20-25 are the current MAC.
@@ -125,6 +143,8 @@ protected:
     // for 0). receivedLength gets the reply's length.
     bool QuerySigned(K700Command& request, std::span<uint8_t> reply, int expectedLength,
                      int* receivedLength = nullptr);
+
+    K700Tables tables;  // under the values lock
 
 private:
     // The IdentifyReply texts of RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP and COMMAND_PORT.
