@@ -164,14 +164,6 @@ std::string K700ReceiverBase::StatusFieldText(int id, const uint8_t* status, int
 
 void K700ReceiverBase::ForgetLogin() { K700AuthContext.Clear(); }
 
-// --- what the later opcodes fill in -----------------------------------------------------------
-
-bool K700ReceiverBase::ApplyConfig(int) { return false; }
-void K700ReceiverBase::ResetToDefaults(bool) {}
-bool K700ReceiverBase::Reboot() { return false; }
-bool K700ReceiverBase::ReadConfiguration() { return false; }
-bool K700ReceiverBase::ChangePassword(const std::string&, const std::array<uint8_t, 16>&) { return false; }
-
 // --- table values -------------------------------------------------------------------------------
 
 void K700ReceiverBase::CreateTableValues()

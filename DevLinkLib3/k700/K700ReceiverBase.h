@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/ReceiverDevice.h"
+#include "core/ReportFields.h"
 #include "k700/K700Command.h"
 #include "k700/K700Tables.h"
 
@@ -29,9 +31,14 @@
 // has.
 //
 // The table values (K700Tables and the 254 MMI option rows) are the same in every model: their
-// accessors do not look at the attribute words. The configuration groups, reboot and password
-// change answer false or nothing here; the model classes add the type code, the model number and
-// the attribute words.
+// accessors do not look at the attribute words.
+//
+// The configuration lives in five groups (K700ConfigGroups.h), each written by one opcode when one
+// of its ids is dirty and read by another. A write's values become current only after the
+// receiver echoed it; a network write that moves the receiver must find it again at its new
+// address or port first. The content, fixed-key and IP remap messages are not sent yet: a staged
+// change in one of those groups fails the apply. The model classes add the type code, the model
+// number and the attribute words.
 class K700ReceiverBase : public ReceiverDevice {
 public:
     static constexpr int kCommandChannel = 0;
@@ -61,10 +68,24 @@ public:
     const ParamValue* GetSubTableValue(int id, int row, int column, bool pending) override;   // 15
     // A pending VPROGRAM_PID cell, marking the id dirty; false for anything else.
     bool SetSubTableValue(int id, int row, int column, const std::string& value) override;    // 16
+    // With 0: content, RF settings, fixed keys (a model with SIZE_FIXED_KEY_LIST), IP remap (the
+    // extended form with IP_REMAP_GATEWAY, else the short one with IP_REMAP_ENABLE) and the network
+    // last, each group only when changed; false at the first that fails, the later ones unsent.
+    // False, sending nothing, for any other id.
     bool ApplyConfig(int id) override;                                                        // 17
+    // Every supported writable id (table ids among them) is staged as "0" ("0.0.0.0" for an
+    // address) and marked; without withNetwork the six network settings keep what they hold. Then
+    // the tables are reset. Nothing is sent.
     void ResetToDefaults(bool withNetwork) override;                                          // 20
+    // The reboot opcode for a model with REBOOT (false, sending nothing, otherwise); true on its echo.
     bool Reboot() override;                                                                   // 21
+    bool FactoryReset() override;                                                             // 22
+    // Network, RF, fixed keys, IP remap and content, each read whatever the others gave; true
+    // only when every read came.
     bool ReadConfiguration() override;                                                        // 27
+    // The enciphered password change, signed under the new password (its first 8 characters). Only
+    // once the receiver echoed it does K700AuthContext take the new password; a MAC text that is
+    // not six hexadecimal pairs fails without sending.
     bool ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key) override;  // 31
     // close_mmi first (whatever it gives); then, for a model with MMI_FLAG, the module's
     // manufacturer and product names into CAM_MANUFACTURER and CAM_PRODUCT_NAME.
@@ -127,6 +148,31 @@ public:
     // Whether the datagram the object was made from identified it (FillIdentityFromReply).
     bool IdentifiedByReply() const { return identifiedByReply_; }
 
+    // --- the configuration groups -----------------------------------------------------------
+    // Writers: true when nothing of the group is dirty (nothing is sent) or the receiver echoed
+    // the group; false, with every mark kept, otherwise. Readers: true when the reply came; its
+    // values become current (pending values stay as they are).
+    bool WriteContent();
+    bool ReadContent();
+    // RF and LNB settings. False, sending nothing, for a symbol rate or an L-band frequency (in
+    // tenths of MHz) that does not fit its 16-bit field.
+    bool WriteRfSettings();
+    bool ReadRfSettings();
+    bool WriteFixedKeys();
+    bool ReadFixedKeys();
+    bool WriteIpRemap();
+    bool ReadIpRemap();
+    bool WriteIpRemapExtended();
+    bool ReadIpRemapExtended();
+    // Address, mask, gateway, command port, IGMP and DHCP. False, sending nothing, for an address
+    // that is not four numbers 0-255 (the receiver's also not 0.0.0.0 or 255.255.255.255) or a
+    // port outside 1-65535. After the echo: when the port changed the sockets close, then the
+    // receiver must answer the identify request at once or, after the sockets reopened with the
+    // new settings, there; only then do the values become current. The sockets lock is held
+    // throughout, so the poll thread waits.
+    bool WriteNetworkSettings();
+    bool ReadNetworkSettings();
+
 protected:
     // The reply is the model class's to read.
     explicit K700ReceiverBase(std::span<const uint8_t> reply);
@@ -144,6 +190,13 @@ protected:
     bool QuerySigned(K700Command& request, std::span<uint8_t> reply, int expectedLength,
                      int* receivedLength = nullptr);
 
+    // The writer's steps after its message was built: send it signed and, on its echo, make the
+    // staged values of the ids current and clear their marks.
+    bool WriteGroup(K700Command& message, std::span<const int> ids);
+    // The reader's steps: the request without a body, a reply of exactly replyLength bytes that
+    // echoes the opcode, and store() with it under the values lock.
+    bool ReadGroup(K700Opcode opcode, int replyLength, const std::function<void(const ReportFields&)>& store);
+
     K700Tables tables;  // under the values lock
 
 private:
@@ -156,6 +209,10 @@ private:
     std::optional<std::vector<uint8_t>> QueryCam(CamOpcode opcode);
     // The status exchange under the given context.
     bool ExchangeStatus(const CommandAuthContext& context, uint8_t* buffer, int timeoutMs);
+    // The write messages of the RF and network settings from the pending values, unsigned; nothing
+    // for a value that does not fit its field.
+    std::optional<K700Command> RfSettingsMessage();
+    std::optional<K700Command> NetworkSettingsMessage();
 
     size_t statusLength_ = 0;  // bytes of the last report in the status buffer; under the values lock
     bool identifiedByReply_ = false;

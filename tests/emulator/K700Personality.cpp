@@ -4,12 +4,43 @@
 
 #include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/EmulatedReceiver.h"
+#include "tests/emulator/SignedCommandHandling.h"
 #include "tests/emulator/SignedFamilyTables.h"
 
 namespace emulator {
 namespace {
 
 bool IsIdentify(const Request& request) { return DiscoveryRequest::Parse(request.bytes).has_value(); }
+
+enum : uint16_t {
+    kWriteRf = 0x8000,
+    kWriteNetwork = 0x8001,
+    kChangePassword = 0x8003,
+    kFactoryReset = 0x8004,
+    kReboot = 0x800B,
+    kReadRf = 0x800D,
+    kReadNetwork = 0x800E,
+};
+
+constexpr size_t kPlainSize = 24;
+constexpr size_t kRfWriteSize = 42;
+constexpr size_t kNetworkWriteSize = 40;
+constexpr size_t kPasswordChangeSize = 40;
+
+bool Is(const Request& request, uint16_t opcode, size_t size)
+{
+    return request.bytes.size() == size && Get16(request.bytes, 0) == opcode;
+}
+
+bool IsPasswordChange(const Request& request) { return Is(request, kChangePassword, kPasswordChangeSize); }
+
+// The new password of a password change: bytes 2-17 deciphered, the receiver's MAC at 2-7, zero
+// at 8-9, and the tag good under the new password; nothing otherwise.
+std::optional<std::string> NewK700Password(const EmulatedReceiver& receiver, const Request& request)
+{
+    if (!IsPasswordChange(request)) return std::nullopt;
+    return NewPassword(receiver, request.bytes, kPasswordChangeSize, 2);
+}
 
 // An 8-byte total: four words, the least significant first.
 void PutTotal(Bytes& report, size_t offset, uint64_t value)
@@ -64,6 +95,18 @@ Bytes K700Personality::StatusReport(const EmulatedReceiver&) const
 // The identify opcode is a DiscoveryRequest, with a plain digest and no tag.
 bool K700Personality::NeedsTag(const Request& request) const { return !IsIdentify(request); }
 
+// A password change is signed under the new password and enciphered afterwards.
+bool K700Personality::Authenticate(EmulatedReceiver& receiver, const Request& request)
+{
+    if (IsPasswordChange(request)) return NewK700Password(receiver, request).has_value();
+    return Personality::Authenticate(receiver, request);
+}
+
+bool K700Personality::Reboots(const Request& request) const
+{
+    return request.port == state_.commandPort && Is(request, kReboot, kPlainSize);
+}
+
 std::optional<Bytes> K700Personality::Handle(EmulatedReceiver& receiver, const Request& request)
 {
     if (request.port != state_.commandPort) return std::nullopt;
@@ -73,6 +116,71 @@ std::optional<Bytes> K700Personality::Handle(EmulatedReceiver& receiver, const R
         return StatusReport(receiver);
     }
     if (request.bytes.size() == kCamFrameSize) return Cam(request);
+    if (request.bytes.size() >= 2 && (Get16(request.bytes, 0) & 0xFF00) == 0x8000) return Opcode(receiver, request);
+    return Echo(request);
+}
+
+std::optional<Bytes> K700Personality::Opcode(EmulatedReceiver& receiver, const Request& request)
+{
+    const std::span<const uint8_t> bytes = request.bytes;
+    switch (Get16(bytes, 0)) {
+    case kWriteRf:
+        if (bytes.size() != kRfWriteSize) return std::nullopt;
+        std::copy_n(bytes.begin() + 2, state_.rfSettings.size(), state_.rfSettings.begin());
+        return Echo(request);
+    case kReadRf: {
+        if (bytes.size() != kPlainSize) return std::nullopt;
+        Bytes reply(2 + state_.rfSettings.size(), 0);
+        Put16(reply, 0, kReadRf);
+        std::ranges::copy(state_.rfSettings, reply.begin() + 2);
+        return reply;
+    }
+    case kWriteNetwork: return TakeNetworkSettings(receiver, request);
+    case kReadNetwork: {
+        if (bytes.size() != kPlainSize) return std::nullopt;
+        Bytes reply(18, 0);
+        Put16(reply, 0, kReadNetwork);
+        Put32(reply, 2, receiver.Address());
+        Put32(reply, 6, state_.identity.ip[1]);
+        Put32(reply, 10, state_.identity.ip[2]);
+        Put16(reply, 14, state_.commandPort);
+        Put16(reply, 16, state_.networkFlags);
+        return reply;
+    }
+    case kChangePassword: {
+        const std::optional<std::string> password = NewK700Password(receiver, request);
+        if (!password) return std::nullopt;
+        receiver.SetPassword(*password);
+        ++state_.passwordChanges;
+        return Echo(request);
+    }
+    case kReboot:
+        if (bytes.size() != kPlainSize) return std::nullopt;
+        ++state_.reboots;
+        return Echo(request);
+    case kFactoryReset:
+        if (bytes.size() != kPlainSize) return std::nullopt;
+        ++state_.factoryResets;
+        return Echo(request);
+    default: return Echo(request);
+    }
+}
+
+// Address, mask, gateway, command port and flags at bytes 2-17. The echo goes out from where the
+// receiver was; a new address or port moves it afterwards (an address off loopback is kept as
+// state only).
+std::optional<Bytes> K700Personality::TakeNetworkSettings(EmulatedReceiver& receiver, const Request& request)
+{
+    const std::span<const uint8_t> bytes = request.bytes;
+    if (bytes.size() != kNetworkWriteSize) return std::nullopt;
+    const uint32_t address = Get32(bytes, 2);
+    const uint16_t port = Get16(bytes, 14);
+    state_.identity.ip[1] = Get32(bytes, 6);
+    state_.identity.ip[2] = Get32(bytes, 10);
+    state_.networkFlags = Get16(bytes, 16);
+    const bool moved = address != receiver.Address() || port != state_.commandPort;
+    state_.commandPort = port;
+    if (moved) receiver.MoveTo(net::IsLoopback(address) ? address : receiver.Address());
     return Echo(request);
 }
 

@@ -60,13 +60,27 @@ struct K700State {
     std::string camProduct = "Slot Module 2";
     std::deque<Bytes> mmiObjects;
     std::vector<Bytes> camApdus;
+    // The RF and LNB settings as the RF write carries them (its bytes 2-19), which the RF read
+    // answers with.
+    std::array<uint8_t, 18> rfSettings{};
+    // The network flags word: bit 2 IGMP, bit 1 DHCP. The address is the receiver's own, the mask
+    // and gateway those of the IdentifyReply, the port commandPort.
+    uint16_t networkFlags = 0;
+    // Commands taken: reboots, factory resets, password changes (each adopted).
+    int reboots = 0;
+    int factoryResets = 0;
+    int passwordChanges = 0;
 };
 
 // A K700 receiver on its command port: it answers the identify opcode (an unsigned
 // DiscoveryRequest) with its IdentifyReply and K700Opcode::GetStatus, signed under its MAC and
 // password, with its 94-byte report; a CamFrame that reads the module's names or its MMI object
-// with a 1028-byte CamReply; every other signed message (a CamFrame with an APDU, whose APDU it
-// records, among them) gets its echo, and a message with a bad tag silence.
+// with a 1028-byte CamReply. It keeps its RF settings (write 0x8000, read 0x800D) and its network
+// settings (write 0x8001, read 0x800E): new settings move it, once it has echoed them, to their
+// address and command port. A password change (0x8003) is deciphered and its tag checked under
+// the new password before the receiver takes it. Reboot (0x800B) and factory reset (0x8004) are
+// counted. Every other signed message (a CamFrame with an APDU, whose APDU it records, among
+// them) gets its echo, and a message with a bad tag or of the wrong length silence.
 class K700Personality : public Personality {
 public:
     static constexpr uint16_t kStatusOpcode = 0x8002;
@@ -79,7 +93,9 @@ public:
     std::vector<uint16_t> Ports() const override;
     Bytes StatusReport(const EmulatedReceiver& receiver) const override;
     bool NeedsTag(const Request& request) const override;
+    bool Authenticate(EmulatedReceiver& receiver, const Request& request) override;
     std::optional<Bytes> Handle(EmulatedReceiver& receiver, const Request& request) override;
+    bool Reboots(const Request& request) const override;
 
     K700State& State() { return state_; }
     // The IdentifyReply the receiver answers with (on its command port and to discovery).
@@ -87,6 +103,8 @@ public:
 
 private:
     std::optional<Bytes> Cam(const Request& request);
+    std::optional<Bytes> Opcode(EmulatedReceiver& receiver, const Request& request);
+    std::optional<Bytes> TakeNetworkSettings(EmulatedReceiver& receiver, const Request& request);
 
     K700State state_;
 };
