@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "tests/families/ConfigStaging.h"
 #include "tests/families/FamilyRig.h"
@@ -66,7 +67,11 @@ void MeasureAgainstFloor(benchmark::State& state, const std::function<void(famil
     state.counters["exchanges"] = static_cast<double>(exchanges) / static_cast<double>(state.iterations());
     state.counters["ratio"] = ratio;
     state.SetLabel(LargestModel().className);
-    if (ratio >= kLimit) state.SkipWithError("time over the protocol's floor is 1.05 or more");
+    // The error hides the counters: it carries the ratio itself.
+    if (ratio >= kLimit) {
+        const std::string error = "time over the protocol's floor is 1.05 or more: ratio " + std::to_string(ratio);
+        state.SkipWithError(error.c_str());
+    }
 }
 
 void BM_ReadConfiguration(benchmark::State& state)

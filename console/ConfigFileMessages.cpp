@@ -37,6 +37,7 @@ std::string LoadFailureMessage(int code)
         case CONFIG_BAD_PORT: return "The config file holds an invalid port number!";
         case CONFIG_BAD_PID: return "The config file holds an invalid PID!";
         case CONFIG_UNKNOWN_NAME: return "The config file holds a name that no setting takes!";
+        case CONFIG_BAD_NUMBER: return "The config file holds an invalid number!";
         default: return "Could not load config file (error " + std::to_string(code) + ")!";
     }
 }

@@ -21,11 +21,11 @@
 
 #include "console/CommandIds.h"
 #include "console/ConsoleIcons.h"
-#include "console/FixedKeyExchange.h"
+#include "core/FixedKeyExchange.h"
 #include "console/LumaqMgmt.h"
 #include "console/ReceiverText.h"
 #include "console/SupportedModels.h"
-#include "console/TextFormat.h"
+#include "core/TextFormat.h"
 #include "core/ReceiverDevice.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"

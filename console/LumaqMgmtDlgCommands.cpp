@@ -16,7 +16,7 @@
 #include "console/LumaqMgmtDlg.h"
 #include "console/Password_Change_Dialog.h"
 #include "console/ReceiverText.h"
-#include "console/TextFormat.h"
+#include "core/TextFormat.h"
 #include "core/ConfigFile.h"
 #include "core/ReceiverDevice.h"
 #include "platform/ui/Busy.h"

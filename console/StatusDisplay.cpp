@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/ConsoleIconIds.h"
-#include "console/TextFormat.h"
+#include "core/TextFormat.h"
 #include "core/ReceiverDevice.h"
 
 namespace {

@@ -16,7 +16,7 @@ enum ConfigSaveResult : int {
 };
 
 // The load checks in the order of this list (codes 1 to 14 are those the console has always
-// shown; 15 to 19 refuse a hand-edited file instead of staging what it holds). Every check runs
+// shown; 15 to 20 refuse a hand-edited file instead of staging what it holds). Every check runs
 // before anything is staged: on any code other than CONFIG_LOADED the receiver object is left
 // exactly as it was (no reset, no pending value, no dirty mark changed).
 enum ConfigLoadResult : int {
@@ -47,4 +47,10 @@ enum ConfigLoadResult : int {
     CONFIG_BAD_PID = 18,
     // A "MODCOD", "Action" or "Source_Remap" word that names no value.
     CONFIG_UNKNOWN_NAME = 19,
+    // Any other number that is not a decimal number (no sign, no space; a point only where the
+    // setting takes fractions) or that lies outside what its field carries: the L-band frequency
+    // 0-6553.5 MHz, the symbol rate 0-65535 kilosymbols (after a rate below 200 is taken as Msps),
+    // the LO frequency 0-32768 MHz, the gold code 0-262143, the stream identifier and the
+    // iterations 0-255, program numbers, TTLs and the CAM watchdog 0-65535.
+    CONFIG_BAD_NUMBER = 20,
 };

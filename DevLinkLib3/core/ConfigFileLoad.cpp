@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,34 @@ bool IsPid(std::string_view text)
 {
     unsigned value = 0;
     return IsDecimal(text, kEmptyPid, value);
+}
+
+// What the numeric fields of the receivers' messages carry.
+constexpr double kMaxWord = 65535;          // a 16-bit field
+constexpr double kMaxLBandMhz = 6553.5;     // tenths of MHz in a 16-bit field
+constexpr double kMaxLoMhz = 32768;         // the magnitude of a signed 16-bit field
+constexpr double kMaxGoldCode = 262143;     // 18 bits
+constexpr double kMaxByte = 255;            // the stream identifier, the iterations
+constexpr float kSymbolRateMspsBelow = 200.0f;  // a smaller rate is in Msps, a larger one in ksps
+
+// A decimal number of the file: digits, with a point and further digits only where fraction is
+// allowed; no sign, space or exponent. Its value in value.
+bool ParseNumber(std::string_view text, bool fraction, double& value)
+{
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view part = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view t) { return std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; }); };
+    if (whole.empty() || !digits(whole)) return false;
+    if (point != std::string_view::npos && (!fraction || part.empty() || !digits(part))) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool IsNumber(std::string_view text, double maximum, bool fraction = false)
+{
+    double value = 0;
+    return ParseNumber(text, fraction, value) && value <= maximum;
 }
 
 bool IsAddress(std::string_view text)
@@ -174,6 +203,26 @@ private:
         return isValid(text) ? CONFIG_LOADED : CONFIG_BAD_ADDRESS;
     }
 
+    // A number that goes to the setting id. It is checked only where the model has the setting:
+    // the save writes the empty text for one it lacks, and the load stages nothing of it.
+    int RequiredNumber(const TiXmlElement& element, const char* name, std::string& text, int id, double maximum,
+                       bool fraction = false) const
+    {
+        if (int code = Required(element, name, text)) return code;
+        return !Has(id) || IsNumber(text, maximum, fraction) ? CONFIG_LOADED : CONFIG_BAD_NUMBER;
+    }
+
+    // An attribute that only some models write: nothing in text when it is absent.
+    static int OptionalNumber(const TiXmlElement& element, const char* name, std::optional<std::string>& text,
+                              double maximum)
+    {
+        text.reset();
+        const char* value = element.Attribute(name);
+        if (!value) return CONFIG_LOADED;
+        text = value;
+        return IsNumber(*text, maximum) ? CONFIG_LOADED : CONFIG_BAD_NUMBER;
+    }
+
     static int RequiredPort(const TiXmlElement& element, const char* name, std::string& text, unsigned minimum = 0)
     {
         if (int code = Required(element, name, text)) return code;
@@ -214,13 +263,15 @@ private:
         Stage(SUBNET_MASK, text);
         if (int code = RequiredAddress(network, kDefaultGateway, text)) return code;
         Stage(DEFAULT_GATEWAY_IP, text);
+        // The status destination is read as a pair, when the model has its address; the port is
+        // staged where the model has it too (the save writes it only then).
         if (Has(UNICAST_STATUS_IP)) {
             if (int code = RequiredAddress(network, kStatusDestinationIp, text)) return code;
             Stage(UNICAST_STATUS_IP, text);
-        }
-        if (Has(UNICAST_STATUS_PORT)) {
-            if (int code = RequiredPort(network, kStatusDestinationPort, text)) return code;
-            Stage(UNICAST_STATUS_PORT, text);
+            if (Has(UNICAST_STATUS_PORT) || network.Attribute(kStatusDestinationPort)) {
+                if (int code = RequiredPort(network, kStatusDestinationPort, text)) return code;
+                if (Has(UNICAST_STATUS_PORT)) Stage(UNICAST_STATUS_PORT, text);
+            }
         }
         if (int code = Required(network, kIgmpFilter, text)) return code;
         Stage(IGMP_ENABLE, Word(text == kOn));
@@ -248,11 +299,12 @@ private:
     int ReadSignal(const TiXmlElement& signal)
     {
         std::string text;
-        if (int code = Required(signal, kRf, text)) return code;
+        if (int code = RequiredNumber(signal, kRf, text, LBAND_FREQUENCY, kMaxLBandMhz, true)) return code;
         Stage(LBAND_FREQUENCY, text);
-        if (int code = Required(signal, kSymbolRate, text)) return code;
+        if (int code = RequiredNumber(signal, kSymbolRate, text, SYMBOL_RATE, kMaxWord, true)) return code;
         float symbolRate = ValueText::ParseFloat(text);
-        if (symbolRate < 200.0f) symbolRate *= 1000.0f;
+        if (symbolRate < kSymbolRateMspsBelow) symbolRate *= 1000.0f;
+        if (Has(SYMBOL_RATE) && symbolRate > kMaxWord) return CONFIG_BAD_NUMBER;
         char formatted[64];
         const auto written = std::to_chars(formatted, formatted + sizeof formatted, static_cast<double>(symbolRate),
                                            std::chars_format::fixed, 6);
@@ -261,8 +313,11 @@ private:
             const char* autoSr = signal.Attribute(kAutoSr);
             Stage(AUTO_SYMBOL_RATE, Word(autoSr && std::string_view(autoSr) == kOn));
         }
-        if (Has(GOLD_CODE))
-            if (const char* goldCode = signal.Attribute(kGoldCode)) Stage(GOLD_CODE, goldCode);
+        std::optional<std::string> present;
+        if (Has(GOLD_CODE)) {
+            if (int code = OptionalNumber(signal, kGoldCode, present, kMaxGoldCode)) return code;
+            if (present) Stage(GOLD_CODE, *present);
+        }
         if (Has(TARGET_MODCOD)) {
             std::string number = "0";
             if (const char* modcod = signal.Attribute(kModcod))
@@ -270,10 +325,10 @@ private:
             Stage(TARGET_MODCOD, number);
         }
         if (Has(ISI_ENABLE)) {
-            const char* isi = signal.Attribute(kIsi);
-            Stage(ISI_ENABLE, Word(isi != nullptr));
-            Stage(INPUT_STREAM_IDENTIFIER, isi ? isi : "0");
-            Stage(INPUT_STREAM_IDENTIFIER_MASK, isi ? "255" : "0");
+            if (int code = OptionalNumber(signal, kIsi, present, kMaxByte)) return code;
+            Stage(ISI_ENABLE, Word(present.has_value()));
+            Stage(INPUT_STREAM_IDENTIFIER, present.value_or("0"));
+            Stage(INPUT_STREAM_IDENTIFIER_MASK, present ? "255" : "0");
         }
         if (Has(DVB_SIGNAL_TYPE_CONTROL)) {
             const char* search = signal.Attribute(kSearchType);
@@ -288,8 +343,11 @@ private:
     int ReadLnb(const TiXmlElement& spec, const TiXmlElement& control)
     {
         std::string text;
-        if (Has(LO_FREQUENCY))
-            if (const char* lo = spec.Attribute(kLoFrequency)) Stage(LO_FREQUENCY, lo);
+        if (Has(LO_FREQUENCY)) {
+            std::optional<std::string> lo;
+            if (int code = OptionalNumber(spec, kLoFrequency, lo, kMaxLoMhz)) return code;
+            if (lo) Stage(LO_FREQUENCY, *lo);
+        }
         if (int code = Required(control, kPower, text)) return code;
         Stage(LNB_POWER, Word(text == kOn));
         if (int code = Required(control, kBand, text)) return code;
@@ -340,13 +398,13 @@ private:
     {
         std::string text;
         if (Has(CAM_WATCHDOG_INTERVAL)) {
-            if (int code = Required(cam, kWatchdogTimeout, text)) return code;
+            if (int code = RequiredNumber(cam, kWatchdogTimeout, text, CAM_WATCHDOG_INTERVAL, kMaxWord)) return code;
             Stage(CAM_WATCHDOG_INTERVAL, text);
         }
         int row = 0;
         for (const TiXmlElement* program = cam.FirstChildElement(kCamProgram); program;
              program = program->NextSiblingElement(kCamProgram), ++row) {
-            if (int code = Required(*program, kNumber, text)) return code;
+            if (int code = RequiredNumber(*program, kNumber, text, CA_PROGRAM_NUMBER, kMaxWord)) return code;
             StageCell(CA_PROGRAM_NUMBER, row, text);
         }
         return CONFIG_LOADED;
@@ -358,7 +416,7 @@ private:
         std::string pmt;
         int row = 0;
         for (const TiXmlElement* pat = pats.FirstChildElement(kPat); pat; pat = pat->NextSiblingElement(kPat), ++row) {
-            if (int code = Required(*pat, kPatProgramNumber, number)) return code;
+            if (int code = RequiredNumber(*pat, kPatProgramNumber, number, PROGRAM_NUMBER, kMaxWord)) return code;
             if (int code = Required(*pat, kPmtPid, pmt)) return code;
             if (!IsPid(pmt)) return CONFIG_BAD_PID;
             StageCell(PROGRAM_NUMBER, row, number);
@@ -443,7 +501,7 @@ private:
         int row = 0;
         for (const TiXmlElement* program = stream.FirstChildElement(kProgram); program && row < rows;
              program = program->NextSiblingElement(kProgram), ++row) {
-            if (int code = Required(*program, kNumber, number)) return code;
+            if (int code = RequiredNumber(*program, kNumber, number, VPROGRAM_NUMBER, kMaxWord)) return code;
             if (int code = OptionalDestination(*program, address, port)) return code;
             StageCell(VPROGRAM_NUMBER, row, number);
             if (Has(VPROGRAM_DESTINATION_IP)) StageCell(VPROGRAM_DESTINATION_IP, row, address);
@@ -458,6 +516,7 @@ private:
         std::string number;
         if (!numberElement) return CONFIG_MISSING_ITEM;
         if (int code = RequiredText(*numberElement, number)) return code;
+        if (Has(VPROGRAM_NUMBER) && !IsNumber(number, kMaxWord)) return CONFIG_BAD_NUMBER;
         StageCell(VPROGRAM_NUMBER, row, number);
         return CONFIG_LOADED;
     }
@@ -472,8 +531,11 @@ private:
         if (Has(VPROGRAM_DESTINATION_IP)) StageCell(VPROGRAM_DESTINATION_IP, row, address);
         if (Has(VPROGRAM_DESTINATION_PORT)) StageCell(VPROGRAM_DESTINATION_PORT, row, port);
         // Only some models keep a TTL per program; from a file of another model it keeps its default.
-        if (Has(VPROGRAM_DESTINATION_TTL))
-            if (const char* ttl = destination->Attribute(kTtl)) StageCell(VPROGRAM_DESTINATION_TTL, row, ttl);
+        if (Has(VPROGRAM_DESTINATION_TTL)) {
+            std::optional<std::string> ttl;
+            if (int code = OptionalNumber(*destination, kTtl, ttl, kMaxWord)) return code;
+            if (ttl) StageCell(VPROGRAM_DESTINATION_TTL, row, *ttl);
+        }
         return CONFIG_LOADED;
     }
 
@@ -593,7 +655,7 @@ private:
         }
         if (int code = RequiredAddress(rule, kMask, text)) return code;
         StageCell(IP_REMAP_MASK, row, text);
-        if (int code = Required(rule, kTtl, text)) return code;
+        if (int code = RequiredNumber(rule, kTtl, text, IP_REMAP_TTL, kMaxWord)) return code;
         StageCell(IP_REMAP_TTL, row, text);
         if (int code = Required(rule, kAction, text)) return code;
         if (Has(IP_REMAP_ACTION)) {
@@ -619,7 +681,7 @@ private:
     int ReadCipherSaber(const TiXmlElement& cipher)
     {
         std::string text;
-        if (int code = Required(cipher, kIterations, text)) return code;
+        if (int code = RequiredNumber(cipher, kIterations, text, CIPHER_SABER_ITERATIONS, kMaxByte)) return code;
         Stage(CIPHER_SABER_ITERATIONS, text);
         StageMark(StageStep::MarkDirty, CIPHER_SABER_ITERATIONS);
         // The key file is never part of a configuration: the next write must not report a new one.

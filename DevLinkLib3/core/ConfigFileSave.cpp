@@ -263,6 +263,15 @@ private:
         }
     }
 
+    // The name of a rule's action. An action without a name (outside 0-3, as a receiver may
+    // report it) is written as what the IP remap write sends for it, "No Rule": an empty name
+    // would make the file one that the load refuses.
+    static std::string ActionName(const ParamValue& action)
+    {
+        const std::string name = ValueName(IP_REMAP_ACTION, action);
+        return name.empty() ? ValueName(IP_REMAP_ACTION, ParamValue(0, "0")) : name;
+    }
+
     void WriteIpRemap(TiXmlElement& table)
     {
         table.SetAttribute(kEnabled, Switch(Flag(IP_REMAP_ENABLE), kTrue, kFalse));
@@ -280,7 +289,7 @@ private:
             if (Has(NEW_PORT)) rule.SetAttribute(kNewPort, PlainCell(NEW_PORT, row));
             rule.SetAttribute(kMask, PlainCell(IP_REMAP_MASK, row));
             rule.SetAttribute(kTtl, PlainCell(IP_REMAP_TTL, row));
-            rule.SetAttribute(kAction, ValueName(IP_REMAP_ACTION, Cell(IP_REMAP_ACTION, row)));
+            rule.SetAttribute(kAction, ActionName(Cell(IP_REMAP_ACTION, row)));
             if (Has(SOURCE_SOURCE_REMAP))
                 rule.SetAttribute(kSourceRemap, ValueName(SOURCE_SOURCE_REMAP, Cell(SOURCE_SOURCE_REMAP, row)));
             if (Has(IP_REMAP_GATEWAY)) rule.SetAttribute(kGateway, PlainCell(IP_REMAP_GATEWAY, row));

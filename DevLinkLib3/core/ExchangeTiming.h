@@ -9,6 +9,5 @@ struct ExchangeTiming {
     std::chrono::milliseconds pause{30};                // after each send
     std::chrono::milliseconds replyWait{1000};          // for the answer to a command
     std::chrono::milliseconds statusWindow{2000};       // listening for a status broadcast
-    std::chrono::microseconds statusPollStep{600};      // one wait while listening
     std::chrono::milliseconds statusRequestWait{2000};  // asking for a report in PollStatus
 };

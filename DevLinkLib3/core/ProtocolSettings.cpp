@@ -20,6 +20,7 @@ ProtocolSettings::~ProtocolSettings()
 {
     SecureWipe(scramblerBaseKey.data(), scramblerBaseKey.size());
     SecureWipe(passwordChangeKey.data(), passwordChangeKey.size());
+    SecureWipe(rebootGuardWord.data(), rebootGuardWord.size());
 }
 
 ProtocolSettings GetProtocolSettings()

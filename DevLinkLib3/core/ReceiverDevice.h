@@ -131,6 +131,9 @@ public:
     // --- identity from discovery ----------------------------------------------------------
     void SetRequestsStatus() { requestsStatus = true; }
     bool RequestsStatus() const { return requestsStatus; }
+    // Whether the datagram that the object was made from identified the receiver: its
+    // from-datagram constructor's FillIdentityFromReply accepted it (see ReceiverFactory.h).
+    bool Identified() const { return identified; }
 
     // --- documents and files -------------------------------------------------------------
     bool WriteStatusXml(const std::string& path);
@@ -201,17 +204,21 @@ protected:
     net::UdpSocket statusSocket;
     std::vector<net::UdpSocket> commandSockets;
     bool requestsStatus = false;
+    bool identified = false;  // set by the from-datagram constructor (see ReceiverFactory.h)
     std::unique_ptr<ParamValue[]> mmiOptionValues;
     ParamValue emptyValue;
 
 private:
-    // Listens on the status socket for one of this receiver's reports. With yieldToWaiters the
-    // loop steps aside whenever another thread waits for the sockets.
+    // Listens on the status socket for one of this receiver's reports, in one wait for the rest of
+    // the status window that the datagram ends. With yieldToWaiters another thread that asks for
+    // the sockets ends the wait too, and the listening steps aside until that thread is done.
     bool ListenForStatus(bool yieldToWaiters);
 
     mutable std::recursive_mutex valuesMutex_;
     mutable std::recursive_mutex socketsMutex_;
     mutable std::atomic<int> socketWaiters_{0};
+    // Raised by every thread that asks for the sockets (after it counts itself a waiter).
+    mutable net::WakeSignal socketsWanted_;
     ExchangeTiming timing_;
     uint32_t statusBindAddress_ = net::kAnyAddress;
 };

@@ -32,6 +32,7 @@ ExchangeTiming ReceiverDevice::Timing() const
 std::unique_lock<std::recursive_mutex> ReceiverDevice::LockSockets() const
 {
     ++socketWaiters_;
+    socketsWanted_.Raise();  // ends a listening wait that holds the sockets
     std::unique_lock lock(socketsMutex_);
     --socketWaiters_;
     return lock;
@@ -298,7 +299,22 @@ bool ReceiverDevice::ListenForStatus(bool yieldToWaiters)
         }
         auto sockets = LockSockets();
         if (!statusSocket.IsOpen()) return false;
-        if (statusSocket.WaitReadable(timing.statusPollStep) != net::WaitResult::Readable) continue;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        net::WaitResult result = net::WaitResult::Error;
+        bool wanted = false;
+        if (yieldToWaiters) {
+            // Lowered before the waiters are counted: one that comes later raises it again. While
+            // another thread waits for the sockets, only a report already here is taken first.
+            if (!socketsWanted_.Clear()) return false;
+            wanted = socketWaiters_.load() > 0;
+            if (wanted) left = std::chrono::microseconds(0);
+            result = statusSocket.WaitReadable(left, socketsWanted_);
+        } else {
+            result = statusSocket.WaitReadable(left);
+        }
+        // Another thread asks for the sockets: step aside.
+        if (result == net::WaitResult::Woken || (wanted && result == net::WaitResult::TimedOut)) continue;
+        if (result != net::WaitResult::Readable) return false;
         uint32_t sender = 0;
         uint16_t senderPort = 0;
         const long received = statusSocket.ReceiveFrom(datagram.data(), datagram.size(), sender, senderPort);

@@ -18,6 +18,15 @@ std::optional<std::span<const uint8_t>> Received(const Buffer& buffer, long leng
     return std::span<const uint8_t>(buffer.data(), static_cast<size_t>(length));
 }
 
+// The receiver the factory made of a datagram, kept only when it is the one whose MAC discovery
+// read from that datagram: an object without that identity would be listed again for every
+// repeat of the datagram.
+std::unique_ptr<ReceiverDevice> IdentifiedBy(std::unique_ptr<ReceiverDevice> receiver, const std::string& mac)
+{
+    if (receiver && !receiver->ParamEquals(RECEIVER_MAC, mac, false)) return nullptr;
+    return receiver;
+}
+
 std::chrono::microseconds Until(Clock::time_point deadline)
 {
     return std::max(std::chrono::microseconds(0),
@@ -59,19 +68,19 @@ private:
     Clock::time_point roundEnd_;
 };
 
-// One request on a connected socket: the answer's length, or nothing when the send was short,
-// the wait failed or timed out, or the receive failed. A datagram already queued is dropped
-// first, so a late answer to an earlier request is never taken for this one.
-std::optional<long> Ask(net::UdpSocket& socket, std::span<const uint8_t> request, std::chrono::milliseconds pause,
-                        std::chrono::milliseconds wait, Buffer& buffer)
+// One request on a connected socket: the answer, or nothing when the send was short, the wait
+// failed or timed out, the receive failed, or the answer was empty or larger than a StatusReport
+// may be. A datagram already queued is dropped first, so a late answer to an earlier request is
+// never taken for this one.
+std::optional<std::span<const uint8_t>> Ask(net::UdpSocket& socket, std::span<const uint8_t> request,
+                                            std::chrono::milliseconds pause, std::chrono::milliseconds wait,
+                                            Buffer& buffer)
 {
     socket.Drain();
     if (socket.Send(request.data(), request.size()) != static_cast<long>(request.size())) return std::nullopt;
     std::this_thread::sleep_for(pause);
     if (socket.WaitReadable(wait) != net::WaitResult::Readable) return std::nullopt;
-    const long received = socket.Receive(buffer.data(), buffer.size());
-    if (received < 0) return std::nullopt;
-    return received;
+    return Received(buffer, socket.Receive(buffer.data(), buffer.size()));
 }
 
 }  // namespace
@@ -140,7 +149,8 @@ void ReceiverDiscovery::DiscoverReplies(ReceiverList& list, ReceiverOwner& owner
             if (!clock.KnownAnswered()) break;
             continue;
         }
-        if (ReceiverDevice* receiver = owner.Adopt(factory_.CreateFromReply(*datagram, senderText, 0, false))) {
+        if (ReceiverDevice* receiver =
+                owner.Adopt(IdentifiedBy(factory_.CreateFromReply(*datagram, senderText, 0, false), mac))) {
             list.Append(receiver);
             clock.NewReceiver();
         }
@@ -188,7 +198,7 @@ void ReceiverDiscovery::DiscoverBroadcasts(ReceiverList& list, ReceiverOwner& ow
                 continue;
             }
             if (ReceiverDevice* receiver =
-                    owner.Adopt(factory_.CreateFromReply(*datagram, senderText, ports[i], true))) {
+                    owner.Adopt(IdentifiedBy(factory_.CreateFromReply(*datagram, senderText, ports[i], true), mac))) {
                 list.Append(receiver);
                 clock.NewReceiver();
                 identified = true;
@@ -223,21 +233,17 @@ std::unique_ptr<ReceiverDevice> ReceiverDiscovery::ProbeAddress(const std::strin
     const std::string host = net::FormatIPv4(*address);
     const auto wait = std::chrono::milliseconds(std::max(0, timeoutMs));
 
-    // The first answer is handled whatever it holds: a receiver of an unknown type ends the
-    // probe with null, as does an answer too large to be a report.
+    // The first answer is handled whatever it holds: a receiver of an unknown type ends the probe
+    // with null. A step that got no answer (a receive error, an empty or oversized datagram among
+    // them) fails alone, and the probe goes on with the next.
     Buffer buffer{};
-    auto handle = [&](long length, bool statusFlag) -> std::unique_ptr<ReceiverDevice> {
-        const auto datagram = Received(buffer, length);
-        if (!datagram) return nullptr;
-        return factory_.CreateFromReply(*datagram, host, 0, statusFlag);
-    };
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (askStatus)
-            if (const auto length = Ask(statusSocket, StatusRequestBytes, options_.probePause, wait, buffer))
-                return handle(*length, true);
+            if (const auto answer = Ask(statusSocket, StatusRequestBytes, options_.probePause, wait, buffer))
+                return factory_.CreateFromReply(*answer, host, 0, true);
         if (askIdentity)
-            if (const auto length = Ask(identitySocket, request, options_.probePause, wait, buffer))
-                return handle(*length, false);
+            if (const auto answer = Ask(identitySocket, request, options_.probePause, wait, buffer))
+                return factory_.CreateFromReply(*answer, host, 0, false);
     }
     return nullptr;
 }

@@ -15,8 +15,33 @@ using DeviceTypeCode = uint16_t;
 
 // Builds a complete receiver object of one model class from the datagram that identified it
 // (an IdentifyReply or a StatusReport; its length travels with it). A constructor answers null
-// for a datagram it cannot read, for instance one too short for its layout.
+// for a datagram that identifies nothing: one too short for the class's layout, one of another
+// model's type code, one of a kind the class reads no identity from.
 using ReceiverConstructor = std::function<std::unique_ptr<ReceiverDevice>(std::span<const uint8_t> datagram)>;
+
+// How every model class keeps that promise. Its from-datagram constructor records the answer of
+// its FillIdentityFromReply,
+//
+//     explicit ReceiverK700N(std::span<const uint8_t> reply) : K700NReceiverBase(reply)
+//     {
+//         InitParamAttributes();
+//         identified = FillIdentityFromReply(reply);
+//         CreateTableValues();
+//     }
+//
+// and the class is registered with ConstructorOf<Model>(), which drops an object that the
+// datagram did not identify:
+//
+//     registry.Register(ReceiverK700N::kTypeCode, ConstructorOf<ReceiverK700N>());
+template <class Model>
+ReceiverConstructor ConstructorOf()
+{
+    return [](std::span<const uint8_t> datagram) -> std::unique_ptr<ReceiverDevice> {
+        auto receiver = std::make_unique<Model>(datagram);
+        if (!receiver->Identified()) return nullptr;
+        return receiver;
+    };
+}
 // Chooses among the classes that share a type code by looking at the datagram.
 using DatagramPredicate = std::function<bool(std::span<const uint8_t> datagram)>;
 
@@ -60,9 +85,9 @@ public:
     ReceiverFactory();  // the library's model classes
     explicit ReceiverFactory(const ReceiverFactoryRegistry& registry);
 
-    // A new receiver for the datagram, or null for a type code the registry does not hold or
-    // a datagram too short for its kind (an IdentifyReply must be whole and echo the opcode;
-    // a StatusReport must reach byte 32). statusFlag: the datagram is a StatusReport. ip: the
+    // A new receiver for the datagram, or null for a type code the registry does not hold, a
+    // datagram too short for its kind (an IdentifyReply must be whole and echo the opcode; a
+    // StatusReport must reach byte 32) or one that its model class reads no identity from. statusFlag: the datagram is a StatusReport. ip: the
     // sender as dotted text, stored as RECEIVER_IP when not empty. port: the legacy status
     // port it came on, stored as BROADCAST_STATUS_PORT; 0 (an answer to a request) makes the
     // receiver one that is asked for its status. The caller owns the result.

@@ -32,6 +32,13 @@ constexpr uint16_t kStreamDestinationMask = 0x8000;
 
 using ReportText::Decimal;
 
+constexpr const char* kNoAddress = "0.0.0.0";
+
+bool IsAddressColumn(int id)
+{
+    return id == PID_DESTINATION_IP || id == ORIGINAL_IP || id == NEW_IP || id == IP_REMAP_MASK;
+}
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -83,6 +90,7 @@ Message Blank(const Group& group, int type)
 
 std::optional<std::array<uint8_t, 4>> AddressBytes(const std::string& text)
 {
+    if (text.empty()) return std::array<uint8_t, 4>{};
     const std::optional<uint32_t> address = net::ParseIPv4(text);
     if (!address) return std::nullopt;
     std::array<uint8_t, 4> bytes{};
@@ -129,10 +137,17 @@ uint16_t RemapActionWord(const std::string& displayText)
     return 0;
 }
 
+void StageEmptyAddressAsNone(ReceiverDevice& device, int id)
+{
+    const ParamValue* staged = device.GetParam(id, true);
+    if (staged->IsValid() && staged->Text().empty()) device.SetParam(id, kNoAddress);
+}
+
 std::string RowText(const ReceiverTables& tables, int id, int row)
 {
     std::string text = tables.StagedText(id, row);
     if ((id == PID || id == FIXED_KEY_PID) && !PidOf(text)) return std::to_string(kEmptyPid);
+    if (text.empty() && IsAddressColumn(id)) return kNoAddress;
     return text;
 }
 
@@ -161,6 +176,7 @@ std::optional<Message> PidTableMessage(ReceiverDevice& device, const ReceiverTab
 
     // Whole-stream forwarding rides on the first PID row and the first destination row.
     if (!device.HasParam(FORWARD_ALL_FLAG) || !Staged(device, FORWARD_ALL_FLAG)->AsBool()) return message;
+    StageEmptyAddressAsNone(device, STREAM_DESTINATION_IP);
     const int firstPid = PidOf(RowText(tables, PID, 0)).value_or(kEmptyPid);
     const bool nulls = Staged(device, FORWARD_NULLS_FLAG)->AsBool();
     PutU16(message, 2, firstPid | (nulls ? kStreamWithNulls : kStreamWithoutNulls));
@@ -253,6 +269,7 @@ Message OutputEncryptionMessage(ReceiverDevice& device, const std::array<uint8_t
 std::optional<Message> OutputEncryptionServerMessage(ReceiverDevice& device)
 {
     Message message = Blank(kOutputEncryptionServerGroup, kWriteType);
+    StageEmptyAddressAsNone(device, CS_SERVER_IP);
     const ParamValue* server = Staged(device, CS_SERVER_IP);
     if (server->IsValid() && !PutAddress(message, 2, server->Text())) return std::nullopt;
     PutU16(message, 6, Staged(device, CS_SERVER_PORT)->AsShort());
@@ -319,7 +336,8 @@ void StoreMiniPat(ReceiverTables& tables, std::span<const uint8_t> reply)
     for (int row = 0; row < kMiniPatRows; ++row) {
         const size_t at = 2 + 4 * static_cast<size_t>(row);
         tables.SetBoth(PROGRAM_NUMBER, row, Decimal(r.U16(at)));
-        tables.SetBoth(PMT_PID, row, Decimal(r.U16(at + 2)));
+        // A PID is 13 bits, as in the PID table: the word's top bits are not part of it.
+        tables.SetBoth(PMT_PID, row, Decimal(r.U16(at + 2) & kPidMask));
     }
 }
 

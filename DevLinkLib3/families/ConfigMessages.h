@@ -88,9 +88,13 @@ inline constexpr Group kOutputEncryptionServerGroup{CommandChannel::OutputEncryp
 
 // --- value conversions ------------------------------------------------------------------------
 
-// The four bytes of an address text, first number first: only four decimal numbers 0-255
-// separated by points (net::ParseIPv4); nothing for any other text, which a writer never sends.
+// The four bytes of an address text, first number first: four decimal numbers 0-255 separated by
+// points (net::ParseIPv4), or the empty text, which sets no address and gives 0.0.0.0; nothing for
+// any other text, which a writer never sends.
 std::optional<std::array<uint8_t, 4>> AddressBytes(const std::string& text);
+// A setting that holds an address and is staged with the empty text is staged as "0.0.0.0", what
+// the write then sends, so that the commit after the echo keeps what the receiver holds.
+void StageEmptyAddressAsNone(ReceiverDevice& device, int id);
 // A fixed-key text read as eight two-digit hexadecimal groups, one byte each in text order;
 // groups that do not scan give 0.
 std::array<uint8_t, 8> FixedKeyBytes(const std::string& text);
@@ -103,7 +107,8 @@ uint16_t PidWord(int pid, bool raw);
 uint16_t RemapActionWord(const std::string& displayText);
 
 // The text a write sends for a row (ReceiverTables::StagedText); a PID column's row that holds no
-// PID 0 to 8191 is the empty row, "8191".
+// PID 0 to 8191 is the empty row, "8191", and an address column's row that holds the empty text is
+// "0.0.0.0".
 std::string RowText(const ReceiverTables& tables, int id, int row);
 // After the echo of a write: every row of the columns takes the text the write sent, current and
 // pending alike.
@@ -115,7 +120,7 @@ void CommitRows(ReceiverTables& tables, std::span<const int> columns);
 // destinations; with FORWARD_ALL_FLAG on (the staged value, else the current one) row 0 carries
 // the whole-stream mark and, when a stream destination is set, the first destination row carries
 // it with row 0's mask 0x8000. Nothing when a destination row, or the stream destination that
-// goes along, is not an address (AddressBytes).
+// goes along, is neither an address nor empty (AddressBytes).
 std::optional<Message> PidTableMessage(ReceiverDevice& device, const ReceiverTables& tables);
 Message MiniPatMessage(const ReceiverTables& tables);
 Message CaProgramMessage(const ReceiverTables& tables);
@@ -123,14 +128,14 @@ Message CamWatchdogMessage(ReceiverDevice& device);
 // FixedKeyMessage, its 64 records enciphered with ScrambleFixedKey.
 Message FixedKeyMessage(const ReceiverTables& tables);
 // IpRemapMessage with the given enable word and the 16 rules; nothing when an address or mask of
-// a rule is not an address (AddressBytes).
+// a rule is neither an address nor empty (AddressBytes).
 std::optional<Message> IpRemapMessage(const ReceiverTables& tables, uint16_t enableWord);
 // OutputEncryptionMessage: type 1 when CIPHER_SABER_KEY_FILE is dirty, else 2; the key when one
 // is given, else zeros; version and iterations bytes from the pending values of dirty ids, else
 // the current ones, iterations outside 1 to 99 (on the whole value) sent as 1.
 Message OutputEncryptionMessage(ReceiverDevice& device, const std::array<uint8_t, kCipherKeySize>* key);
-// OutputEncryptionServerMessage: a server address never set is sent as 0.0.0.0; nothing when the
-// set one is not an address (AddressBytes).
+// OutputEncryptionServerMessage: a server address never set, or set empty, is sent as 0.0.0.0;
+// nothing when the set one is not an address (AddressBytes).
 std::optional<Message> OutputEncryptionServerMessage(ReceiverDevice& device);
 
 // The iterations a write may send: 1 to 99 on the whole value, anything else gives nothing.

@@ -23,37 +23,25 @@
 #include "families/ReceiverK500J.h"
 #include "families/ReceiverK500PRO.h"
 
-namespace {
-
-template <class Model>
-ReceiverConstructor Make()
-{
-    return [](std::span<const uint8_t> datagram) -> std::unique_ptr<ReceiverDevice> {
-        return std::make_unique<Model>(datagram);
-    };
-}
-
-}  // namespace
-
 void RegisterK500AndK40PlusModels(ReceiverFactoryRegistry& registry)
 {
-    registry.Register(0x066, Make<ReceiverK40CAPRO>());
-    registry.Register(0x076, Make<ReceiverK40CAPRO>());
-    registry.Register(0x067, Make<ReceiverK40CA>());
-    registry.Register(0x068, Make<ReceiverK40PLUSPRO>());
-    registry.Register(0x069, Make<ReceiverK40JPLUS>(), HasK40JPlusMark);  // byte 33 has the high nibble 5
-    registry.Register(0x069, Make<ReceiverK40PLUS>());                    // any other byte 33
-    registry.Register(0x06a, Make<ReceiverK40FKPRO>());
-    registry.Register(0x06b, Make<ReceiverK40FK>());
-    registry.Register(0x06c, Make<ReceiverK40IPREMAP>());
-    registry.Register(0x070, Make<ReceiverK500>());
-    registry.Register(0x071, Make<ReceiverK500PRO>());
-    registry.Register(0x072, Make<ReceiverK500CA>());
-    registry.Register(0x073, Make<ReceiverK500CAPRO>());
-    registry.Register(0x074, Make<ReceiverK500FK>());
-    registry.Register(0x075, Make<ReceiverK500FKPRO>());
-    registry.Register(0x077, Make<ReceiverK500J>());
-    registry.Register(0x078, Make<ReceiverK500CAPROCS>());
-    registry.Register(0x079, Make<ReceiverK500CAPROCS2>());
-    registry.Register(0x07a, Make<ReceiverK500CAPRORSACS>());
+    registry.Register(0x066, ConstructorOf<ReceiverK40CAPRO>());
+    registry.Register(0x076, ConstructorOf<ReceiverK40CAPRO>());
+    registry.Register(0x067, ConstructorOf<ReceiverK40CA>());
+    registry.Register(0x068, ConstructorOf<ReceiverK40PLUSPRO>());
+    registry.Register(0x069, ConstructorOf<ReceiverK40JPLUS>(), HasK40JPlusMark);  // byte 33 has the high nibble 5
+    registry.Register(0x069, ConstructorOf<ReceiverK40PLUS>());                    // any other byte 33
+    registry.Register(0x06a, ConstructorOf<ReceiverK40FKPRO>());
+    registry.Register(0x06b, ConstructorOf<ReceiverK40FK>());
+    registry.Register(0x06c, ConstructorOf<ReceiverK40IPREMAP>());
+    registry.Register(0x070, ConstructorOf<ReceiverK500>());
+    registry.Register(0x071, ConstructorOf<ReceiverK500PRO>());
+    registry.Register(0x072, ConstructorOf<ReceiverK500CA>());
+    registry.Register(0x073, ConstructorOf<ReceiverK500CAPRO>());
+    registry.Register(0x074, ConstructorOf<ReceiverK500FK>());
+    registry.Register(0x075, ConstructorOf<ReceiverK500FKPRO>());
+    registry.Register(0x077, ConstructorOf<ReceiverK500J>());
+    registry.Register(0x078, ConstructorOf<ReceiverK500CAPROCS>());
+    registry.Register(0x079, ConstructorOf<ReceiverK500CAPROCS2>());
+    registry.Register(0x07a, ConstructorOf<ReceiverK500CAPRORSACS>());
 }

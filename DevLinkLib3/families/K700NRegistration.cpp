@@ -7,7 +7,5 @@
 
 void RegisterK700NModels(ReceiverFactoryRegistry& registry)
 {
-    registry.Register(ReceiverK700N::kTypeCode, [](std::span<const uint8_t> datagram) -> std::unique_ptr<ReceiverDevice> {
-        return std::make_unique<ReceiverK700N>(datagram);
-    });
+    registry.Register(ReceiverK700N::kTypeCode, ConstructorOf<ReceiverK700N>());
 }

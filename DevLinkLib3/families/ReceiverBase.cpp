@@ -62,7 +62,20 @@ bool ReceiverBase::ReadConfiguration() { return config::RunReadSteps<ReceiverBas
 
 bool ReceiverBase::WritePidTable() { return WriteConfigGroup(config::kPidTableGroup); }
 bool ReceiverBase::WriteIpRemap() { return WriteConfigGroup(config::kIpRemapGroup); }
-bool ReceiverBase::WriteOutputEncryptionServer() { return WriteConfigGroup(config::kOutputEncryptionServerGroup); }
+bool ReceiverBase::WriteOutputEncryptionServer()
+{
+    const bool portStaged = IsDirty(CS_SERVER_PORT);
+    if (!WriteConfigGroup(config::kOutputEncryptionServerGroup)) return false;
+    // The port went as a 16-bit word: the receiver now holds that word, whatever text was staged,
+    // and the committed value (pending and current alike) is its decimal text.
+    if (portStaged) {
+        auto lock = LockValues();
+        const std::string sent = std::to_string(static_cast<uint16_t>(GetParam(CS_SERVER_PORT, false)->AsShort()));
+        SetCurrentParam(CS_SERVER_PORT, sent);
+        if (ParamValue* pending = PendingValue(CS_SERVER_PORT)) pending->Set(sent);
+    }
+    return true;
+}
 
 bool ReceiverBase::WriteOutputEncryption()
 {

@@ -82,8 +82,10 @@ std::optional<config::Message> ReceiverBaseV2::BuildWriteMessage(int channel)
     auto lock = LockValues();
     switch (channel) {
     case CommandChannel::Content: {
-        // A stream destination is sent only as four numbers 0-255 (none set sends 0.0.0.0).
+        // A stream destination is sent only as four numbers 0-255 (none set, or set empty, sends
+        // 0.0.0.0).
         std::array<uint8_t, 4> destination{};
+        config::StageEmptyAddressAsNone(*this, STREAM_DESTINATION_IP);
         const ParamValue* text = GetParam(STREAM_DESTINATION_IP, true);
         if (text->IsValid()) {
             const std::optional<std::array<uint8_t, 4>> address = config::AddressBytes(text->Text());

@@ -50,7 +50,7 @@ ReceiverK700N::ReceiverK700N() { InitParamAttributes(); }
 ReceiverK700N::ReceiverK700N(std::span<const uint8_t> reply) : K700NReceiverBase(reply)
 {
     InitParamAttributes();
-    FillIdentityFromReply(reply);
+    identified = FillIdentityFromReply(reply);
     CreateTableValues();
 }
 

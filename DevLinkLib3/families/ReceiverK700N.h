@@ -17,7 +17,8 @@ public:
     // Attribute words only: no identity and no table values.
     ReceiverK700N();
     // A complete receiver from the status report that discovery found it by: attribute words,
-    // identity (nothing is filled from a report of another type code) and tables.
+    // identity and tables. A datagram of another type code, or one cut short of the 130-byte
+    // layout, fills no identity and leaves the object not Identified(): the factory drops it.
     explicit ReceiverK700N(std::span<const uint8_t> reply);
     ~ReceiverK700N() override;
 

@@ -239,7 +239,8 @@ bool SignedCommandReceiver::WriteNetworkSettings()
 std::array<uint8_t, SignedCommandReceiver::kRebootLength> SignedCommandReceiver::RebootBody()
 {
     std::array<uint8_t, kRebootLength> message{};
-    std::copy(kRebootGuardWord.begin(), kRebootGuardWord.end(), message.begin());
+    const std::array<uint8_t, 4> guard = GetProtocolSettings().rebootGuardWord;
+    std::copy(guard.begin(), guard.end(), message.begin());
     return message;
 }
 

@@ -15,11 +15,13 @@ public:
     SignedModel() { InitParamAttributes(); }
 
     // A complete receiver from the status report that discovery found it by: attribute words,
-    // identity (nothing is filled from a report of another model's type code) and tables.
+    // identity and tables. A report of another model's type code, or one cut short of the
+    // family's layout, fills no identity and leaves the object not Identified(): the factory
+    // (ConstructorOf) drops it.
     explicit SignedModel(std::span<const uint8_t> reply) : FamilyBase(reply)
     {
         InitParamAttributes();
-        this->FillIdentityFromReply(reply);
+        this->identified = this->FillIdentityFromReply(reply);
         this->CreateTableValues();
     }
 

@@ -63,7 +63,7 @@ K700ReceiverBase::~K700ReceiverBase() = default;
 void K700ReceiverBase::BuildFromReply(std::span<const uint8_t> reply)
 {
     InitParamAttributes();
-    identifiedByReply_ = FillIdentityFromReply(reply);
+    identified = FillIdentityFromReply(reply);
     InitNetworkFromDiscovery(reply);
     CreateTableValues();
 }

@@ -145,8 +145,6 @@ public:
     // RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP and COMMAND_PORT from an IdentifyReply of this
     // model's type code; false, and nothing changes, for any other datagram.
     bool InitNetworkFromDiscovery(std::span<const uint8_t> reply);
-    // Whether the datagram the object was made from identified it (FillIdentityFromReply).
-    bool IdentifiedByReply() const { return identifiedByReply_; }
 
     // --- the configuration groups -----------------------------------------------------------
     // Writers: true when nothing of the group is dirty (nothing is sent) or the receiver echoed
@@ -215,5 +213,4 @@ private:
     std::optional<K700Command> NetworkSettingsMessage();
 
     size_t statusLength_ = 0;  // bytes of the last report in the status buffer; under the values lock
-    bool identifiedByReply_ = false;
 };

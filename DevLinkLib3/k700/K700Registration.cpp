@@ -27,11 +27,7 @@ template <class Model>
 void Add(ReceiverFactoryRegistry& registry)
 {
     const auto code = static_cast<DeviceTypeCode>(k700::FindModel(Model::kModel)->typeCode);
-    registry.Register(code, [](std::span<const uint8_t> datagram) -> std::unique_ptr<ReceiverDevice> {
-        auto receiver = std::make_unique<Model>(datagram);
-        if (!receiver->IdentifiedByReply()) return nullptr;
-        return receiver;
-    });
+    registry.Register(code, ConstructorOf<Model>());
 }
 
 }  // namespace

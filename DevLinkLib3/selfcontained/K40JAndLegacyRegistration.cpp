@@ -9,14 +9,14 @@ namespace {
 template <class Model>
 void RegisterLegacy(ReceiverFactoryRegistry& registry)
 {
-    registry.Register(Model::kModel.typeCode, &Model::FromReply);
+    registry.Register(Model::kModel.typeCode, ConstructorOf<Model>());
 }
 
 }  // namespace
 
 void RegisterK40JAndLegacyModels(ReceiverFactoryRegistry& registry)
 {
-    registry.Register(ReceiverK40J::kTypeCode, &ReceiverK40J::FromReply);
+    registry.Register(ReceiverK40J::kTypeCode, ConstructorOf<ReceiverK40J>());
     RegisterLegacy<ReceiverK40_V2_1>(registry);
     RegisterLegacy<ReceiverK40_V3>(registry);
     RegisterLegacy<ReceiverK40V>(registry);

@@ -68,7 +68,7 @@ bool Contains(const List& ids, int id)
 K500VTwin::K500VTwin(const K500VTraits& traits, std::span<const uint8_t> datagram) : traits_(traits)
 {
     InitParamAttributes();
-    identified_ = FillIdentityFromReply(datagram);
+    identified = FillIdentityFromReply(datagram);
     CreateTableValues();
 }
 

@@ -70,12 +70,10 @@ public:
     // Wipes the context this model signs under.
     void ForgetLogin() override;
 
-    // Whether the datagram that made the object identified it (its identity was filled).
-    bool Identified() const { return identified_; }
-
 protected:
     // Builds the object in this order: the port list, the attribute words and value objects, the
-    // identity from the datagram (left unset when the datagram does not identify it), the tables.
+    // identity from the datagram (left unset, and the object not Identified(), when the datagram
+    // does not identify it), the tables.
     K500VTwin(const K500VTraits& traits, std::span<const uint8_t> datagram);
 
     ReceiverPortList commandPorts;
@@ -83,5 +81,4 @@ protected:
 
 private:
     const K500VTraits traits_;
-    bool identified_ = false;
 };

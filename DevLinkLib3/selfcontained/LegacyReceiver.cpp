@@ -15,7 +15,7 @@ LegacyStatusReceiver::LegacyStatusReceiver(const LegacyModel& model, std::span<c
     : model_(model)
 {
     LegacyStatusReceiver::InitParamAttributes();
-    LegacyStatusReceiver::FillIdentityFromReply(datagram);
+    identified = LegacyStatusReceiver::FillIdentityFromReply(datagram);
 }
 
 LegacyStatusReceiver::~LegacyStatusReceiver() = default;

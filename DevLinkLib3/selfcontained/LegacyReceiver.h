@@ -77,16 +77,10 @@ class LegacyReceiver final : public LegacyStatusReceiver {
 public:
     static constexpr LegacyModel kModel{ModelNumber, TypeCode, PidRows, CarrierText};
 
-    // A complete receiver from its status broadcast: attribute words and identity.
+    // A complete receiver from its status broadcast: attribute words and identity. One that
+    // identifies no receiver of this model leaves the object not Identified(); the factory
+    // (ConstructorOf) drops it.
     explicit LegacyReceiver(std::span<const uint8_t> datagram) : LegacyStatusReceiver(kModel, datagram) {}
-
-    // The factory's constructor: null when the datagram identifies no receiver of this model.
-    static std::unique_ptr<ReceiverDevice> FromReply(std::span<const uint8_t> datagram)
-    {
-        auto receiver = std::make_unique<LegacyReceiver>(datagram);
-        if (!receiver->GetParam(DEVICE_TYPE, false)->IsValid()) return nullptr;
-        return receiver;
-    }
 };
 
 using ReceiverM40V = LegacyReceiver<R_M40V, 0x44, 32, false>;

@@ -50,19 +50,12 @@ constexpr uint8_t kReadType = 1;
 ReceiverK40J::ReceiverK40J(std::span<const uint8_t> datagram)
 {
     ReceiverK40J::InitParamAttributes();
-    ReceiverK40J::FillIdentityFromReply(datagram);
+    identified = ReceiverK40J::FillIdentityFromReply(datagram);
     ReceiverK40J::CreateTableValues();
 }
 
 // The rows and the port list go with their members.
 ReceiverK40J::~ReceiverK40J() = default;
-
-std::unique_ptr<ReceiverDevice> ReceiverK40J::FromReply(std::span<const uint8_t> datagram)
-{
-    auto receiver = std::make_unique<ReceiverK40J>(datagram);
-    if (!receiver->GetParam(DEVICE_TYPE, false)->IsValid()) return nullptr;
-    return receiver;
-}
 
 int ReceiverK40J::GetModel() const { return R_K40J; }
 

@@ -54,12 +54,11 @@ public:
     };
 
     // A complete receiver from the datagram that identified it (its status report): attribute
-    // words, identity, empty PID rows.
+    // words, identity, empty PID rows. A datagram that identifies no K40J (another type code, or
+    // cut short of the report) leaves the object not Identified(); the factory (ConstructorOf)
+    // drops it.
     explicit ReceiverK40J(std::span<const uint8_t> datagram);
     ~ReceiverK40J() override;
-    // The factory's constructor: null when the datagram identifies no K40J (another type code, or
-    // cut short of the report).
-    static std::unique_ptr<ReceiverDevice> FromReply(std::span<const uint8_t> datagram);
 
     int GetTypeCode() const { return kTypeCode; }
     int GetModel() const;

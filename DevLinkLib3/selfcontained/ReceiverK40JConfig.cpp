@@ -222,6 +222,6 @@ bool ReceiverK40J::Reboot()
 {
     if (!HasParam(REBOOT)) return false;
     std::array<uint8_t, kRebootLength> message{};
-    std::ranges::copy(kRebootGuardWord, message.begin());
+    std::ranges::copy(GetProtocolSettings().rebootGuardWord, message.begin());
     return SendSigned(CommandChannel::Reboot, message);
 }

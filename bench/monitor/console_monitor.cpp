@@ -1,10 +1,13 @@
-// console-monitor: runs the console against one receiver, chooses it from the managed list,
-// logs in, lets the main window monitor it for the given time and leaves through "E&xit". It
-// prints the CPU time (user and system, every thread) and the memory the process used while
-// monitoring. Meant to run beside receiver-emulator in a private network namespace
-// (bench/monitor_cpu.sh). The receiver must be on a loopback address, and the search at start-up
-// asks that address instead of broadcasting, so nothing leaves the machine even outside the
-// namespace.
+// console-monitor: runs the console against one receiver, chooses it, logs in, lets the main
+// window monitor it for the given time and leaves through "E&xit". It prints the CPU time (user
+// and system, every thread) and the memory the process used while monitoring. Meant to run beside
+// receiver-emulator in a private network namespace (bench/monitor_cpu.sh). The receiver must be on
+// a loopback address, and the search at start-up asks that address instead of broadcasting, so
+// nothing leaves the machine even outside the namespace.
+//
+// --status ask (the default): the receiver is chosen from the managed list, so the console asks
+// it for every report. --status listen: it is chosen among the receivers the search heard
+// broadcasting their status (to port 6516 of 127.0.0.1), so the console listens for its reports.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -21,12 +24,14 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "console/CommandIds.h"
 #include "console/DeviceManagementDlg.h"
 #include "console/LumaqMgmt.h"
 #include "console/PasswordEntryDlg.h"
 #include "console/ReceiverFinder.h"
+#include "core/ReceiverDevice.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"
@@ -38,14 +43,27 @@ struct Options {
     std::string address = "127.0.0.5";
     std::string password;
     int seconds = 60;
+    bool listen = false;  // choose the receiver the search heard broadcasting
 };
 
-double CpuSeconds()
+// The CPU time of the process so far, in user space and in the kernel, and that of the calling
+// thread (the window's), in seconds.
+struct CpuTime {
+    double user = 0;
+    double system = 0;
+    double thisThread = 0;
+    double Total() const { return user + system; }
+};
+
+CpuTime CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec thread{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime),
+            static_cast<double>(thread.tv_sec) + static_cast<double>(thread.tv_nsec) / 1e9};
 }
 
 // VmRSS or VmHWM of this process, in kB.
@@ -86,7 +104,11 @@ public:
         QObject::connect(&dialog, &QDialog::finished, [&ended] { ended = true; });
         if (auto* list = dynamic_cast<CDeviceManagementDlg*>(&dialog)) {
             const std::optional<uint32_t> address = net::ParseIPv4(options_.address);
-            if (address) {
+            if (options_.listen) {
+                const QList<QTreeWidgetItem*> rows =
+                    list->FoundList()->findItems(QString::fromStdString(options_.address), Qt::MatchExactly, 1);
+                if (!rows.isEmpty()) emit list->FoundList()->itemDoubleClicked(rows.front(), 1);
+            } else if (address) {
                 list->AddressField()->SetAddress(*address);
                 Click(list, CDeviceManagementDlg::kAddButton);
                 const QList<QTreeWidgetItem*> rows =
@@ -133,6 +155,11 @@ private:
             return;
         }
         poll_.stop();
+        if (!main_.selectedDevice || main_.selectedDevice->RequestsStatus() == options_.listen) {
+            std::cerr << "console-monitor: the receiver was not chosen the way asked\n";
+            Exit();
+            return;
+        }
         cpuBefore_ = CpuSeconds();
         ticksBefore_ = main_.status.timerTicks;
         clock_.restart();
@@ -142,10 +169,16 @@ private:
     void Report()
     {
         const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
-        const double cpu = CpuSeconds() - cpuBefore_;
-        std::printf("monitored for %.1f s: %d status ticks, responding at the end: %s\n", elapsed,
-                    main_.status.timerTicks - ticksBefore_, main_.status.receiverResponding ? "yes" : "no");
-        std::printf("CPU time used: %.3f s = %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
+        const CpuTime after = CpuSeconds();
+        const double cpu = after.Total() - cpuBefore_.Total();
+        const double window = after.thisThread - cpuBefore_.thisThread;
+        std::printf("%s receiver monitored for %.1f s: %d status ticks, responding at the end: %s\n",
+                    options_.listen ? "listening to a" : "asking a", elapsed, main_.status.timerTicks - ticksBefore_,
+                    main_.status.receiverResponding ? "yes" : "no");
+        std::printf("CPU time used: %.3f s = %.2f %% of one core (user %.3f s, system %.3f s)\n", cpu,
+                    100.0 * cpu / elapsed, after.user - cpuBefore_.user, after.system - cpuBefore_.system);
+        std::printf("  the window's thread %.3f s = %.2f %%, the other threads %.3f s = %.2f %%\n", window,
+                    100.0 * window / elapsed, cpu - window, 100.0 * (cpu - window) / elapsed);
         std::printf("resident memory: %ld kB now, %ld kB at most\n", MemoryKb("VmRSS"), MemoryKb("VmHWM"));
         std::fflush(stdout);
         monitored = true;
@@ -161,13 +194,13 @@ private:
     const Options& options_;
     QTimer poll_;
     QElapsedTimer clock_;
-    double cpuBefore_ = 0;
+    CpuTime cpuBefore_;
     int ticksBefore_ = 0;
 };
 
 int Usage()
 {
-    std::cerr << "usage: console-monitor --address 127.X.Y.Z --password-file F [--seconds N]\n";
+    std::cerr << "usage: console-monitor --address 127.X.Y.Z --password-file F [--seconds N] [--status ask|listen]\n";
     return 2;
 }
 
@@ -187,6 +220,9 @@ int main(int argc, char** argv)
             std::getline(file, options.password);
         } else if (flag == "--seconds") {
             options.seconds = std::atoi(value.c_str());
+        } else if (flag == "--status") {
+            if (value != "ask" && value != "listen") return Usage();
+            options.listen = value == "listen";
         } else {
             return Usage();
         }

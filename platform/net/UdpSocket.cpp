@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -183,22 +184,63 @@ long UdpSocket::ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, ui
     return received;
 }
 
-WaitResult UdpSocket::WaitReadable(std::chrono::microseconds timeout) const
+WakeSignal::~WakeSignal()
 {
-    if (fd_ < 0) return WaitResult::Error;
-    pollfd fd{fd_, POLLIN, 0};
-    const int ready = PollWithRetry(&fd, 1, timeout);
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0) ::close(fd);
+}
+
+void WakeSignal::Raise()
+{
+    const int fd = fd_.load();
+    if (fd < 0) return;  // nobody has waited yet: nothing to end
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+bool WakeSignal::Clear()
+{
+    int fd = fd_.load();
+    if (fd < 0) {
+        fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (fd < 0) return false;
+        fd_.store(fd);
+        return true;
+    }
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
+    return true;
+}
+
+namespace {
+
+WaitResult WaitOn(int socket, int wake, std::chrono::microseconds timeout)
+{
+    if (socket < 0) return WaitResult::Error;
+    pollfd fds[2] = {{socket, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int ready = PollWithRetry(fds, wake >= 0 ? 2 : 1, timeout);
     if (ready < 0) return WaitResult::Error;
     if (ready == 0) return WaitResult::TimedOut;
-    if (fd.revents & POLLIN) return WaitResult::Readable;
-    // An error the peer's host reported (port unreachable) is taken off the socket here: left
-    // pending, it would fail the next send instead.
-    if (fd.revents & POLLERR) {
+    if (fds[0].revents & POLLIN) return WaitResult::Readable;
+    if (fds[0].revents & POLLERR) {
+        // An error the peer's host reported (port unreachable) is taken off the socket here: left
+        // pending, it would fail the next send instead.
         int error = 0;
         socklen_t length = sizeof error;
-        getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+        getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length);
+        return WaitResult::Error;
     }
+    if (wake >= 0 && (fds[1].revents & POLLIN)) return WaitResult::Woken;
     return WaitResult::Error;
+}
+
+}  // namespace
+
+WaitResult UdpSocket::WaitReadable(std::chrono::microseconds timeout) const { return WaitOn(fd_, -1, timeout); }
+
+WaitResult UdpSocket::WaitReadable(std::chrono::microseconds timeout, const WakeSignal& wake) const
+{
+    return WaitOn(fd_, wake.fd_.load(), timeout);
 }
 
 int UdpSocket::Drain()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,28 @@ constexpr uint32_t kBroadcastAddress = 0xffffffffu;
 bool IsLoopback(uint32_t address);
 bool IsMulticast(uint32_t address);
 
-enum class WaitResult { Readable, TimedOut, Error };
+// Woken: the wait was ended by its WakeSignal.
+enum class WaitResult { Readable, TimedOut, Error, Woken };
+
+// Ends another thread's wait on a socket at once (UdpSocket::WaitReadable with the signal). A
+// raised signal stays raised until the waiting thread clears it, so a raise just before the wait
+// still ends it. The waiting side makes its event on first use: until then Raise costs nothing.
+class WakeSignal {
+public:
+    WakeSignal() = default;
+    ~WakeSignal();
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+
+    // Any thread.
+    void Raise();
+    // The waiting thread: lowers the signal; false when no event could be made.
+    bool Clear();
+
+private:
+    friend class UdpSocket;
+    std::atomic<int> fd_{-1};
+};
 
 class UdpSocket {
 public:
@@ -60,6 +82,8 @@ public:
     // Error also when the peer's host reported an error (port unreachable); the report is
     // cleared, so the next send goes out.
     WaitResult WaitReadable(std::chrono::microseconds timeout) const;
+    // The same wait, also ended (Woken) by the signal; Clear it first.
+    WaitResult WaitReadable(std::chrono::microseconds timeout, const WakeSignal& wake) const;
     // Discards every datagram already queued; returns how many were dropped.
     int Drain();
 

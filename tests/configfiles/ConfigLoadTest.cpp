@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 #include "core/ConfigFile.h"
@@ -209,6 +210,25 @@ std::vector<CodeCase> CodeCases()
         {"command port 0", k700, true, {{"\"4000\"", "\"0\""}}, true, 17},
         {"audio PID above 8191", k700, true, {{">101<", ">9000<"}}, true, 18},
         {"bad values of a skipped section are not read", k700, true, {{"\"192.168.10.20\"", "\"nowhere\""}}, false, 0},
+        // Numbers: each must be a decimal number that its field carries.
+        {"RF that is no number", k500, false, {{"RF=\"1550\"", "RF=\"twelve\""}}, true, 20},
+        {"RF with a sign", k500, false, {{"RF=\"1550\"", "RF=\"+1550\""}}, true, 20},
+        {"RF in tenths", k500, false, {{"RF=\"1550\"", "RF=\"1550.5\""}}, true, 0},
+        {"RF past its field", k500, false, {{"RF=\"1550\"", "RF=\"6553.6\""}}, true, 20},
+        {"symbol rate in Msps", k500, false, {{"\"27500\"", "\"27.5\""}}, true, 0},
+        {"symbol rate past its field", k500, false, {{"\"27500\"", "\"65536\""}}, true, 20},
+        {"symbol rate in Msps past its field", k500, false, {{"\"27500\"", "\"66\""}}, true, 20},
+        {"symbol rate with an exponent", k500, false, {{"\"27500\"", "\"2.75e4\""}}, true, 20},
+        {"LO frequency past its field", k500, false, {{"\"10750\"", "\"32769\""}}, true, 20},
+        {"watchdog that is no number", k500, false, {{"WatchdogTimeout=\"30\"", "WatchdogTimeout=\"30s\""}}, true, 20},
+        {"PAT program past 16 bits", k500, false, {{"ProgramNumber=\"1\"", "ProgramNumber=\"65536\""}}, true, 20},
+        {"CA program that is no number", k500, false, {{"<Program Number=\"1\"", "<Program Number=\"one\""}}, true, 20},
+        {"remap TTL past 16 bits", k500, false, {{"TTL=\"16\"", "TTL=\"65536\""}}, true, 20},
+        {"program number that is no number", k700, true, {{">10<", ">ten<"}}, true, 20},
+        {"program TTL that is no number", k700, true, {{"TTL=\"4\"", "TTL=\"\""}}, true, 20},
+        {"gold code past 18 bits", k700, true, {{"SearchType=", "GoldCode=\"262144\" SearchType="}}, true, 20},
+        {"gold code", k700, true, {{"SearchType=", "GoldCode=\"262143\" SearchType="}}, true, 0},
+        {"stream identifier past 8 bits", k700, true, {{"SearchType=", "ISI=\"256\" SearchType="}}, true, 20},
     };
 }
 
@@ -225,6 +245,40 @@ TEST(ConfigLoad, ResultCodesOfSmallDocuments)
         if (c.code != CONFIG_LOADED) {
             EXPECT_EQ(PendingState(*receiver), before);
         }
+    }
+}
+
+// The status destination is one pair: its port is read when the model has the address, and
+// staged where the model has the port too.
+TEST(ConfigLoad, StatusDestinationPortGoesWithItsAddress)
+{
+    constexpr uint16_t kWritable = PARAM_SUPPORTED | PARAM_READABLE | PARAM_WRITABLE;
+    struct Case {
+        const char* name;
+        std::map<int, uint16_t> words;
+        std::vector<Edit> edits;
+        int code;
+        std::string port;  // pending afterwards
+    };
+    const Case cases[] = {
+        {"address and port", {{UNICAST_STATUS_IP, kWritable}, {UNICAST_STATUS_PORT, kWritable}}, {}, 0, "6516"},
+        {"address and a bad port", {{UNICAST_STATUS_IP, kWritable}, {UNICAST_STATUS_PORT, kWritable}},
+         {{"\"6516\"", "\"x\""}}, 17, ""},
+        {"port without the address: not read, reset", {{UNICAST_STATUS_PORT, kWritable}}, {{"\"6516\"", "\"x\""}}, 0,
+         "0"},
+        {"address without the port, none in the file", {{UNICAST_STATUS_IP, kWritable}},
+         {{"StatusDestinationPort=\"6516\" ", ""}}, 0, ""},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("c.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, uint16_t> words = c.words;
+        words[DEVICE_TYPE] = PARAM_SUPPORTED | PARAM_READABLE;
+        TestModel receiver(R_K500CAPRO, words, {}, {});
+        WriteFile(path, Edited(kK500Document, c.edits));
+        EXPECT_EQ(receiver.LoadConfigXml(path, true), c.code);
+        EXPECT_EQ(receiver.GetParam(UNICAST_STATUS_PORT, true)->Text(), c.port);
     }
 }
 

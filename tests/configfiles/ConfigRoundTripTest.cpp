@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 
 #include "core/ConfigFile.h"
 #include "core/ReceiverModel.h"
 #include "tests/configfiles/ConfigModels.h"
+#include "tests/emulator/K700NPersonality.h"
+#include "tests/emulator/SignedFamilyPersonality.h"
 
 namespace {
 
@@ -264,6 +267,79 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
     }
 }
 
+// --- Whatever a receiver reports --------------------------------------------------------------
+
+// The receiver holds every setting and table cell at the far end of what its messages carry: the
+// largest words, addresses and codes, PIDs and ports, and an IP remap action outside 0-3.
+void HoldExtremes(emulator::SignedFamilyTables& tables)
+{
+    tables.pidWords.fill(0x1FFE);  // PID 8190, forwarded raw
+    tables.masks.fill(0xFFFF);
+    tables.destinations.fill({0xFFFFFFFF, 0xFFFF});
+    tables.miniPat.fill({0xFFFF, 0xFFFF});
+    tables.caPrograms.fill(0xFFFF);
+    tables.camWatchdog = 0xFFFF;
+    tables.ipRemapEnable = 0xFFFF;
+    tables.rules.fill({0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x0F0F0F0F});
+    tables.cipherVersion = 0xFF;
+    tables.cipherIterations = 0xFF;
+    tables.serverAddress = 0xFFFFFFFF;
+    tables.serverPort = 0xFFFF;
+}
+
+template <class State>
+void HoldExtremeSettings(State& state)
+{
+    state.gateway = 0xFFFFFFFF;
+    state.unicastIp = 0xFFFFFFFF;
+    state.unicastPort = 0xFFFF;
+    state.symbolRate = 0xFFFF;
+    state.lbandTenths = 0xFFFF;
+    state.lo = -32768;
+}
+
+// A file saved from what a receiver of any model reports loads back, with and without its
+// network settings: the save writes every value in a form the load takes.
+TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
+{
+    TempFolder folder;
+    const std::string path = folder.File("c.xml");
+    for (int model : KnownModels()) {
+        if (!IsRealModel(model)) continue;
+        SCOPED_TRACE(ReceiverModelEnumerator(model));
+        std::unique_ptr<familytest::EmulatedHost> host = familytest::HostOfModel(model, kSamplePassword);
+        if (auto* k700n = dynamic_cast<familytest::K700NHost*>(host.get())) {
+            host->device->WithPersonality<emulator::K700NPersonality>([](emulator::K700NPersonality& p) {
+                HoldExtremes(p.Tables());
+                emulator::K700NState& state = p.State();
+                HoldExtremeSettings(state);
+                state.tuning = 0x0E;  // stream selection on, DVB-S2
+                state.goldCode = 0x3FFFF;
+                state.inputStream = 0xFFFF;
+                state.targetModcod = 0xFFFF;
+                state.streamMode = 1;
+                state.pids.fill(0x1FFE);
+            });
+            ASSERT_NE(k700n, nullptr);
+        } else {
+            auto& family = dynamic_cast<familytest::RemoteHost&>(*host);
+            family.WithTables([](emulator::SignedFamilyTables& tables) { HoldExtremes(tables); });
+            host->device->WithPersonality<emulator::SignedFamilyPersonality>(
+                [](emulator::SignedFamilyPersonality& p) { HoldExtremeSettings(p.State()); });
+        }
+        familytest::Console console(*host, kSamplePassword);
+        ASSERT_TRUE(console.loggedIn);
+        ASSERT_TRUE(console.receiver->ReadConfiguration());
+        ASSERT_EQ(console.receiver->SaveConfigXml(path), CONFIG_SAVED);
+        WriteFile(path, AsIfAt(ReadFile(path), *console.receiver));
+        for (bool withNetwork : {false, true}) {
+            std::unique_ptr<ReceiverDevice> loaded = MakeLoader(model);
+            EXPECT_EQ(loaded->LoadConfigXml(path, withNetwork), CONFIG_LOADED) << "network " << withNetwork << "\n"
+                                                                               << ReadFile(path);
+        }
+    }
+}
+
 // --- The file reaches the receiver -------------------------------------------------------------
 
 // What a file carries of a receiver's configuration, but for its network settings: the carried
@@ -334,40 +410,73 @@ std::string Print(const TiXmlDocument& document)
     return printer.Str();
 }
 
-// The saved file with each attribute dropped in turn, each element dropped in turn, and cut
-// short at many lengths.
-std::vector<std::string> Damaged(const std::string& text)
+// A damaged copy of a saved file, and whether the load must refuse it.
+struct Damage {
+    std::string text;
+    bool refused = false;  // a bad number: refused wherever its section is read
+    bool network = false;  // ... in the network settings, read only when loading with them
+};
+
+// A saved value that is a number or an address (digits and points); "Version" and "HiLowBandTone"
+// only look like numbers: they are words of which any text is read.
+bool IsNumeric(const std::string& name, const std::string& value)
 {
-    std::vector<std::string> damaged;
+    if (name == "Version" || name == "HiLowBandTone" || value.empty()) return false;
+    return value.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// The saved file with each attribute dropped in turn, each element dropped in turn, each number
+// (attribute or text) replaced by a word and by a number that no field carries, and cut short at
+// many lengths. readsRawPids: the loading model reads the destinations of RAW PIDs (one without
+// RAW PIDs skips those elements).
+std::vector<Damage> Damaged(const std::string& text, bool readsRawPids)
+{
+    std::vector<Damage> damaged;
     TiXmlDocument original;
     original.Parse(text.c_str());
     std::vector<TiXmlElement*> elements;
     Collect(*original.RootElement(), elements);
-    for (size_t e = 0; e < elements.size(); ++e) {
-        std::vector<std::string> names;
-        for (const TiXmlAttribute* a = elements[e]->FirstAttribute(); a; a = a->Next()) names.push_back(a->Name());
-        for (const std::string& name : names) {
-            TiXmlDocument copy(original);
-            std::vector<TiXmlElement*> copies;
-            Collect(*copy.RootElement(), copies);
-            copies[e]->RemoveAttribute(name);
-            damaged.push_back(Print(copy));
-        }
-        if (e == 0) continue;
+    // Applies change to the e-th element of a copy of the document.
+    auto copyWith = [&](size_t e, const std::function<void(TiXmlElement&)>& change) {
         TiXmlDocument copy(original);
         std::vector<TiXmlElement*> copies;
         Collect(*copy.RootElement(), copies);
-        copies[e]->Parent()->RemoveChild(copies[e]);
-        damaged.push_back(Print(copy));
+        change(*copies[e]);
+        return Print(copy);
+    };
+    for (size_t e = 0; e < elements.size(); ++e) {
+        std::vector<std::pair<std::string, std::string>> attributes;
+        for (const TiXmlAttribute* a = elements[e]->FirstAttribute(); a; a = a->Next())
+            attributes.emplace_back(a->Name(), a->Value());
+        const TiXmlNode* parent = elements[e]->Parent();
+        const bool skipped = !readsRawPids && parent && parent->ValueStr() == "PID";
+        for (const auto& [name, value] : attributes) {
+            damaged.push_back({copyWith(e, [&](TiXmlElement& element) { element.RemoveAttribute(name); })});
+            if (!IsNumeric(name, value) || skipped) continue;
+            for (const char* bad : {"twelve", "99999999"})
+                damaged.push_back({copyWith(e, [&](TiXmlElement& element) { element.SetAttribute(name, bad); }), true,
+                                   elements[e]->ValueStr() == "NETWORK"});
+        }
+        const char* childText = elements[e]->GetText();
+        if (childText && IsNumeric(elements[e]->ValueStr(), childText)) {
+            for (const char* bad : {"twelve", "99999999"})
+                damaged.push_back({copyWith(e,
+                                            [&](TiXmlElement& element) {
+                                                element.FirstChild()->SetValue(bad);
+                                            }),
+                                   true});
+        }
+        if (e == 0) continue;
+        damaged.push_back({copyWith(e, [](TiXmlElement& element) { element.Parent()->RemoveChild(&element); })});
     }
     const size_t step = std::max<size_t>(1, text.size() / 300);
-    for (size_t length = 0; length < text.size(); length += step) damaged.push_back(text.substr(0, length));
+    for (size_t length = 0; length < text.size(); length += step) damaged.push_back({text.substr(0, length)});
     return damaged;
 }
 
 TEST(ConfigRoundTrip, DamagedFilesGiveOnlyDefinedCodesAndStageNothingWhenRefused)
 {
-    const std::set<int> defined = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19};
+    const std::set<int> defined = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     TempFolder folder;
     const std::string path = folder.File("c.xml");
     for (int model :
@@ -381,20 +490,24 @@ TEST(ConfigRoundTrip, DamagedFilesGiveOnlyDefinedCodesAndStageNothingWhenRefused
         }
         std::set<int> seen;
         const std::string before = PendingState(*MakeLoaderSample(model));
-        for (const std::string& text : Damaged(ReadFile(path))) {
-            WriteFile(path, text);
+        for (const Damage& damage : Damaged(ReadFile(path), MakeLoader(model)->HasParam(RAW_FORWARD_FLAG))) {
+            WriteFile(path, damage.text);
             for (bool withNetwork : {true, false}) {
                 std::unique_ptr<ReceiverDevice> receiver = MakeLoaderSample(model);
                 const int code = receiver->LoadConfigXml(path, withNetwork);
                 seen.insert(code);
-                EXPECT_TRUE(defined.count(code)) << code << "\n" << text;
+                EXPECT_TRUE(defined.count(code)) << code << "\n" << damage.text;
+                if (damage.refused && (withNetwork || !damage.network)) {
+                    EXPECT_NE(code, CONFIG_LOADED) << damage.text;
+                }
                 if (code != CONFIG_LOADED) {
-                    EXPECT_EQ(PendingState(*receiver), before) << code << "\n" << text;
+                    EXPECT_EQ(PendingState(*receiver), before) << code << "\n" << damage.text;
                 }
             }
         }
         // The damage reached past the first checks.
-        EXPECT_TRUE(seen.count(CONFIG_LOADED) && seen.count(CONFIG_UNREADABLE) && seen.count(CONFIG_MISSING_ITEM));
+        EXPECT_TRUE(seen.count(CONFIG_LOADED) && seen.count(CONFIG_UNREADABLE) && seen.count(CONFIG_MISSING_ITEM) &&
+                    seen.count(CONFIG_BAD_NUMBER));
     }
 }
 

@@ -14,7 +14,7 @@
 #include "console/LumaqMgmtDlg.h"
 #include "console/ReceiverFinder.h"
 #include "platform/ui/AppData.h"
-#include "tests/console/ScriptedReceiver.h"
+#include "tests/support/ScriptedReceiver.h"
 #include "tests/support/ui/UiScripts.h"
 
 namespace testsupport {

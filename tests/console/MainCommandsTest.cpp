@@ -16,7 +16,6 @@
 #include "console/ConfigFileMessages.h"
 #include "console/LumaqMgmt.h"
 #include "console/Password_Change_Dialog.h"
-#include "console/ProgramInfoRefresh.h"
 #include "core/ConfigFile.h"
 #include "core/ProtocolSettings.h"
 #include "core/ReceiverModel.h"
@@ -229,6 +228,7 @@ TEST(ConfigFileMessages, EveryCodeHasAMessage)
         {CONFIG_BAD_PORT, "The config file holds an invalid port number!"},
         {CONFIG_BAD_PID, "The config file holds an invalid PID!"},
         {CONFIG_UNKNOWN_NAME, "The config file holds a name that no setting takes!"},
+        {CONFIG_BAD_NUMBER, "The config file holds an invalid number!"},
         {77, "Could not load config file (error 77)!"},
         {CONFIG_LOADED, ""},
     };
@@ -667,25 +667,6 @@ TEST_F(MainWindow, LiveStatusOnAManualClock)
     ScriptedPrompter prompter;
     prompter.Expect("INFO", kNotResponding, ui::Icon::Error);
     Issue(*window, cmd::SatelliteButton);
-}
-
-// The content pages' refresh: every 5000 ms while a page is active, the receiver's program
-// information, then the page's tree.
-TEST_F(MainWindow, ProgramInformationRefreshWhileAPageIsActive)
-{
-    auto device = MakeReceiver(R_K700, kIp, kMac, log);
-    int redraws = 0;
-    ProgramInfoRefresh refresh;
-    refresh.Start(device.get(), [&] {
-        EXPECT_EQ(log->Count("refresh"), redraws + 1);
-        ++redraws;
-    });
-    EXPECT_EQ(refresh.Period(), 5000);
-    refresh.OnTimer();
-    refresh.OnTimer();
-    EXPECT_EQ(redraws, 2);
-    refresh.Stop();
-    EXPECT_FALSE(refresh.Running());
 }
 
 }  // namespace

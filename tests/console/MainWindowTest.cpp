@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "console/CommandIds.h"
-#include "console/FixedKeyExchange.h"
+#include "core/FixedKeyExchange.h"
 #include "console/LumaqMgmt.h"
 #include "core/ReceiverModel.h"
 #include "platform/net/UdpSocket.h"

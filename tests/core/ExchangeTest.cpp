@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "tests/support/EmulatorRig.h"
 #include "tests/support/Loopback.h"
 
@@ -169,6 +171,28 @@ TEST(StatusRequest, TakesOnlyAReportOfTheReceiversLengthTypeAndMac)
     }
 }
 
+// A report of the receiver's own that came late to an earlier request waits on the socket: the
+// request drops it first, so what it hands back is the answer to itself.
+TEST(StatusRequest, AnOldReportQueuedBeforeTheRequestIsNotTaken)
+{
+    EmulatorRig rig;
+    std::string error;
+    ASSERT_TRUE(rig.Start(&error)) << error;
+    SetMarker(rig, 0x11);
+    std::array<uint8_t, kStatusBufferSize> old{};
+    ASSERT_TRUE(rig.receiver->RequestStatus(old.data(), 100));
+    ASSERT_EQ(old[kMarkerOffset], 0x11);
+    const emulator::LoggedDatagram request = rig.device->Received(emulator::kStatusRequestPort).back();
+    ASSERT_TRUE(rig.device->SendFrom(emulator::kStatusRequestPort, std::span<const uint8_t>(old.data(), 136),
+                                     request.sender, request.senderPort));
+    std::this_thread::sleep_for(20ms);
+
+    SetMarker(rig, 0x22);
+    std::array<uint8_t, kStatusBufferSize> fresh{};
+    ASSERT_TRUE(rig.receiver->RequestStatus(fresh.data(), 100));
+    EXPECT_EQ(fresh[kMarkerOffset], 0x22);
+}
+
 // A report length beyond the status buffer never fits the caller's buffer: nothing is asked.
 TEST(StatusRequest, ALengthBeyondAStatusDatagramIsNeverAsked)
 {
@@ -259,6 +283,36 @@ TEST_F(StatusReception, ReportsQueuedBeforeThePollAreDrainedNotDecoded)
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(rig->receiver->PollStatus());
     EXPECT_EQ(rig->receiver->StatusBuffer()[kMarkerOffset], 0);
+}
+
+// Listening is one wait for the rest of the window, which the report ends: the thread sleeps
+// through a silent window instead of waking over and over, and takes a report as it comes.
+TEST_F(StatusReception, ListeningIsOneWaitThatTheReportEnds)
+{
+    ExchangeTiming timing = testsupport::ShortTiming();
+    timing.statusWindow = 600ms;
+    rig->receiver->SetTiming(timing);
+    auto voluntarySwitches = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+
+    const long silentBefore = voluntarySwitches();
+    EXPECT_FALSE(rig->receiver->PollStatus());
+    EXPECT_LT(voluntarySwitches() - silentBefore, 20) << "the silent window woke the thread again and again";
+
+    std::thread late([&] {
+        std::this_thread::sleep_for(150ms);
+        rig->device->SendStatusReport(rig->address, kStatusPort);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rig->receiver->PollStatus());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    late.join();
+    EXPECT_GE(elapsed, 140ms);
+    EXPECT_LT(elapsed, 450ms);
+    EXPECT_EQ(rig->receiver->StatusBuffer()[kMarkerOffset], 0x0A);
 }
 
 // Takes new network settings on channel 2, as the families do: bytes 0-3 carry the new address;

@@ -73,7 +73,9 @@ TEST(ParamValue, ConversionsOfTexts) { ExpectConversions(); }
 TEST(ParamValue, ConversionsIgnoreACommaDecimalLocale)
 {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!testsupport::UseCommaDecimalLocale()) GTEST_SKIP() << "no comma-decimal locale can be made here";
+    // tools/install-deps.sh installs the locale sources: a machine without them is set up wrong,
+    // and skipping here could only hide a conversion that follows the locale.
+    ASSERT_TRUE(testsupport::UseCommaDecimalLocale()) << "no comma-decimal locale can be made (package locales)";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     ExpectConversions();
     std::setlocale(LC_ALL, previous.c_str());

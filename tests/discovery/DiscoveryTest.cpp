@@ -240,6 +240,45 @@ TEST(ReceiverDiscovery, FindsFamilyReceiversByTheirStatusBroadcasts)
     }
 }
 
+// A datagram that identifies no receiver of the library's classes (a K500 report cut short of its
+// layout, an IdentifyReply of a family that reads its identity from its report) lists nothing,
+// however often it comes; the same report at full length lists its receiver once.
+TEST(ReceiverDiscovery, DatagramsThatIdentifyNothingListNothing)
+{
+    struct Case {
+        const char* name;
+        size_t reportLength;
+        bool answersRequest;
+        int listed;
+    };
+    const Case cases[] = {
+        {"K500 report cut short, again and again", 100, false, 0},
+        {"K500 identify reply, again and again", 424, true, 0},
+        {"K500 report at full length, again and again", 424, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscoveryRig rig;
+        DiscoveryOptions options = rig.Options();
+        options.legacyPorts = {kPortA};
+        DiscoveryPersonalityOptions sends = c.answersRequest ? Chatty() : Legacy({kPortA});
+        rig.Add(0x70, TestMac(7), sends,
+                std::make_unique<emulator::TestPersonality>(
+                    emulator::TestPersonalityOptions{.ports = {}, .reportLength = c.reportLength}));
+        std::string error;
+        ASSERT_TRUE(rig.Start(&error)) << error;
+        ReceiverList list;
+        ReceiverOwner owner;
+        ReceiverDiscovery(options).DiscoverAll(list, owner);
+        rig.Stop();
+        ASSERT_EQ(list.GetCount(), c.listed);
+        EXPECT_EQ(owner.Count(), c.listed);
+        if (c.listed) {
+            EXPECT_EQ(list.GetAt(0)->GetParam(RECEIVER_MAC, false)->Text(), MacText(TestMac(7)));
+        }
+    }
+}
+
 // Nothing answers: each phase that runs lasts its reply window; a phase whose socket cannot be
 // bound is skipped.
 TEST(ReceiverDiscovery, SilentNetworkAndUnusableSockets)

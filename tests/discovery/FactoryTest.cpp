@@ -90,15 +90,17 @@ std::vector<FactoryCase> UnknownCodeCases()
     };
 }
 
-// The library's own model classes. Each family adds the rows of the codes it registers; the
-// test below fails for a registered code without a row.
+// The library's own model classes. Each family adds the rows of the codes it registers (what
+// each makes, or null); the test below fails for a registered code without a row.
 std::vector<FactoryCase> ModelCases()
 {
     std::vector<FactoryCase> cases = UnknownCodeCases();
     // The K500 and K40-plus families: status reports of 424 and 426 bytes.
     const std::vector<FactoryCase> signedFamilies = {
         {"K40CA Pro 0x66", true, StatusDatagram(0x66, kMac, 426), typeid(ReceiverK40CAPRO)},
-        {"K40CA Pro 0x76", true, StatusDatagram(0x76, kMac, 426), typeid(ReceiverK40CAPRO)},
+        // The class is made for 0x76 too but answers 0x66: a report of 0x76 fills no identity, so
+        // it identifies nothing.
+        {"K40CA Pro 0x76", true, StatusDatagram(0x76, kMac, 426), std::nullopt},
         {"K40CA", true, StatusDatagram(0x67, kMac, 426), typeid(ReceiverK40CA)},
         {"K40 plus Pro", true, StatusDatagram(0x68, kMac, 426), typeid(ReceiverK40PLUSPRO)},
         {"K40J plus", true, StatusDatagram(0x69, kMac, 426, 34, 0x5a), typeid(ReceiverK40JPLUS)},
@@ -107,7 +109,11 @@ std::vector<FactoryCase> ModelCases()
         {"K40FK", true, StatusDatagram(0x6b, kMac, 426), typeid(ReceiverK40FK)},
         {"K40 IP remap", true, StatusDatagram(0x6c, kMac, 426), typeid(ReceiverK40IPREMAP)},
         {"K500", true, StatusDatagram(0x70, kMac), typeid(ReceiverK500)},
-        {"K500 identify", false, IdentifyDatagram(0x070, kMac), typeid(ReceiverK500)},
+        // The family reads its identity only from its status report: anything else identifies
+        // nothing, and no object is made of it.
+        {"K500 identify", false, IdentifyDatagram(0x070, kMac), std::nullopt},
+        {"K500 report cut short of its layout", true, StatusDatagram(0x70, kMac, 423), std::nullopt},
+        {"K40 plus report cut short of its layout", true, StatusDatagram(0x69, kMac, 425), std::nullopt},
         {"K500 Pro", true, StatusDatagram(0x71, kMac), typeid(ReceiverK500PRO)},
         {"K500CA", true, StatusDatagram(0x72, kMac), typeid(ReceiverK500CA)},
         {"K500CA Pro", true, StatusDatagram(0x73, kMac), typeid(ReceiverK500CAPRO)},
@@ -122,7 +128,8 @@ std::vector<FactoryCase> ModelCases()
     // The K700N: 130-byte status reports with the MAC at 4.
     const std::vector<FactoryCase> k700n = {
         {"K700N", true, StatusDatagram(0x90, kMac, 130, 4, 0x2a), typeid(ReceiverK700N)},
-        {"K700N identify", false, IdentifyDatagram(0x090, kMac), typeid(ReceiverK700N)},
+        {"K700N identify", false, IdentifyDatagram(0x090, kMac), std::nullopt},
+        {"K700N report cut short of its layout", true, StatusDatagram(0x90, kMac, 129, 4, 0x2a), std::nullopt},
     };
     cases.insert(cases.end(), k700n.begin(), k700n.end());
     // The K700 family: discovery replies only; a status report whose byte 32 holds one of its
@@ -182,7 +189,7 @@ TEST(ReceiverFactory, EveryRegisteredCodeHasACase)
     const auto cases = ModelCases();
     for (DeviceTypeCode code : ReceiverFactoryRegistry::Models().Codes()) {
         const bool covered = std::any_of(cases.begin(), cases.end(), [&](const FactoryCase& c) {
-            return c.expected && ReceiverFactory::TypeCode(c.datagram, c.statusFlag) == code;
+            return ReceiverFactory::TypeCode(c.datagram, c.statusFlag) == code;
         });
         EXPECT_TRUE(covered) << "no case for type code 0x" << std::hex << code;
     }

@@ -47,7 +47,9 @@ std::unique_ptr<EmulatedReceiver> ProbedReceiver(uint16_t typeCode,
 TEST(ProbeAddress, AnswersMuteReceiversAndUnknownTypes)
 {
     const Faults mute{.silent = true};
-    const Faults cut{.lengthDelta = -110};  // 26 bytes: no type code
+    const Faults cut{.lengthDelta = -110};     // 26 bytes: no type code
+    const Faults empty{.lengthDelta = -136};   // an empty datagram
+    const Faults oversized{.lengthDelta = 1400};  // 1536 bytes, more than any report
     struct Case {
         const char* name;
         uint16_t typeCode;
@@ -68,6 +70,9 @@ TEST(ProbeAddress, AnswersMuteReceiversAndUnknownTypes)
         {"mute receiver", testsupport::kTestTypeCode, mute, mute, 0, 2, false, 2, 2, 4},
         {"unknown type: handled, no further tries", 0x81, {}, {}, 0, 4, false, 1, 0, 0},
         {"short answer: handled, no further tries", testsupport::kTestTypeCode, cut, {}, 0, 4, false, 1, 0, 0},
+        {"empty status answer fails only its step", testsupport::kTestTypeCode, empty, {}, 0, 4, true, 1, 1, 0},
+        {"oversized status answer fails only its step", testsupport::kTestTypeCode, oversized, {}, 0, 4, true, 1, 1, 0},
+        {"empty answers to both: every try", testsupport::kTestTypeCode, empty, empty, 0, 3, false, 3, 3, 0},
         {"unknown mode", testsupport::kTestTypeCode, {}, {}, 3, 4, false, 0, 0, 0},
     };
     for (const Case& c : cases) {

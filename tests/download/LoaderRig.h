@@ -56,7 +56,7 @@ public:
             return false;
         }
         std::array<uint8_t, 26> message{};
-        std::ranges::copy(kRebootGuardWord, message.begin());
+        std::ranges::copy(GetProtocolSettings().rebootGuardWord, message.begin());
         SignCommandMessage(context_, message.data(), message.size());
         return SendCommand(0, message.data(), static_cast<int>(message.size()));
     }

@@ -34,7 +34,8 @@ int ChannelOfPort(const ReceiverPortList& list, uint16_t port)
 
 bool IsReboot(std::span<const uint8_t> bytes)
 {
-    return bytes.size() == kRebootLength && std::equal(kRebootGuardWord.begin(), kRebootGuardWord.end(), bytes.begin());
+    const std::array<uint8_t, 4> guard = GetProtocolSettings().rebootGuardWord;
+    return bytes.size() == kRebootLength && std::equal(guard.begin(), guard.end(), bytes.begin());
 }
 
 std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message,

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/EmulatedReceiver.h"
 #include "tests/emulator/PersonalityRegistry.h"
 
@@ -23,6 +24,9 @@ void PrintUsage()
                  "  --personality NAME   its family (test)\n"
                  "  --ports P,P,...      the ports it listens on (the personality's)\n"
                  "  --option KEY=VALUE   an option of the personality; may repeat\n"
+                 "  --status-to A:P      also send its status report unasked to loopback address A, port P,\n"
+                 "                       as a receiver that broadcasts its status does\n"
+                 "  --status-every MS    ... every MS milliseconds (1000)\n"
                  "personalities:\n";
     for (const PersonalityEntry& entry : KnownPersonalities()) std::cout << "  " << entry.name << ": " << entry.help << "\n";
 }
@@ -33,6 +37,19 @@ bool ReadPassword(const std::string& path, std::string& password)
     std::ifstream file(path);
     if (!file) return false;
     std::getline(file, password);
+    return true;
+}
+
+// "127.X.Y.Z:PORT"
+bool ParseDestination(std::string_view text, uint32_t& address, uint16_t& port)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    const auto parsed = net::ParseIPv4(text.substr(0, colon));
+    const auto number = ParseNumber(text.substr(colon + 1));
+    if (!parsed || !net::IsLoopback(*parsed) || !number || *number < 1 || *number > 65535) return false;
+    address = *parsed;
+    port = static_cast<uint16_t>(*number);
     return true;
 }
 
@@ -64,6 +81,8 @@ int main(int argc, char** argv)
     std::string personalityName = "test";
     PersonalityOptions options;
     bool haveAddress = false;
+    DiscoveryPersonalityOptions unasked;
+    unasked.answersDiscovery = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
@@ -91,6 +110,15 @@ int main(int argc, char** argv)
             personalityName = value;
         } else if (flag == "--ports") {
             if (!ParsePorts(value, config.ports)) return Fail("--ports takes port numbers 1-65535 separated by commas");
+        } else if (flag == "--status-to") {
+            uint16_t port = 0;
+            if (!ParseDestination(value, unasked.legacyAddress, port))
+                return Fail("--status-to takes a loopback address and a port, 127.X.Y.Z:P");
+            unasked.legacyPorts = {port};
+        } else if (flag == "--status-every") {
+            const auto every = ParseNumber(value);
+            if (!every || *every < 1 || *every > 60000) return Fail("--status-every takes 1 to 60000 milliseconds");
+            unasked.legacyEvery = std::chrono::milliseconds(*every);
         } else if (flag == "--option") {
             const size_t equals = value.find('=');
             if (equals == std::string::npos) return Fail("--option takes KEY=VALUE");
@@ -104,6 +132,8 @@ int main(int argc, char** argv)
     std::string error;
     std::unique_ptr<Personality> personality = MakePersonality(personalityName, options, error);
     if (!personality) return Fail(error);
+    if (!unasked.legacyPorts.empty())
+        personality = std::make_unique<DiscoveryPersonality>(std::move(personality), std::move(unasked));
 
     // The serving thread inherits the blocked signals; the main thread waits for one of them.
     sigset_t signals;

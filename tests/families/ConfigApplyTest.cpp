@@ -193,6 +193,25 @@ TEST(ConfigApply, WhatEachArgumentSends)
     }
 }
 
+// The key server's port goes as a 16-bit word; what the console then holds is that word, as the
+// receiver reads it back, not the text that was staged.
+TEST(ConfigApply, KeyServerPortIsCommittedAsTheWordSent)
+{
+    RemoteHost host(*FindSignedModel(R_K500CAPRORSACS));
+    Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    ASSERT_TRUE(console.receiver->SetParam(CS_SERVER_IP, "127.0.0.9"));
+    ASSERT_TRUE(console.receiver->SetParam(CS_SERVER_PORT, "70000"));
+    ASSERT_TRUE(console.receiver->ApplyConfig(0));
+    EXPECT_EQ(console.Current(CS_SERVER_PORT), "4464");
+    EXPECT_EQ(console.receiver->GetParam(CS_SERVER_PORT, true)->Text(), "4464");
+
+    Console fresh(host);
+    ASSERT_TRUE(fresh.loggedIn);
+    ASSERT_TRUE(fresh.receiver->ReadConfiguration());
+    EXPECT_EQ(fresh.Current(CS_SERVER_PORT), "4464");
+}
+
 // A read that gets no reply of its exact length changes nothing of its group; the others are read.
 TEST(ConfigRead, FailedGroupKeepsItsValuesAndTheRestIsRead)
 {

@@ -283,7 +283,7 @@ TEST(ConfigMessages, AddressThatIsNotOneIsNeverSent)
         {"new address of a rule", R_K500FKPRO, CommandChannel::IpRemap,
          {{ORIGINAL_IP, 2, "10.0.0.1"}, {NEW_IP, 2, " 10.0.0.2"}}},
         {"mask of a rule", R_K500CAPRO, CommandChannel::IpRemap, {{IP_REMAP_MASK, 15, "255.255.255.0.0"}}},
-        {"rule of the second line", R_K700N, CommandChannel::IpRemap, {{NEW_IP, 0, ""}}},
+        {"rule of the second line", R_K700N, CommandChannel::IpRemap, {{NEW_IP, 0, "10.0.0.x"}}},
         {"output-encryption server", R_K500CAPRORSACS, CommandChannel::OutputEncryptionServer,
          {{CS_SERVER_PORT, kSetting, "8193"}, {CS_SERVER_IP, kSetting, "localhost"}}},
     };
@@ -302,6 +302,57 @@ TEST(ConfigMessages, AddressThatIsNotOneIsNeverSent)
         const ParamValue* pending = bad.row == kSetting ? console.receiver->GetParam(bad.id, true)
                                                         : console.receiver->GetTableValue(bad.id, bad.row, true);
         EXPECT_EQ(pending->Text(), bad.text);
+    }
+}
+
+// An address left empty (a row never filled, a setting cleared) sets no address: it goes as
+// 0.0.0.0, the apply goes on through every later group to the network settings, and the committed
+// text is what was sent.
+TEST(ConfigMessages, EmptyAddressGoesAsNoAddress)
+{
+    struct Case {
+        const char* what;
+        int model;
+        int channel;
+        std::vector<Value> staged;  // the last one is the empty address
+        size_t offset;              // of its four bytes in the message
+    };
+    const Case cases[] = {
+        {"PID destination row", R_K500PRO, CommandChannel::Content, {{PID, 0, "100"}, {PID_DESTINATION_IP, 3, ""}},
+         130 + 6 * 3},
+        {"stream destination", R_K40CAPRO, CommandChannel::Content,
+         {{FORWARD_ALL_FLAG, kSetting, "1"}, {STREAM_DESTINATION_IP, kSetting, ""}}, 130},
+        {"original address of a rule", R_K500, CommandChannel::IpRemap, {{ORIGINAL_IP, 0, ""}}, 8},
+        {"rule of the second line", R_K700N, CommandChannel::IpRemap, {{NEW_IP, 0, ""}}, 12},
+        {"stream destination of the second line", R_K700N, CommandChannel::Content,
+         {{FORWARD_ALL_FLAG, kSetting, "1"}, {STREAM_DESTINATION_IP, kSetting, ""}}, 4},
+        {"output-encryption server", R_K500CAPRORSACS, CommandChannel::OutputEncryptionServer,
+         {{CS_SERVER_PORT, kSetting, "8193"}, {CS_SERVER_IP, kSetting, ""}}, 2},
+    };
+    const uint16_t networkPort = ReceiverPortList::kStandardPorts[CommandChannel::NetworkSettings];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<familytest::EmulatedHost> host = familytest::HostOfModel(c.model);
+        Console console(*host);
+        ASSERT_TRUE(console.loggedIn);
+        Stage(*console.receiver, c.staged);
+        Stage(*console.receiver, {{IGMP_ENABLE, kSetting, "1"}});  // the last group of every apply
+        host->device->ClearLog();
+
+        ASSERT_TRUE(console.receiver->ApplyConfig(0));
+        const uint16_t port = ReceiverPortList::kStandardPorts[static_cast<size_t>(c.channel)];
+        const std::vector<emulator::LoggedDatagram> sent = host->device->Received(port);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + static_cast<long>(c.offset),
+                                       sent[0].bytes.begin() + static_cast<long>(c.offset + 4)),
+                  (std::vector<uint8_t>{0, 0, 0, 0}));
+        EXPECT_EQ(host->Received(networkPort), 1);
+        const Value& empty = c.staged.back();
+        for (bool pending : {false, true}) {
+            const ParamValue* held = empty.row == kSetting ? console.receiver->GetParam(empty.id, pending)
+                                                            : console.receiver->GetTableValue(empty.id, empty.row, pending);
+            EXPECT_EQ(held->Text(), "0.0.0.0");
+        }
     }
 }
 

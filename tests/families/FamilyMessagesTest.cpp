@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CommandAuth.h"
+#include "core/ProtocolSettings.h"
 #include "families/ReceiverK40PLUS.h"
 #include "families/ReceiverK500.h"
 #include "families/ReceiverK500CAPROCS.h"
@@ -143,12 +144,21 @@ TEST(FamilyMessages, NetworkSettingsRefuseWhatIsNotAnAddress)
     EXPECT_FALSE(unread.NetworkSettingsBody().has_value());
 }
 
-TEST(FamilyMessages, RebootCarriesTheGuardWord)
+// The guard word is a protocol setting: the default, then a word set for the whole library.
+TEST(FamilyMessages, RebootCarriesTheGuardWordOfTheSettings)
 {
     const std::vector<uint8_t> message = Signed(SignedFamilyBase::RebootBody(), 0x0102);
     ASSERT_EQ(message.size(), 26u);
     EXPECT_EQ(std::vector<uint8_t>(message.begin(), message.begin() + 6),
               (std::vector<uint8_t>{0x52, 0x42, 0x4f, 0x54, 0x02, 0x01}));
+
+    const ProtocolSettings saved = GetProtocolSettings();
+    ProtocolSettings changed = saved;
+    changed.rebootGuardWord = {0x11, 0x22, 0x33, 0x44};
+    SetProtocolSettings(changed);
+    const std::array<uint8_t, 26> body = SignedFamilyBase::RebootBody();
+    SetProtocolSettings(saved);
+    EXPECT_EQ(std::vector<uint8_t>(body.begin(), body.begin() + 4), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
 }
 
 TEST(FamilyMessages, NothingDirtyNothingToWrite)

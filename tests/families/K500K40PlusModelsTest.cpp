@@ -97,30 +97,31 @@ TEST(K500K40PlusModels, FactoryMakesEachClassFromItsReport)
     }
 }
 
-TEST(K500K40PlusModels, SecondCodeAndDiscoveryReply)
+// Datagrams that name a class of these families but that its identity fill refuses: the factory
+// makes nothing of them.
+TEST(K500K40PlusModels, SecondCodeAndDiscoveryReplyIdentifyNothing)
 {
     const ReceiverFactory factory;
-    // 0x76 makes the CA Pro, which answers to 0x66 only: its identity stays unset.
+    // 0x76 names the CA Pro, which answers to 0x66 only: its identity stays unset and its sender
+    // check refuses the receiver's own reports.
     std::vector<uint8_t> report = FamilyReport(*FindSignedModel(R_K40CAPRO));
     report[32] = 0x76;
-    std::unique_ptr<ReceiverDevice> capro = factory.CreateFromReply(report, "127.0.0.8", 0, true);
-    ASSERT_NE(capro, nullptr);
-    const ReceiverDevice& made = *capro;
-    EXPECT_EQ(typeid(made), typeid(ReceiverK40CAPRO));
-    EXPECT_EQ(dynamic_cast<ReceiverBase&>(*capro).GetTypeCode(), 0x66);
-    EXPECT_FALSE(capro->GetParam(DEVICE_TYPE, false)->IsValid());
-    EXPECT_FALSE(capro->GetParam(RECEIVER_MAC, false)->IsValid());
-    EXPECT_FALSE(capro->CheckReplySender("127.0.0.8", report));
+    ReceiverK40CAPRO capro(report);
+    EXPECT_FALSE(capro.Identified());
+    EXPECT_EQ(capro.GetTypeCode(), 0x66);
+    EXPECT_FALSE(capro.GetParam(DEVICE_TYPE, false)->IsValid());
+    EXPECT_FALSE(capro.GetParam(RECEIVER_MAC, false)->IsValid());
+    EXPECT_FALSE(capro.CheckReplySender("127.0.0.8", report));
+    EXPECT_EQ(factory.CreateFromReply(report, "127.0.0.8", 0, true), nullptr);
 
-    // A discovery reply names the class by bytes 2-3.
+    // A discovery reply names the class by bytes 2-3, but these families read their identity
+    // from their status report alone.
     IdentifyReply identify;
     identify.typeCode = 0x70;
     identify.mac = familytest::kReportMac;
     const std::array<uint8_t, IdentifyReply::kSize> bytes = identify.Bytes();
-    std::unique_ptr<ReceiverDevice> k500 = factory.CreateFromReply(bytes, "127.0.0.9", 0, false);
-    ASSERT_NE(k500, nullptr);
-    const ReceiverDevice& k500Made = *k500;
-    EXPECT_EQ(typeid(k500Made), typeid(ReceiverK500));
+    EXPECT_FALSE(ReceiverK500(bytes).Identified());
+    EXPECT_EQ(factory.CreateFromReply(bytes, "127.0.0.9", 0, false), nullptr);
 }
 
 TEST(K500K40PlusModels, SpotWords)

@@ -148,7 +148,7 @@ TEST(K700NMessages, PidTableModeFollowsACurrentFlagNeverStaged)
 
 TEST(K700NMessages, PidTableRefusesAStreamDestinationThatIsNotAnAddress)
 {
-    for (const char* text : {"239.1.2", "239.1.2.256", "239-1-2-3", ""}) {
+    for (const char* text : {"239.1.2", "239.1.2.256", "239-1-2-3", " "}) {
         SCOPED_TRACE(text);
         auto receiver = Staged({{STREAM_DESTINATION_IP, text}});
         EXPECT_FALSE(receiver->BuildWriteMessage(CommandChannel::Content).has_value());

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,139 @@ TEST(StatusLayouts, IdentityTexts)
         EXPECT_EQ(K500Status::IdentityText(c.id, k500), c.k500);
         EXPECT_EQ(K40PlusStatus::IdentityText(c.id, k40plus), c.k40plus);
     }
+}
+
+// One layout as the pinning tests below see it: its length and how it gives a field's text.
+struct Layout {
+    const char* name;
+    size_t length;
+    std::function<std::string(int id, const std::vector<uint8_t>& report)> text;
+};
+
+const Layout kK500{"K500", K500Status::kReportLength,
+                   [](int id, const std::vector<uint8_t>& r) { return K500Status::FieldText(id, r, 0); }};
+const Layout kK40Plus{"K40 plus", K40PlusStatus::kReportLength, [](int id, const std::vector<uint8_t>& r) {
+                          return K40PlusStatus::FieldText(id, r, 0, false);
+                      }};
+
+uint16_t WordAt(const std::vector<uint8_t>& report, size_t offset)
+{
+    return static_cast<uint16_t>(report[offset] << 8 | report[offset + 1]);
+}
+
+// Every byte of the report holds a value of its own, so every 16-bit word differs from the words
+// around it: a counter read from any other word than its own shows a value that is not its own.
+TEST(StatusLayouts, EveryCounterReadsItsOwnField)
+{
+    struct Field {
+        int id;
+        size_t offset;
+        int width;  // 1 byte, 2 a word, 8 a total of four words, least significant first
+    };
+    const std::vector<Field> k500 = {
+        {UNCORRECTABLES, 8, 2},           {ETHERNET_TRANSMIT, 82, 2},      {ETHERNET_PACKET_DROPPED, 84, 2},
+        {ETHERNET_RECEIVE, 86, 2},        {ETHERNET_RECEIVE_ERROR, 88, 2}, {DVB_SCRAMBLED, 90, 2},
+        {DVB_ACCEPTED, 92, 2},            {DVB_CLEAR, 94, 2},              {DATA_SYNC_LOSS, 96, 2},
+        {CAM_STATUS, 99, 1},              {TOTAL_DVB_PACKETS_ACCEPTED, 100, 8},
+        {TOTAL_ETHERNET_PACKETS_OUT, 116, 8}, {TOTAL_UNCORRECTABLE_TS_PACKETS, 124, 8},
+    };
+    const std::vector<Field> k40Plus = {
+        {UNCORRECTABLES, 72, 1},          {ETHERNET_TRANSMIT, 84, 2},      {ETHERNET_PACKET_DROPPED, 86, 2},
+        {ETHERNET_RECEIVE, 88, 2},        {ETHERNET_RECEIVE_ERROR, 90, 2}, {DVB_SCRAMBLED, 92, 2},
+        {DVB_ACCEPTED, 94, 2},            {DVB_CLEAR, 96, 2},              {DATA_SYNC_LOSS, 98, 2},
+        {CAM_STATUS, 101, 1},             {TOTAL_DVB_PACKETS_ACCEPTED, 102, 8},
+        {TOTAL_ETHERNET_PACKETS_OUT, 118, 8}, {TOTAL_UNCORRECTABLE_TS_PACKETS, 126, 8},
+    };
+    for (const auto& [layout, fields] : {std::pair{&kK500, &k500}, std::pair{&kK40Plus, &k40Plus}}) {
+        std::vector<uint8_t> report(layout->length);
+        for (size_t i = 0; i < report.size(); ++i) report[i] = static_cast<uint8_t>(i * 7 + 3);
+        ASSERT_GT(report[33], 0x47);  // the K40-plus firmware that sends its totals least significant word first
+        for (const Field& field : *fields) {
+            SCOPED_TRACE(std::string(layout->name) + " " + ReceiverParamName(field.id));
+            uint64_t value = field.width == 1 ? report[field.offset] : WordAt(report, field.offset);
+            if (field.width == 8)
+                for (size_t word = 1; word < 4; ++word)
+                    value |= uint64_t{WordAt(report, field.offset + 2 * word)} << (16 * word);
+            EXPECT_EQ(layout->text(field.id, report), std::to_string(value));
+        }
+    }
+}
+
+// Each bit of the bytes that carry flags, alone in an otherwise empty report (the K500 byte 67 in
+// both of its layouts): exactly the flags it stands for read "1", and every other flag "0".
+TEST(StatusLayouts, EveryFlagReadsItsOwnBit)
+{
+    struct Bit {
+        size_t offset;
+        int bit;
+        std::set<int> flags;
+    };
+    const std::vector<int> k500Flags = {SIGNAL_LOCK, DATA_LOCK, LNB_FAULT, SPECTRAL_INVERSION_FLAG, PILOT_SYMBOL_FLAG,
+                                        FRAME_LENGTH, LNB_POWER, POLARITY, BAND, HI_VOLTAGE_SWITCH,
+                                        LONG_LINE_COMPENSATION_SWITCH, POLARITY_SWITCHING_VOLTAGE,
+                                        BAND_SWITCHING_TONE_FREQUENCY, DVB_SIGNAL_TYPE, IGMP_ENABLE, RSA_FLAG, CS_FLAG};
+    const std::vector<int> k40PlusFlags = {SIGNAL_LOCK, DATA_LOCK, LNB_FAULT, LNB_POWER, POLARITY, BAND,
+                                           HI_VOLTAGE_SWITCH, LONG_LINE_COMPENSATION_SWITCH, POLARITY_SWITCHING_VOLTAGE,
+                                           BAND_SWITCHING_TONE_FREQUENCY, IGMP_ENABLE};
+    const std::vector<Bit> lnbByte = {{64, 0, {LNB_POWER}},
+                                      {64, 1, {POLARITY}},
+                                      {64, 2, {BAND}},
+                                      {64, 3, {HI_VOLTAGE_SWITCH}},
+                                      {64, 4, {LONG_LINE_COMPENSATION_SWITCH}},
+                                      {64, 5, {POLARITY_SWITCHING_VOLTAGE}},
+                                      {64, 6, {BAND_SWITCHING_TONE_FREQUENCY}}};
+    struct BitCase {
+        const Layout* layout;
+        bool marker;  // the K500 marker word at 80 (0x5555)
+        const std::vector<int>* flags;
+        std::vector<size_t> bytes;  // every bit of these is tried
+        std::vector<Bit> meanings;  // bits not listed stand for no flag
+    };
+    std::vector<BitCase> cases = {
+        {&kK500, false, &k500Flags, {13, 15, 64, 67, 98}, lnbByte},
+        {&kK500, true, &k500Flags, {67}, {}},
+        {&kK40Plus, false, &k40PlusFlags, {64, 66, 100}, lnbByte},
+    };
+    for (Bit b : std::vector<Bit>{{13, 0, {RSA_FLAG}},
+                                  {15, 0, {CS_FLAG}},
+                                  {64, 7, {DVB_SIGNAL_TYPE}},
+                                  {67, 2, {PILOT_SYMBOL_FLAG}},
+                                  {67, 3, {FRAME_LENGTH}},
+                                  {67, 4, {SPECTRAL_INVERSION_FLAG}},
+                                  {67, 5, {LNB_FAULT}},
+                                  {98, 2, {IGMP_ENABLE}}})
+        cases[0].meanings.push_back(b);
+    cases[1].meanings = {{67, 0, {SIGNAL_LOCK, DATA_LOCK}},
+                         {67, 1, {SPECTRAL_INVERSION_FLAG}},
+                         {67, 2, {LNB_FAULT, PILOT_SYMBOL_FLAG}},
+                         {67, 3, {FRAME_LENGTH}}};
+    for (Bit b : std::vector<Bit>{{64, 7, {LNB_FAULT}}, {66, 0, {SIGNAL_LOCK}}, {66, 4, {DATA_LOCK}}, {100, 2, {IGMP_ENABLE}}})
+        cases[2].meanings.push_back(b);
+
+    for (const BitCase& c : cases) {
+        for (size_t offset : c.bytes) {
+            for (int bit = 0; bit < 8; ++bit) {
+                SCOPED_TRACE(std::string(c.layout->name) + (c.marker ? " with the marker" : "") + ", byte " +
+                             std::to_string(offset) + " bit " + std::to_string(bit));
+                std::vector<Poke> pokes = {B(offset, 1 << bit)};
+                if (c.marker) pokes.push_back(W(80, kMarker));
+                const std::vector<uint8_t> report = Report(c.layout->length, pokes);
+                std::set<int> expected;
+                for (const Bit& meaning : c.meanings)
+                    if (meaning.offset == offset && meaning.bit == bit) expected = meaning.flags;
+                std::set<int> set;
+                for (int id : *c.flags) {
+                    const std::string text = c.layout->text(id, report);
+                    EXPECT_TRUE(text == "0" || text == "1") << ReceiverParamName(id) << " " << text;
+                    if (text == "1") set.insert(id);
+                }
+                EXPECT_EQ(set, expected);
+            }
+        }
+    }
+    // The lock of the first layout takes both of its bits.
+    EXPECT_EQ(kK500.text(SIGNAL_LOCK, Report(kK500.length, {kLockedOldLayout})), "1");
+    EXPECT_EQ(kK500.text(DATA_LOCK, Report(kK500.length, {kLockedOldLayout})), "1");
 }
 
 TEST(StatusLayouts, ShortReportGivesNoTexts)

@@ -53,13 +53,13 @@ TEST(K700Identity, FilledFromAReplyOfTheModelsOwnCode)
         {CAM_VERSION, "6"},         {CAM_REVISION, "7"},
     };
     ReceiverK700VS2CA withCam(Reply(0x112));
-    EXPECT_TRUE(withCam.IdentifiedByReply());
+    EXPECT_TRUE(withCam.Identified());
     for (const auto& [id, text] : identity) EXPECT_EQ(withCam.GetParam(id, false)->Text(), text) << ReceiverParamName(id);
     EXPECT_FALSE(withCam.GetParam(SIZE_PID_LIST, false)->IsValid());  // the model has no PID table
 
     // No CAM: no CAM versions, whatever the reply carries.
     ReceiverK700VS2 withoutCam(Reply(0x012));
-    EXPECT_TRUE(withoutCam.IdentifiedByReply());
+    EXPECT_TRUE(withoutCam.Identified());
     EXPECT_EQ(withoutCam.GetParam(DEVICE_TYPE, false)->Text(), "43");
     EXPECT_FALSE(withoutCam.HasParam(CAM_VERSION));
     EXPECT_FALSE(withoutCam.GetParam(CAM_VERSION, false)->IsValid());
@@ -79,7 +79,7 @@ TEST(K700Identity, AnythingElseFillsNothing)
                                          std::pair{"39 bytes", shortReply}, std::pair{"another opcode", otherOpcode}}) {
         SCOPED_TRACE(name);
         ReceiverK700VS2CA receiver(datagram);
-        EXPECT_FALSE(receiver.IdentifiedByReply());
+        EXPECT_FALSE(receiver.Identified());
         for (int id : {DEVICE_TYPE, RECEIVER_MAC, DSP_VERSION, RECEIVER_IP, COMMAND_PORT, SIZE_VPROGRAM_LIST})
             EXPECT_FALSE(receiver.GetParam(id, false)->IsValid()) << ReceiverParamName(id);
         EXPECT_FALSE(receiver.FillIdentityFromReply(datagram));

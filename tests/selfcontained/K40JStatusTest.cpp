@@ -1,6 +1,8 @@
 // The K40J's report: identity and the decoding of every value, formulas included.
 #include <gtest/gtest.h>
 
+#include "core/ReceiverFactory.h"
+
 #include "selfcontained/K40JStatusReport.h"
 #include "tests/selfcontained/K40JRig.h"
 
@@ -108,7 +110,7 @@ TEST(K40JStatusReport, IdentityFromTheReport)
     for (const auto& datagram : {foreign, cut}) {
         ReceiverK40J other(datagram);
         EXPECT_FALSE(other.GetParam(DEVICE_TYPE, false)->IsValid());
-        EXPECT_EQ(ReceiverK40J::FromReply(datagram), nullptr);
+        EXPECT_EQ(ConstructorOf<ReceiverK40J>()(datagram), nullptr);
     }
 }
 

@@ -98,9 +98,9 @@ TEST(LegacyReceivers, AnotherModelsDatagramIdentifiesNothing)
 {
     ReceiverM40V wrongType(Broadcast(0x43));
     EXPECT_FALSE(wrongType.GetParam(DEVICE_TYPE, false)->IsValid());
-    EXPECT_EQ(ReceiverM40V::FromReply(Broadcast(0x43)), nullptr);
-    EXPECT_EQ(ReceiverM40V::FromReply(Broadcast(0x44, 53)), nullptr);
-    EXPECT_NE(ReceiverM40V::FromReply(Broadcast(0x44, 54)), nullptr);
+    EXPECT_EQ(ConstructorOf<ReceiverM40V>()(Broadcast(0x43)), nullptr);
+    EXPECT_EQ(ConstructorOf<ReceiverM40V>()(Broadcast(0x44, 53)), nullptr);
+    EXPECT_NE(ConstructorOf<ReceiverM40V>()(Broadcast(0x44, 54)), nullptr);
 }
 
 }  // namespace

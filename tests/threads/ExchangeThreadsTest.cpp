@@ -50,30 +50,40 @@ std::unique_ptr<EmulatorRig> StartRig(bool requestsStatus)
     return rig;
 }
 
-// What the user-interface thread does meanwhile: commands on the status channel (whose answers
-// differ in length from a report), commands on another channel, connection checks, and every few
-// rounds the sockets reopened on the pending settings.
+// What the user-interface thread does meanwhile: queries and commands on the status channel (whose
+// answers differ in length from a report), commands on another channel, connection checks, and
+// every few rounds the sockets reopened on the pending settings.
 void UserThread(EmulatorRig& rig, std::atomic<int>& failures)
 {
     const Bytes query = rig.SignedCommand(46);
     const Bytes command = rig.SignedCommand(26);
+    const int wait = static_cast<int>(rig.receiver->Timing().statusRequestWait.count());
     Bytes reply(kStatusBufferSize);
     for (int round = 0; round < kRounds; ++round) {
         int received = 0;
         if (!rig.receiver->QueryCommand(kStatusChannel, query.data(), reply.data(), 46, 0, &received) || received != 46)
             ++failures;
+        if (!rig.receiver->SendCommand(kStatusChannel, command.data(), 26)) ++failures;
         if (!rig.receiver->SendCommand(kCommandChannel, command.data(), 26)) ++failures;
-        if (!rig.receiver->CheckConnection(200)) ++failures;
+        if (!rig.receiver->CheckConnection(wait)) ++failures;
         if (round % 8 == 7) {
             int error = -1;
-            if (!rig.receiver->OpenSockets(200, error, true) || error != 0) ++failures;
+            if (!rig.receiver->OpenSockets(wait, error, true) || error != 0) ++failures;
         }
     }
 }
 
+// The poll asks on the status channel while the user-interface thread queries and commands on
+// it: every exchange gets its own answer at the first try (waits long enough that no answer is
+// late), so the receiver sees one datagram per exchange and not a single repeat.
 TEST(ExchangeThreads, RequestedStatusAndCommandsNeverTakeEachOthersAnswers)
 {
     std::unique_ptr<EmulatorRig> rig = StartRig(true);
+    ExchangeTiming timing = rig->receiver->Timing();
+    timing.replyWait = 1s;
+    timing.statusRequestWait = 1s;
+    rig->receiver->SetTiming(timing);
+    const int before = rig->device->ReceivedCount(emulator::kStatusRequestPort);
     std::atomic<int> pollFailures{0};
     std::atomic<int> userFailures{0};
     RunTogether(
@@ -88,11 +98,38 @@ TEST(ExchangeThreads, RequestedStatusAndCommandsNeverTakeEachOthersAnswers)
         [&] { UserThread(*rig, userFailures); });
     EXPECT_EQ(pollFailures.load(), 0);
     EXPECT_EQ(userFailures.load(), 0);
+    // Per round: a poll, and a query, a command and a connection check; a reopen every 8 rounds
+    // asks once.
+    EXPECT_EQ(rig->device->ReceivedCount(emulator::kStatusRequestPort) - before, 4 * kRounds + kRounds / 8)
+        << "an exchange had to try again: another one took its answer";
 }
 
+// While the poll listens through a long silent window, the user-interface thread's exchanges go
+// through at once and the poll still takes the report that comes afterwards; then both run
+// together while the receiver broadcasts.
 TEST(ExchangeThreads, ListeningPollStepsAsideForExchanges)
 {
     std::unique_ptr<EmulatorRig> rig = StartRig(false);
+    ExchangeTiming timing = rig->receiver->Timing();
+    timing.statusWindow = 3s;
+    rig->receiver->SetTiming(timing);
+    {
+        std::future<bool> listened = std::async(std::launch::async, [&] { return rig->receiver->PollStatus(); });
+        std::this_thread::sleep_for(50ms);
+        const Bytes command = rig->SignedCommand(26);
+        for (int exchange = 0; exchange < 5; ++exchange) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(rig->receiver->SendCommand(kCommandChannel, command.data(), 26));
+            EXPECT_TRUE(rig->receiver->CheckConnection(200));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the exchange waited for the listening";
+        }
+        EXPECT_EQ(listened.wait_for(0s), std::future_status::timeout);
+        rig->device->SendStatusReport(rig->address, kStatusPort);
+        ASSERT_EQ(listened.wait_for(2s), std::future_status::ready);
+        EXPECT_TRUE(listened.get());
+    }
+    rig->receiver->SetTiming(testsupport::ShortTiming());
+
     std::atomic<bool> stop{false};
     std::thread broadcaster([&] {
         while (!stop.load()) {

@@ -68,7 +68,7 @@ TEST(StatusPollThreads, PollsWhileANetworkChangeReopensTheSockets)
     familytest::Console console(host);
     ASSERT_TRUE(console.loggedIn);
     ReceiverDevice& receiver = *console.receiver;
-    PollThread poll(receiver, {5ms, 0ms, 20ms});
+    PollThread poll(receiver, {5ms, 0ms, 20ms, 40ms, 10ms});
     LiveStatus live;
 
     EXPECT_EQ(ShowReports(poll, receiver, live, 3), 3);
@@ -97,23 +97,27 @@ TEST(StatusPollThreads, PollsWhileANetworkChangeReopensTheSockets)
     EXPECT_FALSE(poll.state.active.load());
 }
 
-// A receiver whose poll answers at once (or after pollTime), with or without a report.
+// A receiver whose poll answers at once (or after pollTime), with or without a report. With
+// pausesAfterPass its model lists DISCOVERY_REQUEST.
 class CountingReceiver : public testsupport::FakeReceiver {
 public:
-    explicit CountingReceiver(bool asked)
-        : FakeReceiver(asked ? std::map<int, uint16_t>{{DISCOVERY_REQUEST, PARAM_SUPPORTED | PARAM_READABLE}}
-                             : std::map<int, uint16_t>{})
+    explicit CountingReceiver(bool pausesAfterPass)
+        : FakeReceiver(pausesAfterPass
+                           ? std::map<int, uint16_t>{{DISCOVERY_REQUEST, PARAM_SUPPORTED | PARAM_READABLE}}
+                           : std::map<int, uint16_t>{})
     {
     }
     bool PollStatus() override
     {
         ++polls;
         std::this_thread::sleep_for(pollTime.load());
+        lastPollEnd = Clock::now();
         return answer.load();
     }
     std::atomic<int> polls{0};
     std::atomic<bool> answer{false};
     std::atomic<std::chrono::milliseconds> pollTime{0ms};
+    std::atomic<Clock::time_point> lastPollEnd{};
 };
 
 bool WaitFor(const std::function<bool()>& condition)
@@ -133,6 +137,52 @@ TEST(StatusPollThreads, FailedPollsDoNotSpin)
     EXPECT_GE(receiver.polls.load(), 1);
     EXPECT_LE(receiver.polls.load(), 8);
     EXPECT_FALSE(poll.state.newStatus.load());
+}
+
+// A pass that got no report only after its whole window (a receiver that went quiet) is followed
+// by the next at once: a wait on top would leave the display without a report for longer than
+// one lost report makes it.
+TEST(StatusPollThreads, APassThatUsedUpItsWindowIsFollowedByTheNextAtOnce)
+{
+    CountingReceiver receiver(false);
+    receiver.pollTime = 200ms;
+    PollThread poll(receiver, {5ms, 0ms, 150ms});
+    std::this_thread::sleep_for(1000ms);
+    poll.Stop();
+    // Five passes back to back; with 150 ms after each, three.
+    EXPECT_GE(receiver.polls.load(), 4);
+}
+
+// A receiver that is asked for its reports is asked once per status tick, just before the tick:
+// every tick still shows a report, and one as fresh as before. Without ticks (the window busy
+// elsewhere) it is asked once per tick's time all the same.
+TEST(StatusPollThreads, AskedReceiverIsAskedOncePerTickJustBeforeIt)
+{
+    CountingReceiver receiver(false);
+    receiver.SetRequestsStatus();
+    receiver.answer = true;
+    const StatusPollTiming timing{5ms, 0ms, 20ms, 100ms, 30ms};
+    PollThread poll(receiver, timing);
+
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LE(receiver.polls.load(), 7);
+
+    const int ticks = 20;
+    int shown = 0;
+    Clock::duration age{};
+    const int before = receiver.polls.load();
+    for (int tick = 0; tick < ticks; ++tick) {
+        std::this_thread::sleep_for(timing.statusTick);
+        if (!poll.state.newStatus.exchange(false)) continue;
+        ++shown;
+        age += Clock::now() - receiver.lastPollEnd.load();
+    }
+    const int asked = receiver.polls.load() - before;
+    poll.Stop();
+    EXPECT_LE(asked, ticks + 2);
+    EXPECT_GE(shown, ticks - 2);
+    ASSERT_GT(shown, 0);
+    EXPECT_LT(age / shown, timing.statusTick / 2) << "reports are asked for long before the tick shows them";
 }
 
 // The close never waits out the pause after a pass or after a failed poll.

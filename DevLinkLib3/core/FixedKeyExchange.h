@@ -2,9 +2,8 @@
 
 #include <string>
 
-// The hand-over between the content dialogs and the fixed-key dialog. The application defines
-// the storage; the main window only sets FixedKeyDialogFlag to 0 for a receiver that keeps a
-// fixed-key list.
+// The hand-over between the content dialogs and the fixed-key dialog, for the whole run. The main
+// window only sets FixedKeyDialogFlag to 0 for a receiver that keeps a fixed-key list.
 inline std::string OddKeyDisplay;
 inline std::string EvenKeyDisplay;
 inline std::string OddKeyText;

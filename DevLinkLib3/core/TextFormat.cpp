@@ -1,4 +1,4 @@
-#include "console/TextFormat.h"
+#include "core/TextFormat.h"
 
 #include <cstdarg>
 #include <cstdio>

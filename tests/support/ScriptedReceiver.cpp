@@ -1,4 +1,4 @@
-#include "tests/console/ScriptedReceiver.h"
+#include "tests/support/ScriptedReceiver.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "console/ProgramInfoRefresh.h"
+#include "content/ProgramInfoRefresh.h"
 
 #include "core/ReceiverDevice.h"
 
