@@ -20,16 +20,18 @@ bool Contains(const Ids& ids, int id)
 
 }  // namespace
 
-bool K700ReceiverBase::WriteGroup(K700Command& message, std::span<const int> ids)
+bool K700ReceiverBase::WriteGroup(K700Command& message, std::span<const int> ids, std::span<const int> columns)
 {
     if (!SendSigned(message)) return false;
+    CommitRows(columns);
     CommitStaged(ids);
     return true;
 }
 
-bool K700ReceiverBase::ReadGroup(K700Opcode opcode, int replyLength, const std::function<void(const ReportFields&)>& store)
+bool K700ReceiverBase::ReadGroup(K700Opcode opcode, int replyLength, const std::function<void(const ReportFields&)>& store,
+                                 size_t requestSize)
 {
-    K700Command request(opcode, K700Command::kPlainSize);
+    K700Command request(opcode, requestSize);
     std::array<uint8_t, kStatusBufferSize> reply{};
     const bool answered = QuerySigned(request, reply, replyLength);
     if (answered) {
@@ -40,17 +42,6 @@ bool K700ReceiverBase::ReadGroup(K700Opcode opcode, int replyLength, const std::
     SecureWipe(reply.data(), reply.size());
     return answered;
 }
-
-// The groups whose messages this receiver does not send yet: nothing staged in them is nothing to
-// do; a staged change fails the apply instead of passing for written.
-bool K700ReceiverBase::WriteContent() { return !AnyDirty(K700ContentParamIds); }
-bool K700ReceiverBase::WriteFixedKeys() { return !AnyDirty(K700FixedKeyParamIds); }
-bool K700ReceiverBase::WriteIpRemap() { return !AnyDirty(K700IpRemapParamIds); }
-bool K700ReceiverBase::WriteIpRemapExtended() { return !AnyDirty(K700IpRemapParamIds); }
-bool K700ReceiverBase::ReadContent() { return false; }
-bool K700ReceiverBase::ReadFixedKeys() { return false; }
-bool K700ReceiverBase::ReadIpRemap() { return false; }
-bool K700ReceiverBase::ReadIpRemapExtended() { return false; }
 
 bool K700ReceiverBase::ApplyConfig(int id)
 {

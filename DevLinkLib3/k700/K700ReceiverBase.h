@@ -36,8 +36,8 @@
 // The configuration lives in five groups (K700ConfigGroups.h), each written by one opcode when one
 // of its ids is dirty and read by another. A write's values become current only after the
 // receiver echoed it; a network write that moves the receiver must find it again at its new
-// address or port first. The content, fixed-key and IP remap messages are not sent yet: a staged
-// change in one of those groups fails the apply. The model classes add the type code, the model
+// address or port first. The program models also read the details of the programs they forward
+// and the program guide of the tuned stream. The model classes add the type code, the model
 // number and the attribute words.
 class K700ReceiverBase : public ReceiverDevice {
 public:
@@ -83,6 +83,18 @@ public:
     // Network, RF, fixed keys, IP remap and content, each read whatever the others gave; true
     // only when every read came.
     bool ReadConfiguration() override;                                                        // 27
+    // Program models: the details (PIDs, stream type, CA system, languages) of every video and data
+    // program of the video program table, each asked for alone; a program without an answer keeps
+    // what it had, and the fields beyond a short answer too. True whatever the answers; false,
+    // sending nothing, for a PID model.
+    bool RefreshProgramInfo() override;                                                       // 28
+    // Program models: the guide of the tuned stream from its service description sections, asked
+    // for one by one until every section up to the last has come (a receiver that goes on
+    // answering with other sections is given up on after the guide window). Up to 300 guide rows,
+    // sorted by program number; each video program the guide names gets its name. False, and the
+    // guide empty, when a section went unanswered or came empty; false, sending nothing, for a PID
+    // model.
+    bool RefreshProgramGuide() override;                                                      // 29
     // The enciphered password change, signed under the new password (its first 8 characters). Only
     // once the receiver echoed it does K700AuthContext take the new password; a MAC text that is
     // not six hexadecimal pairs fails without sending.
@@ -148,16 +160,26 @@ public:
 
     // --- the configuration groups -----------------------------------------------------------
     // Writers: true when nothing of the group is dirty (nothing is sent) or the receiver echoed
-    // the group; false, with every mark kept, otherwise. Readers: true when the reply came; its
-    // values become current (pending values stay as they are).
+    // the group; false, with every mark kept, otherwise. A table cell that holds no value goes out
+    // as a free one (PID 8191, address 0.0.0.0, no key); an address or key cell whose text does
+    // not fit its field fails the write before anything is sent. Readers: true when the reply
+    // came; its values become current (pending values stay as they are, table cells take the
+    // read text as pending too).
+    //
+    // Content: the video program table (program models, SIZE_VPROGRAM_LIST) or the PID table,
+    // with the whole-stream forwarding. Its read also stages the stream settings as read and then
+    // reads the programs' details.
     bool WriteContent();
     bool ReadContent();
     // RF and LNB settings. False, sending nothing, for a symbol rate or an L-band frequency (in
     // tenths of MHz) that does not fit its 16-bit field.
     bool WriteRfSettings();
     bool ReadRfSettings();
+    // The 64 fixed keys, enciphered on their way out; the read stores the rows as they come.
     bool WriteFixedKeys();
     bool ReadFixedKeys();
+    // The 16 IP remap rules with their switch: the short form, and the extended one with
+    // gateways, ports and source remapping (models with IP_REMAP_GATEWAY).
     bool WriteIpRemap();
     bool ReadIpRemap();
     bool WriteIpRemapExtended();
@@ -189,11 +211,16 @@ protected:
                      int* receivedLength = nullptr);
 
     // The writer's steps after its message was built: send it signed and, on its echo, make the
-    // staged values of the ids current and clear their marks.
-    bool WriteGroup(K700Command& message, std::span<const int> ids);
-    // The reader's steps: the request without a body, a reply of exactly replyLength bytes that
-    // echoes the opcode, and store() with it under the values lock.
-    bool ReadGroup(K700Opcode opcode, int replyLength, const std::function<void(const ReportFields&)>& store);
+    // sent cells of the columns and the staged values of the ids current and clear their marks.
+    bool WriteGroup(K700Command& message, std::span<const int> ids, std::span<const int> columns = {});
+    // The reader's steps: the request (without a body unless requestSize says otherwise), a reply
+    // of exactly replyLength bytes that echoes the opcode, and store() with it under the values
+    // lock.
+    bool ReadGroup(K700Opcode opcode, int replyLength, const std::function<void(const ReportFields&)>& store,
+                   size_t requestSize = K700Command::kPlainSize);
+    // Every cell of the columns takes the text a write sent for it (its staged text, or the free
+    // text of a cell that held none).
+    void CommitRows(std::span<const int> columns);
 
     K700Tables tables;  // under the values lock
 
@@ -211,6 +238,14 @@ private:
     // for a value that does not fit its field.
     std::optional<K700Command> RfSettingsMessage();
     std::optional<K700Command> NetworkSettingsMessage();
+    // The table messages from the staged cells, unsigned; nothing for a cell that does not fit.
+    std::optional<K700Command> ContentMessage();
+    std::optional<K700Command> IpRemapMessage(bool extended);
+    std::optional<K700Command> FixedKeyMessage();
+    bool WriteIpRemapGroup(bool extended);
+    bool ReadIpRemapGroup(bool extended);
+    // One section of the program guide into reply; nothing stored.
+    bool QueryGuideSection(uint16_t section, std::span<uint8_t> reply);
 
     size_t statusLength_ = 0;  // bytes of the last report in the status buffer; under the values lock
 };

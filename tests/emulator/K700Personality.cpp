@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/CommandAuth.h"
+
 #include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/EmulatedReceiver.h"
 #include "tests/emulator/SignedCommandHandling.h"
@@ -17,10 +19,26 @@ enum : uint16_t {
     kWriteNetwork = 0x8001,
     kChangePassword = 0x8003,
     kFactoryReset = 0x8004,
+    kProgramDetails = 0x8005,
+    kWriteContent = 0x8006,
+    kReadContent = 0x8007,
+    kProgramGuide = 0x8008,
+    kWriteRemap = 0x8009,
+    kReadRemap = 0x800A,
     kReboot = 0x800B,
     kReadRf = 0x800D,
     kReadNetwork = 0x800E,
+    kWriteFixedKeys = 0x8015,
+    kReadFixedKeys = 0x8016,
 };
+
+constexpr size_t kContentWriteSize = 512;
+constexpr size_t kRemapShortWriteSize = 282;
+constexpr size_t kRemapExtendedWriteSize = 442;
+constexpr size_t kFixedKeySize = 664;
+constexpr size_t kFixedKeyRows = 64;
+constexpr size_t kQuerySize = 28;
+constexpr size_t kGuideReplySize = 1048;
 
 constexpr size_t kPlainSize = 24;
 constexpr size_t kRfWriteSize = 42;
@@ -123,7 +141,17 @@ std::optional<Bytes> K700Personality::Handle(EmulatedReceiver& receiver, const R
 std::optional<Bytes> K700Personality::Opcode(EmulatedReceiver& receiver, const Request& request)
 {
     const std::span<const uint8_t> bytes = request.bytes;
+    state_.opcodes.push_back(Get16(bytes, 0));
+    if (std::ranges::count(state_.unansweredOpcodes, Get16(bytes, 0)) > 0) return std::nullopt;
     switch (Get16(bytes, 0)) {
+    case kWriteContent:
+    case kReadContent:
+    case kWriteRemap:
+    case kReadRemap:
+    case kWriteFixedKeys:
+    case kReadFixedKeys: return Tables(request);
+    case kProgramDetails: return ProgramDetails(request);
+    case kProgramGuide: return GuideSection(request);
     case kWriteRf:
         if (bytes.size() != kRfWriteSize) return std::nullopt;
         std::copy_n(bytes.begin() + 2, state_.rfSettings.size(), state_.rfSettings.begin());
@@ -164,6 +192,128 @@ std::optional<Bytes> K700Personality::Opcode(EmulatedReceiver& receiver, const R
         return Echo(request);
     default: return Echo(request);
     }
+}
+
+// The content, IP remap and fixed-key messages: a write of the right length is taken whole and
+// echoed, a read (24 bytes; the fixed-key read as long as its write) answered with what is held.
+std::optional<Bytes> K700Personality::Tables(const Request& request)
+{
+    const std::span<const uint8_t> bytes = request.bytes;
+    const uint16_t opcode = Get16(bytes, 0);
+    auto answer = [opcode](std::span<const uint8_t> held) {
+        Bytes reply(2 + held.size(), 0);
+        Put16(reply, 0, opcode);
+        std::ranges::copy(held, reply.begin() + 2);
+        return reply;
+    };
+    const size_t remapSize = state_.extendedRemap ? kRemapExtendedWriteSize : kRemapShortWriteSize;
+    const std::span<uint8_t> remap = std::span(state_.ipRemap).first(remapSize - 24);
+    switch (opcode) {
+    case kWriteContent:
+        if (bytes.size() != kContentWriteSize) return std::nullopt;
+        std::copy_n(bytes.begin() + 2, state_.content.size(), state_.content.begin());
+        return Echo(request);
+    case kReadContent: return bytes.size() == kPlainSize ? std::optional(answer(state_.content)) : std::nullopt;
+    case kWriteRemap:
+        if (bytes.size() != remapSize) return std::nullopt;
+        std::copy_n(bytes.begin() + 2, remap.size(), remap.begin());
+        return Echo(request);
+    case kReadRemap: return bytes.size() == kPlainSize ? std::optional(answer(remap)) : std::nullopt;
+    case kWriteFixedKeys:
+        if (bytes.size() != kFixedKeySize) return std::nullopt;
+        std::copy_n(bytes.begin() + 2, state_.fixedKeys.size(), state_.fixedKeys.begin());
+        UnscrambleFixedKey(state_.fixedKeys.data(), kFixedKeyRows);
+        return Echo(request);
+    case kReadFixedKeys: return bytes.size() == kFixedKeySize ? std::optional(answer(state_.fixedKeys)) : std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+// The details of the program the request names (type at 2-3, number at 4-5); silence for a
+// program the stream does not hold.
+std::optional<Bytes> K700Personality::ProgramDetails(const Request& request)
+{
+    const std::span<const uint8_t> bytes = request.bytes;
+    if (bytes.size() != kQuerySize) return std::nullopt;
+    const uint16_t number = Get16(bytes, 4);
+    state_.programQueries.emplace_back(Get16(bytes, 2), number);
+    const auto program = std::ranges::find(state_.programs, number, &K700Program::number);
+    if (program == state_.programs.end()) return std::nullopt;
+    Bytes reply(std::max<size_t>(217, program->replyLength), 0);
+    Put16(reply, 0, kProgramDetails);
+    Put16(reply, 6, program->scrambled);
+    Put16(reply, 8, program->caSystem);
+    Put16(reply, 10, program->pmtPid);
+    Put16(reply, 12, program->pmtVersion);
+    Put16(reply, 14, program->streamType);
+    Put16(reply, 16, program->videoPid);
+    Put16(reply, 18, program->pcrPid);
+    for (size_t j = 0; j < program->audio.size() && j < 32; ++j) {
+        const K700Program::Audio& audio = program->audio[j];
+        Put16(reply, 20 + 2 * j, audio.pid);
+        std::copy_n(audio.language.begin(), std::min<size_t>(3, audio.language.size()), reply.begin() + 84 + 4 * static_cast<long>(j));
+        reply[84 + 4 * j + 3] = audio.type;
+    }
+    Put16(reply, 212, program->teletextPid);
+    std::copy_n(program->teletextLanguage.begin(), std::min<size_t>(3, program->teletextLanguage.size()), reply.begin() + 214);
+    reply.resize(std::max<size_t>(2, program->replyLength));
+    return reply;
+}
+
+// A guide section: a scripted answer first, else the section to answer instead, else the section
+// asked for (table id 0x42 at 2-3, number at 4-5) from the services.
+std::optional<Bytes> K700Personality::GuideSection(const Request& request)
+{
+    const std::span<const uint8_t> bytes = request.bytes;
+    if (bytes.size() != kQuerySize || Get16(bytes, 2) != 0x42) return std::nullopt;
+    const uint16_t asked = Get16(bytes, 4);
+    state_.guideRequests.push_back(asked);
+    if (!state_.guideReplies.empty()) {
+        Bytes reply = std::move(state_.guideReplies.front());
+        state_.guideReplies.pop_front();
+        return reply;
+    }
+    const size_t perSection = std::max<size_t>(1, state_.servicesPerSection);
+    const size_t sections = std::max<size_t>(1, (state_.services.size() + perSection - 1) / perSection);
+    const uint16_t section = state_.guideSectionInstead.value_or(asked);
+    std::vector<K700Service> carried;
+    for (size_t i = section * perSection; i < state_.services.size() && i < (section + 1u) * perSection; ++i)
+        carried.push_back(state_.services[i]);
+    return K700GuideReply(section, static_cast<uint16_t>(sections - 1), carried);
+}
+
+Bytes K700GuideReply(uint16_t section, uint16_t last, const std::vector<K700Service>& services,
+                     std::optional<uint16_t> sectionSize)
+{
+    Bytes loop;
+    for (const K700Service& service : services) {
+        Bytes descriptors;
+        if (service.described) {
+            descriptors = {0x48, 0, service.type, static_cast<uint8_t>(service.provider.size())};
+            descriptors.insert(descriptors.end(), service.provider.begin(), service.provider.end());
+            descriptors.push_back(static_cast<uint8_t>(service.name.size()));
+            descriptors.insert(descriptors.end(), service.name.begin(), service.name.end());
+            descriptors[1] = static_cast<uint8_t>(descriptors.size() - 2);
+        }
+        loop.push_back(static_cast<uint8_t>(service.id >> 8));
+        loop.push_back(static_cast<uint8_t>(service.id));
+        loop.push_back(0xFC);
+        loop.push_back(static_cast<uint8_t>((service.scrambled ? 0x10 : 0) | (descriptors.size() >> 8 & 0x0F)));
+        loop.push_back(static_cast<uint8_t>(descriptors.size()));
+        loop.insert(loop.end(), descriptors.begin(), descriptors.end());
+    }
+    Bytes reply(kGuideReplySize, 0);
+    Put16(reply, 0, kProgramGuide);
+    // The section: the 11 header bytes from its table id, the service loop, the CRC (left zero).
+    const size_t size = 11 + std::min(loop.size(), kGuideReplySize - 27) + 4;
+    Put16(reply, 10, sectionSize.value_or(static_cast<uint16_t>(size)));
+    Put16(reply, 12, section);
+    Put16(reply, 14, last);
+    reply[16] = 0x42;
+    reply[22] = static_cast<uint8_t>(section);
+    reply[23] = static_cast<uint8_t>(last);
+    std::copy_n(loop.begin(), std::min(loop.size(), kGuideReplySize - 27), reply.begin() + 27);
+    return reply;
 }
 
 // Address, mask, gateway, command port and flags at bytes 2-17. The echo goes out from where the

@@ -4,6 +4,8 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/CommandAuth.h"
 #include "core/ReceiverDiscovery.h"
@@ -30,6 +32,8 @@ struct K700Host {
                       std::optional<emulator::BootloaderOptions> loader = std::nullopt)
         : commandPort(state.commandPort)
     {
+        // The models with gateways and ports in their IP remap rules.
+        if (model == R_K700M || model == R_K700MCA) state.extendedRemap = true;
         emulator::ReceiverConfig config;
         config.address = testsupport::NextLoopbackAddress();
         config.mac = kMac;

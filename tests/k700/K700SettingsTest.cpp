@@ -11,7 +11,7 @@
 #include "core/CommandAuth.h"
 #include "core/ProtocolSettings.h"
 #include "k700/K700ConfigGroups.h"
-#include "tests/k700/K700Rig.h"
+#include "tests/k700/K700LoggedIn.h"
 
 namespace {
 
@@ -23,43 +23,9 @@ constexpr uint16_t kWriteRf = 0x8000;
 constexpr uint16_t kWriteNetwork = 0x8001;
 constexpr uint16_t kIdentify = 0x800C;
 
-uint16_t FirstWord(const Bytes& bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+using k700test::FirstWord;
 
-// A K700 receiver of one model, found, opened and logged in to.
-struct LoggedIn {
-    explicit LoggedIn(int model = R_K700VS2CA, emulator::K700State state = {},
-                      std::optional<emulator::BootloaderOptions> loader = std::nullopt)
-        : host(model, state, loader), console(host)
-    {
-        ready = host.started && console.opened && console.receiver->Login(k700test::kPassword);
-    }
-
-    K700ReceiverBase& receiver() { return *console.receiver; }
-    void Stage(const Texts& texts)
-    {
-        for (const auto& [id, text] : texts) ASSERT_TRUE(receiver().SetParam(id, text)) << ReceiverParamName(id);
-    }
-    void ExpectCurrent(const Texts& texts)
-    {
-        for (const auto& [id, text] : texts) EXPECT_EQ(console.Current(id), text) << ReceiverParamName(id);
-    }
-    // What the receiver got on a port, of one opcode.
-    std::vector<emulator::LoggedDatagram> Got(uint16_t opcode, uint16_t port = 0)
-    {
-        std::vector<emulator::LoggedDatagram> got;
-        for (emulator::LoggedDatagram& d : host.device->Received(port == 0 ? host.commandPort : port))
-            if (d.bytes.size() >= 2 && FirstWord(d.bytes) == opcode) got.push_back(std::move(d));
-        return got;
-    }
-    void SetRfState(const Bytes& bytes)
-    {
-        host.WithState([&](emulator::K700State& s) { std::copy(bytes.begin(), bytes.end(), s.rfSettings.begin()); });
-    }
-
-    k700test::K700Host host;
-    k700test::K700Console console;
-    bool ready = false;
-};
+using k700test::LoggedIn;
 
 struct RfCase {
     const char* name;
