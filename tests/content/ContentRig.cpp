@@ -16,7 +16,7 @@ std::unique_ptr<ScriptedReceiver> MakeContentReceiver(std::shared_ptr<ReceiverLo
     std::map<int, uint16_t> words{{DEVICE_TYPE, kReadable | PARAM_ENUMERATED},
                                   {RECEIVER_IP, kSetting | PARAM_KEY},
                                   {RECEIVER_MAC, kReadable}};
-    for (int id : {SIZE_VPROGRAM_LIST, SIZE_VPROGRAM_PID_LIST, SIZE_AUDIO_PID_LIST, SIZE_PROGRAM_GUIDE})
+    for (int id : {SIZE_VPROGRAM_LIST, SIZE_VPROGRAM_PID_LIST, SIZE_AUDIO_PID_LIST, SIZE_PROGRAM_GUIDE, VPROGRAM_COUNT})
         words[id] = kReadable;
     for (int id : {FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG, STREAM_DESTINATION_IP, STREAM_DESTINATION_PORT})
         words[id] = kSetting;
