@@ -24,7 +24,10 @@
 #include "console/LumaqMgmt.h"
 #include "console/ReceiverText.h"
 #include "console/SupportedModels.h"
+#include "content/MPEPIDPage.h"
+#include "content/MPEProgramPage.h"
 #include "content/ProgramConfigPages.h"
+#include "content/RawPIDPage.h"
 #include "core/FixedKeyExchange.h"
 #include "core/ReceiverDevice.h"
 #include "core/TextFormat.h"
@@ -435,7 +438,9 @@ void CLumaqMgmtDlg::BuildContentSheet()
 {
     ReceiverDevice& device = *selectedDevice;
     contentSheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), &device, this, 0);
-    // The content sheet and its pages join here with the content configuration.
+    contentSheet->AddPage(new MPEProgramPage(contentSheet.get()));
+    contentSheet->AddPage(new MPEPIDPage(contentSheet.get()));
+    if (device.HasParam(VPROGRAM_DESTINATION_PORT)) contentSheet->AddPage(new RawPIDPage(contentSheet.get()));
     // A receiver that forwards its whole transport stream opens on the page that edits it.
     if (device.HasParam(FORWARD_ALL_FLAG) && CurrentShort(device, FORWARD_ALL_FLAG) != 0)
         contentSheet->SetActivePage(contentSheet->PageIndexOf(VProgramType::GenericPid));
