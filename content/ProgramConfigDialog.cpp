@@ -95,10 +95,13 @@ QTreeWidget* ReportList(QWidget* parent, int id, const QStringList& columns, con
     list->setObjectName(ui::IdName(id));
     list->setRootIsDecorated(false);
     list->setHeaderLabels(columns);
+    // The number column holds the widest number whole.
+    const int numberWidth = list->fontMetrics().horizontalAdvance(QStringLiteral("65535 (0xffff)")) + 40;
     int total = 0;
     for (size_t column = 0; column < widths.size(); ++column) {
-        list->setColumnWidth(static_cast<int>(column), widths[column]);
-        total += widths[column];
+        const int width = column == 0 ? std::max(widths[column], numberWidth) : widths[column];
+        list->setColumnWidth(static_cast<int>(column), width);
+        total += width;
     }
     list->setMinimumWidth(total + 24);
     return list;
@@ -174,12 +177,12 @@ CProgramConfigDialog::CProgramConfigDialog(QWidget* parent) : QDialog(parent)
     auto* right = new QVBoxLayout;
     programList_ = ReportList(this, kProgramList, {QStringLiteral("Prog ID"), QStringLiteral("Dest IP"),
                                                    QStringLiteral("Dest Port")},
-                              {100, 110, 70});
+                              {70, 110, 70});
     programList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     programList_->setContextMenuPolicy(Qt::CustomContextMenu);
     right->addWidget(programList_, 1);
     right->addWidget(new QLabel(QStringLiteral("Right Click For Item Menu"), this));
-    guideList_ = ReportList(this, kGuideList, {QStringLiteral("Prog ID"), QStringLiteral("Program Name")}, {100, 180});
+    guideList_ = ReportList(this, kGuideList, {QStringLiteral("Prog ID"), QStringLiteral("Program Name")}, {70, 180});
     guideList_->setSelectionMode(QAbstractItemView::SingleSelection);
     right->addWidget(guideList_, 1);
     layout->addLayout(right, 1);
