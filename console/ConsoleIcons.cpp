@@ -27,6 +27,16 @@ QPixmap Strip(const QColor& color)
     return pixmap;
 }
 
+// A CA program state: a lamp at the left of a 32 x 16 image.
+QPixmap ProgramState(const QColor& color)
+{
+    QPixmap pixmap(32, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.drawPixmap(0, 0, Light(color));
+    return pixmap;
+}
+
 // A dish aerial with a lamp in the lower right corner.
 QPixmap Dish(const QColor& lamp, int size)
 {
@@ -84,6 +94,10 @@ QPixmap Draw(int id)
         case icons::GreenLight: return Light(QColor(40, 180, 60));
         case icons::GreyLight: return Light(QColor(150, 150, 150));
         case icons::YellowLight: return Light(QColor(235, 200, 30));
+        case icons::CamProgramAdded: return ProgramState(QColor(50, 110, 220));
+        case icons::CamProgramNotFound: return ProgramState(QColor(220, 40, 40));
+        case icons::CamProgramSearching: return ProgramState(QColor(235, 200, 30));
+        case icons::CamProgramFound: return ProgramState(QColor(40, 180, 60));
         case icons::RedStrip: return Strip(QColor(220, 40, 40));
         case icons::CyanStrip: return Strip(QColor(40, 200, 220));
         case icons::Network: return Tile(QColor(50, 110, 190), QStringLiteral("IP"));

@@ -397,9 +397,7 @@ void CDeviceManagementDlg::reject()
 
 void CDeviceManagementDlg::keyPressEvent(QKeyEvent* event)
 {
-    const bool plain = event->modifiers() == Qt::NoModifier ||
-                       (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
-    if (!plain || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)) {
+    if (!ui::IsEnterKey(*event)) {
         QDialog::keyPressEvent(event);
         return;
     }

@@ -3,12 +3,21 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "console/CodeDownloadDlg.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ProgramVersion.h"
 
 uint32_t ReleaseVersionMS = 0;
 uint32_t ReleaseVersionLS = 0;
 
-CLumaqMgmtApp::CLumaqMgmtApp(ConsoleServices services) : services_(std::move(services)) {}
+CLumaqMgmtApp::CLumaqMgmtApp(ConsoleServices services) : services_(std::move(services))
+{
+    if (!services_.firmwareDownload)
+        services_.firmwareDownload = [](QWidget* parent, ReceiverDevice& device) {
+            CCodeDownloadDlg dialog(device, {}, parent);
+            ui::Exec(dialog);
+        };
+}
 
 CLumaqMgmtApp::~CLumaqMgmtApp() = default;
 

@@ -11,7 +11,8 @@ extern uint32_t ReleaseVersionMS;
 extern uint32_t ReleaseVersionLS;
 
 // The application: the main window and the program's version. main() then runs the event loop
-// (QApplication::exec()), which ends with the main window's exit code.
+// (QApplication::exec()), which ends with the main window's exit code. Services left empty are
+// the program's own; the firmware download is CCodeDownloadDlg.
 class CLumaqMgmtApp {
 public:
     explicit CLumaqMgmtApp(ConsoleServices services = {});

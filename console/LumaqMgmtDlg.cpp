@@ -21,12 +21,13 @@
 
 #include "console/CommandIds.h"
 #include "console/ConsoleIcons.h"
-#include "core/FixedKeyExchange.h"
 #include "console/LumaqMgmt.h"
 #include "console/ReceiverText.h"
 #include "console/SupportedModels.h"
-#include "core/TextFormat.h"
+#include "content/ProgramConfigPages.h"
+#include "core/FixedKeyExchange.h"
 #include "core/ReceiverDevice.h"
+#include "core/TextFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
 
@@ -98,7 +99,10 @@ QPixmap SearchSplashPicture()
 }  // namespace
 
 CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
-    : QMainWindow(parent), deviceList(this), loginPrompt(this), services_(std::move(services))
+    : QMainWindow(parent),
+      deviceList(this),
+      loginPrompt(this),
+      services_(std::move(services))
 {
     if (!services_.finder) services_.finder = std::make_shared<NetworkReceiverFinder>();
     if (!services_.makeTray) services_.makeTray = [] { return ui::MakeSystemTrayIcon(); };
@@ -107,10 +111,15 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
     setWindowIcon(ConsoleIcon(icons::Application));
     BuildMenu();
     BuildWindow();
+    // The settings dialogs come after the window's own controls: they share some control ids, and
+    // a search for one (findChild) below the window finds the window's own control first.
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog, &ipRemapDialog, &trapsDialog})
+        dialog->setParent(this, dialog->windowFlags());
     statusTimer.setInterval(kStatusPeriodMs);
     statusTimer.setTimerType(Qt::PreciseTimer);
     connect(&statusTimer, &QTimer::timeout, this, &CLumaqMgmtDlg::OnStatusTick);
     connect(&search_, &QFutureWatcher<void>::finished, this, &CLumaqMgmtDlg::OnSearchFinished);
+    connect(&networkDialog, &CNetworkConfigDlg::programEndRequested, this, &CLumaqMgmtDlg::EndAfterNetworkChange);
 }
 
 CLumaqMgmtDlg::~CLumaqMgmtDlg()
@@ -414,12 +423,22 @@ void CLumaqMgmtDlg::StartLiveStatus()
                                            ReleaseVersionLS >> 16, ReleaseVersionLS & 0xffffu);
     setWindowTitle(QString::fromStdString(ModelDisplayName(*selectedDevice) + " Management Console " + version));
     ApplyCapabilities();
-    // The content sheet and its pages join here with the content configuration.
+    BuildContentSheet();
     actions_.about->setText(QStringLiteral("About ") + windowTitle());
 
     StartStatusPolling();
     statusTimer.start();
     show();
+}
+
+void CLumaqMgmtDlg::BuildContentSheet()
+{
+    ReceiverDevice& device = *selectedDevice;
+    contentSheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), &device, this, 0);
+    // The content sheet and its pages join here with the content configuration.
+    // A receiver that forwards its whole transport stream opens on the page that edits it.
+    if (device.HasParam(FORWARD_ALL_FLAG) && CurrentShort(device, FORWARD_ALL_FLAG) != 0)
+        contentSheet->SetActivePage(contentSheet->PageIndexOf(VProgramType::GenericPid));
 }
 
 void CLumaqMgmtDlg::ApplyCapabilities()
@@ -592,6 +611,8 @@ void CLumaqMgmtDlg::StopStatusPolling()
 void CLumaqMgmtDlg::CloseSelectedReceiver()
 {
     pollState.device.store(nullptr);
+    // The sheet works on the receiver: it goes first (closing it when it runs).
+    contentSheet.reset();
     if (!selectedDevice) return;
     selectedDevice->CloseDevice();
     selectedDevice->ForgetLogin();
@@ -620,6 +641,15 @@ void CLumaqMgmtDlg::EndProcessNow(int code)
     ended_ = true;
     StopStatusPolling();
     emit ended(code);
+}
+
+void CLumaqMgmtDlg::EndAfterNetworkChange()
+{
+    // The poll thread holds the receiver's pointer: it stops before the receiver is closed.
+    StopStatusPolling();
+    statusTimer.stop();
+    CloseSelectedReceiver();
+    EndProcessNow(0);
 }
 
 void CLumaqMgmtDlg::closeEvent(QCloseEvent* event)

@@ -10,7 +10,12 @@
 #include <thread>
 
 #include "console/DeviceManagementDlg.h"
+#include "console/NetworkConfigDlg.h"
+#include "console/IPRemapDlg.h"
+#include "console/TrapConfigDlg.h"
+#include "console/camconfigdlg.h"
 #include "console/PasswordEntryDlg.h"
+#include "console/RFConfigDlg.h"
 #include "console/ReceiverFinder.h"
 #include "console/StatusDisplay.h"
 #include "console/StatusPoll.h"
@@ -24,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QSplashScreen;
+class ProgramConfigPages;
 class ReceiverDevice;
 
 // What the main window uses of the world outside: how receivers are found and where the tray
@@ -35,8 +41,8 @@ struct ConsoleServices {
     int checkTimeoutMs = 2000;  // proving that it answers
     SecondsClock clock;         // the time of status reports; the system clock when empty
     StatusPollTiming pollTiming;
-    // Runs the firmware download on the selected receiver (its dialog is a later addition; until it
-    // is given, "Change &Firmware" stops after its guard).
+    // Runs the firmware download on the selected receiver, with the status poll paused (the
+    // application runs CCodeDownloadDlg; without one, "Change &Firmware" stops after its guard).
     std::function<void(QWidget* parent, ReceiverDevice& device)> firmwareDownload;
 };
 
@@ -49,6 +55,7 @@ class CLumaqMgmtDlg : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kExitCodeUnreachable = 1;  // the immediate end after a failed open or check
+    static constexpr int kFirstSheetModel = 30;     // the models from which on content opens the content sheet
 
     explicit CLumaqMgmtDlg(ConsoleServices services = {}, QWidget* parent = nullptr);
     ~CLumaqMgmtDlg() override;
@@ -79,6 +86,15 @@ public:
 
     CDeviceManagementDlg deviceList;
     CPasswordEntryDlg loginPrompt;
+    // The settings dialogs that live as long as the window; each gets the receiver before its run.
+    CNetworkConfigDlg networkDialog;
+    CRFConfigDlg satelliteDialog;
+    CCamConfigDlg camDialog;
+    CIPRemapDlg ipRemapDialog;
+    CTrapConfigDlg trapsDialog;
+    // The content sheet of the selected receiver, built with the live status; its pages join it
+    // there. Released before the receiver.
+    std::unique_ptr<ProgramConfigPages> contentSheet;
     // The status display's tick: every 400 ms while a receiver is selected.
     QTimer statusTimer;
     std::unique_ptr<ui::TrayIcon> trayIcon;
@@ -133,6 +149,10 @@ private:
     void OnTrayDoubleClick();
     // The immediate end of the program: stops the poll thread first, then ends with code.
     void EndProcessNow(int code);
+    // The end after a network change that the receiver did not confirm or that turned DHCP on:
+    // as the orderly close stops the poll thread and closes the receiver, then the immediate end
+    // with code 0.
+    void EndAfterNetworkChange();
     // Writes the status view to the controls that show something else.
     void ShowStatus();
 
@@ -148,6 +168,7 @@ private:
     QWidget* BuildStatusArea();
     QWidget* BuildCommandArea();
     void ApplyCapabilities();
+    void BuildContentSheet();
     void SetSelectedDeviceLine(const std::string& text);
     void FailSelection();
     void StartStatusPolling();

@@ -1,5 +1,6 @@
-// The main window's commands: their guards, the configuration files, the output-encryption key,
-// the reboot, the password change, the entry into the firmware download and the About box.
+// The main window's commands: their guards, the CAM, IP remap and traps dialogs, the configuration
+// files, the output-encryption key, the reboot, the password change, the entry into the firmware
+// download and the About box.
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,9 +17,10 @@
 #include "console/LumaqMgmtDlg.h"
 #include "console/Password_Change_Dialog.h"
 #include "console/ReceiverText.h"
-#include "core/TextFormat.h"
+#include "content/ProgramConfigPages.h"
 #include "core/ConfigFile.h"
 #include "core/ReceiverDevice.h"
+#include "core/TextFormat.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
@@ -67,17 +69,61 @@ void CLumaqMgmtDlg::RequireSelectedAndResponding()
     if (RequireSelected()) RequireResponding();
 }
 
-// The settings and content dialogs open here as they are added; until then these commands check
-// that a receiver is selected and responding, and open nothing.
-void CLumaqMgmtDlg::OnNetwork() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnSatellite() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnCam() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnNetwork()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    networkDialog.SetDevice(selectedDevice.get());
+    const int result = ui::Exec(networkDialog);
+    // A change that the receiver did not confirm, or DHCP turned on, has ended the program.
+    if (ended_ || !selectedDevice) return;
+    if (result == QDialog::Accepted) UpdateSelectedDeviceLine();
+}
+
+void CLumaqMgmtDlg::OnSatellite()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    satelliteDialog.SetDevice(selectedDevice.get());
+    ui::Exec(satelliteDialog);
+}
+
+// The content dialogs open here as they are added; until then these commands check that a
+// receiver is selected and responding, and open nothing.
 void CLumaqMgmtDlg::OnIpData() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnIpRemap() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnContent() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnPat() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnVideoWizard() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnTraps() { RequireSelectedAndResponding(); }
+
+void CLumaqMgmtDlg::OnCam()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    camDialog.SetDevice(selectedDevice.get());
+    ui::Exec(camDialog);
+}
+
+void CLumaqMgmtDlg::OnIpRemap()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    ipRemapDialog.SetDevice(selectedDevice.get());
+    ui::Exec(ipRemapDialog);
+}
+
+// No menu item or button carries this command: no receiver has trap settings.
+void CLumaqMgmtDlg::OnTraps()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    trapsDialog.SetDevice(selectedDevice.get());
+    ui::Exec(trapsDialog);
+}
+
+// The content configuration: the content sheet for a receiver with a video program table from
+// model 30 on. The program table editor (the models below 30) and the PID and destination editor
+// (the receivers without a video program table) join here.
+void CLumaqMgmtDlg::OnContent()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    ReceiverDevice& device = *selectedDevice;
+    if (!device.HasParam(SIZE_VPROGRAM_LIST) || CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) return;
+    if (contentSheet) ui::Exec(*contentSheet);
+}
 
 void CLumaqMgmtDlg::OnHelpContents()
 {
@@ -221,7 +267,7 @@ void CLumaqMgmtDlg::OnChangePassword()
 void CLumaqMgmtDlg::OnChangeFirmware()
 {
     if (!RequireResponding()) return;
-    if (!services_.firmwareDownload) return;  // the download itself is not part of the console yet
+    if (!services_.firmwareDownload) return;
     {
         // The download closes and reopens the receiver's sockets: the poll stays off them until
         // the program ends.

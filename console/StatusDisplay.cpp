@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/ConsoleIconIds.h"
-#include "core/TextFormat.h"
 #include "core/ReceiverDevice.h"
+#include "core/TextFormat.h"
 
 namespace {
 

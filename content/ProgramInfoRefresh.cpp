@@ -4,6 +4,7 @@
 
 ProgramInfoRefresh::ProgramInfoRefresh(QObject* parent) : QObject(parent)
 {
+    timer_.setObjectName(QString::number(kTimerId));
     timer_.setInterval(kPeriodMs);
     connect(&timer_, &QTimer::timeout, this, &ProgramInfoRefresh::OnTimer);
 }
@@ -17,6 +18,8 @@ void ProgramInfoRefresh::Start(ReceiverDevice* device, std::function<void()> red
 
 void ProgramInfoRefresh::OnTimer()
 {
+    if (held_) return;
+    Hold busy(*this);  // a tick that comes while this one runs is skipped
     if (device_) device_->RefreshProgramInfo();
     if (redrawTree_) redrawTree_();
 }

@@ -276,6 +276,40 @@ std::optional<Message> OutputEncryptionServerMessage(ReceiverDevice& device)
     return message;
 }
 
+void PutRfSettingsHead(ReceiverDevice& device, std::span<uint8_t> message, bool bit7, uint8_t byte5)
+{
+    auto staged = [&device](int id) { return Staged(device, id)->AsShort(); };
+    PutU16(message, 0, staged(SYMBOL_RATE));
+    PutU16(message, 2, staged(LBAND_FREQUENCY) * 10);
+    unsigned settings = bit7 ? 1 : 0;
+    for (int flag : {BAND_SWITCHING_TONE_FREQUENCY, POLARITY_SWITCHING_VOLTAGE, LONG_LINE_COMPENSATION_SWITCH,
+                     HI_VOLTAGE_SWITCH, BAND, POLARITY, LNB_POWER})
+        settings = settings * 2 + (staged(flag) != 0 ? 1 : 0);
+    message[4] = static_cast<uint8_t>(settings & 0xff);
+    message[5] = byte5;
+    const int lo = staged(LO_FREQUENCY);
+    PutU16(message, 6, Staged(device, CARRIER_OVER_LO)->AsBool() ? lo : -lo);
+}
+
+std::optional<std::array<uint8_t, kNetworkSettingsLength>> NetworkSettingsBody(ReceiverDevice& device)
+{
+    std::array<uint8_t, kNetworkSettingsLength> message{};
+    const int addresses[] = {RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP, UNICAST_STATUS_IP};
+    for (size_t i = 0; i < std::size(addresses); ++i) {
+        const ParamValue* value = Staged(device, addresses[i]);
+        const std::optional<uint32_t> address = value->IsValid() ? net::ParseIPv4(value->Text()) : std::nullopt;
+        if (!address) return std::nullopt;
+        // A receiver sent to no address or to every address could not be reached again.
+        if (addresses[i] == RECEIVER_IP && (*address == net::kAnyAddress || *address == net::kBroadcastAddress))
+            return std::nullopt;
+        for (size_t b = 0; b < 4; ++b) message[4 * i + b] = static_cast<uint8_t>(*address >> (24 - 8 * b));
+    }
+    PutU16(message, 16, Staged(device, UNICAST_STATUS_PORT)->AsShort());
+    PutU16(message, 18, Staged(device, BROADCAST_STATUS_PORT)->AsShort());
+    PutU16(message, 20, Staged(device, IGMP_ENABLE)->AsShort() << 2);
+    return message;
+}
+
 KeyFileResult ReadKeyFile(const std::string& path, std::array<uint8_t, kCipherKeySize>& key)
 {
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");

@@ -138,6 +138,20 @@ Message OutputEncryptionMessage(ReceiverDevice& device, const std::array<uint8_t
 // nothing when the set one is not an address (AddressBytes).
 std::optional<Message> OutputEncryptionServerMessage(ReceiverDevice& device);
 
+// --- settings messages (no type word) ---------------------------------------------------------
+
+constexpr int kNetworkSettingsLength = 46;
+
+// The first eight bytes of every RfSettingsMessage, from the staged settings: symbol rate, L-band
+// frequency in tenths of MHz, the LNB byte (bits 6-0 tone, switching voltage, long-line
+// compensation, high voltage, band, polarity, LNB power; bit 7 the sender's), byte 5 (the
+// sender's), the LO frequency (negative when the carrier lies below the LO).
+void PutRfSettingsHead(ReceiverDevice& device, std::span<uint8_t> message, bool bit7, uint8_t byte5);
+// NetworkSettingsMessage before the nonce and the tag, from the staged settings: the receiver
+// address, mask, gateway and status address, the two status ports and the IGMP word. Nothing when
+// an address is not four numbers 0-255, or the receiver address is 0.0.0.0 or the broadcast address.
+std::optional<std::array<uint8_t, kNetworkSettingsLength>> NetworkSettingsBody(ReceiverDevice& device);
+
 // The iterations a write may send: 1 to 99 on the whole value, anything else gives nothing.
 std::optional<int> IterationsInRange(long value);
 

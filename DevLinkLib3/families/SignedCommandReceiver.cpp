@@ -187,16 +187,7 @@ bool SignedCommandReceiver::RequestFamilyReport(uint8_t* buffer, int timeoutMs, 
 void SignedCommandReceiver::PutRfSettingsHead(std::span<uint8_t> message, bool bit7, uint8_t byte5)
 {
     auto lock = LockValues();
-    PutU16(message, 0, PendingShort(SYMBOL_RATE));
-    PutU16(message, 2, PendingShort(LBAND_FREQUENCY) * 10);
-    unsigned settings = bit7 ? 1 : 0;
-    for (int flag : {BAND_SWITCHING_TONE_FREQUENCY, POLARITY_SWITCHING_VOLTAGE, LONG_LINE_COMPENSATION_SWITCH,
-                     HI_VOLTAGE_SWITCH, BAND, POLARITY, LNB_POWER})
-        settings = settings * 2 + (PendingShort(flag) != 0 ? 1 : 0);
-    message[4] = static_cast<uint8_t>(settings & 0xff);
-    message[5] = byte5;
-    const int lo = PendingShort(LO_FREQUENCY);
-    PutU16(message, 6, GetParam(CARRIER_OVER_LO, true)->AsBool() ? lo : -lo);
+    config::PutRfSettingsHead(*this, message, bit7, byte5);
 }
 
 int SignedCommandReceiver::ConnectionCheckWaitMs() const { return static_cast<int>(Timing().statusRequestWait.count()); }
@@ -204,21 +195,7 @@ int SignedCommandReceiver::ConnectionCheckWaitMs() const { return static_cast<in
 std::optional<std::array<uint8_t, SignedCommandReceiver::kNetworkSettingsLength>> SignedCommandReceiver::NetworkSettingsBody()
 {
     auto lock = LockValues();
-    std::array<uint8_t, kNetworkSettingsLength> message{};
-    const int addresses[] = {RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP, UNICAST_STATUS_IP};
-    for (size_t i = 0; i < std::size(addresses); ++i) {
-        const ParamValue* value = GetParam(addresses[i], true);
-        const std::optional<uint32_t> address = value->IsValid() ? net::ParseIPv4(value->Text()) : std::nullopt;
-        if (!address) return std::nullopt;
-        // A receiver sent to no address or to every address could not be reached again.
-        if (addresses[i] == RECEIVER_IP && (*address == net::kAnyAddress || *address == net::kBroadcastAddress))
-            return std::nullopt;
-        for (size_t b = 0; b < 4; ++b) message[4 * i + b] = static_cast<uint8_t>(*address >> (24 - 8 * b));
-    }
-    PutU16(message, 16, PendingShort(UNICAST_STATUS_PORT));
-    PutU16(message, 18, PendingShort(BROADCAST_STATUS_PORT));
-    PutU16(message, 20, PendingShort(IGMP_ENABLE) << 2);
-    return message;
+    return config::NetworkSettingsBody(*this);
 }
 
 bool SignedCommandReceiver::WriteNetworkSettings()

@@ -25,7 +25,7 @@
 // IP remap enable word and their write and read steps; those are theirs.
 class SignedCommandReceiver : public ReceiverDevice {
 public:
-    static constexpr int kNetworkSettingsLength = 46;
+    static constexpr int kNetworkSettingsLength = config::kNetworkSettingsLength;
     static constexpr int kRebootLength = 26;
 
     // The network group: the settings of NetworkSettingsMessage, in dirty-check and commit order.

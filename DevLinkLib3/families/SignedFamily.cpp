@@ -41,7 +41,8 @@ bool FillIdentity(ReceiverDevice& device, std::span<const uint8_t> report, int t
     return true;
 }
 
-bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, const std::array<uint8_t, 16>& key)
+bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, const std::array<uint8_t, 16>& key,
+                    SharedAuthContext& shared)
 {
     std::string macText;
     {
@@ -61,21 +62,21 @@ bool ChangePassword(ReceiverDevice& device, const std::string& newPassword, cons
     const bool confirmed = device.SendCommand(CommandChannel::Password, message.data(), kPasswordChangeLength);
     SecureWipe(message.data(), message.size());
 
-    if (confirmed) FamilyAuthContext.Set(context);
+    if (confirmed) shared.Set(context);
     return confirmed;
 }
 
-bool SendSigned(ReceiverDevice& device, int channel, std::span<uint8_t> message)
+bool SendSigned(ReceiverDevice& device, int channel, std::span<uint8_t> message, SharedAuthContext& shared)
 {
-    if (!SignCommandMessage(FamilyAuthContext.Get(), message.data(), message.size())) return false;
+    if (!SignCommandMessage(shared.Get(), message.data(), message.size())) return false;
     return device.SendCommand(channel, message.data(), static_cast<int>(message.size()));
 }
 
 bool QuerySigned(ReceiverDevice& device, int channel, std::span<uint8_t> request, std::span<uint8_t> reply,
-                 int replyLength)
+                 int replyLength, SharedAuthContext& shared)
 {
     if (replyLength <= 0 || reply.size() < static_cast<size_t>(replyLength)) return false;
-    if (!SignCommandMessage(FamilyAuthContext.Get(), request.data(), request.size())) return false;
+    if (!SignCommandMessage(shared.Get(), request.data(), request.size())) return false;
     return device.QueryCommand(channel, request.data(), reply.data(), static_cast<int>(request.size()), replyLength);
 }
 

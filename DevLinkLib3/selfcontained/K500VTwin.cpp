@@ -144,12 +144,6 @@ bool K500VTwin::CheckReplySender(const std::string& senderIp, std::span<const ui
     return IsOwnDatagram(senderIp, packet, traits_.typeCode, true);
 }
 
-// Not built yet: configuration messages, password change and reboot.
-bool K500VTwin::ApplyConfig(int) { return false; }
-bool K500VTwin::ReadConfiguration() { return false; }
-bool K500VTwin::ChangePassword(const std::string&, const std::array<uint8_t, 16>&) { return false; }
-bool K500VTwin::Reboot() { return false; }
-
 // Neither model has a CAM menu.
 bool K500VTwin::ReadCamInfo() { return false; }
 bool K500VTwin::EnterCamMenu() { return false; }

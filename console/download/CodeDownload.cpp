@@ -163,14 +163,14 @@ void CodeDownload::Initialise()
     switch (protocol_) {
     case DownloadProtocol::NetworkDownload:
         for (int attempt = 0; attempt < kNetworkAttempts; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(config_.retryPause);
+            if (attempt > 0 && !PauseUnlessCancelled(config_.retryPause)) break;
             if (PrepareNetwork()) break;
         }
         break;
     case DownloadProtocol::NetworkDownload2: PrepareNetwork2(); break;
     case DownloadProtocol::BootloaderDownload:
         for (int pass = 0; pass < kLegacyPasses; ++pass) {
-            if (pass > 0) std::this_thread::sleep_for(config_.retryPause);
+            if (pass > 0 && !PauseUnlessCancelled(config_.retryPause)) break;
             PrepareLegacy();
             // A loader that goes on announcing itself is settled; one that falls silent is
             // rebooted once more.
@@ -192,7 +192,7 @@ void CodeDownload::CountAnnouncements(int& arrived)
 {
     const DatagramFilter own = [this](const DatagramRecord& record) { return IsOwnAnnouncement(record); };
     int missed = 0;
-    while (missed < kMostAnnouncementsMissed && arrived < kMostAnnouncementsCounted) {
+    while (missed < kMostAnnouncementsMissed && arrived < kMostAnnouncementsCounted && !CancelRequested()) {
         DatagramRecord record;
         if (socket_.WaitFromPort(record, config_.announcementPort, own))
             ++arrived;
@@ -212,6 +212,8 @@ bool CodeDownload::PrepareLegacy()
     const DatagramFilter own = [this](const DatagramRecord& record) { return IsOwnAnnouncement(record); };
     DatagramRecord record;
     bool announced = false;
+    // A cancel does not cut this wait short: without the loader's address the end message could
+    // not send the rebooted receiver back to its application.
     for (int wait = 0; wait < kAnnouncementTries && !announced; ++wait)
         announced = socket_.WaitFromPort(record, config_.announcementPort, own);
     if (!announced) {
@@ -252,7 +254,7 @@ bool CodeDownload::PrepareNetwork()
     }
     const Bytes query = BuildBootloaderQuery(GetProtocolSettings().bootloaderQueryTag);
     bool answered = false;
-    for (int attempt = 0; attempt < kQueryTries && !answered; ++attempt)
+    for (int attempt = 0; attempt < kQueryTries && !answered && !CancelRequested(); ++attempt)
         answered = socket_.SendAndWait(reply, query, config_.queryPort);
     if (!answered) {
         SetStatus(kNotFoundText);

@@ -78,7 +78,10 @@ public:
     CommitResult Commit(const std::string& path);
     // Sends the end message, pauses and reopens the receiver's sockets; nothing once ended.
     void Exit();
-    // Gives up NetworkDownload2's wait for the restarting receiver (thread-safe).
+    // Gives up the preparation (thread-safe): its pauses end at once and no further attempt, pass,
+    // query or count of announcements starts; a wait under way ends with its receive time-out, and
+    // a rebooted receiver's loader is still waited for, so that Exit can send it back. The
+    // transfer and the end are not affected.
     void Cancel();
     bool Ended() const { return ended_; }
 

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
 #include <algorithm>
@@ -44,6 +45,30 @@ QDialogButtonBox* OkCancelButtons(QDialog& dialog, const QString& acceptText)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     return buttons;
+}
+
+QDialogButtonBox* ApplyExitButtons(QDialog& dialog, int applyId)
+{
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+    apply->setObjectName(IdName(applyId));
+    QPushButton* exit = buttons->addButton(QStringLiteral("Exit"), QDialogButtonBox::RejectRole);
+    exit->setObjectName(IdName(2));
+    for (QPushButton* button : {apply, exit}) button->setAutoDefault(false);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
+bool IsEnterKey(const QKeyEvent& event)
+{
+    const bool plain = event.modifiers() == Qt::NoModifier ||
+                       (event.modifiers() == Qt::KeypadModifier && event.key() == Qt::Key_Enter);
+    return plain && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
+}
+
+void PressFocusedButton(const QWidget& window)
+{
+    if (auto* button = qobject_cast<QPushButton*>(window.focusWidget()); button && button->isEnabled()) button->click();
 }
 
 void KeepTitleVisible(QWidget& window)

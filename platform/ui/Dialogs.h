@@ -4,6 +4,7 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QKeyEvent;
 class QWidget;
 
 // How a dialog of this console is written and tested
@@ -59,6 +60,18 @@ private:
 // The row of a dialog's two buttons: the default button with acceptText (accept()) and "Cancel"
 // (reject()).
 QDialogButtonBox* OkCancelButtons(QDialog& dialog, const QString& acceptText);
+
+// The row of a settings dialog's two buttons: "Apply" (accepting role, objectName applyId; the
+// caller connects its accepted signal to the dialog's apply) and "Exit" (objectName 2, reject()).
+// Neither is pressed by Enter unless it has the focus.
+QDialogButtonBox* ApplyExitButtons(QDialog& dialog, int applyId);
+
+// Whether the key is Return or Enter without a modifier: what a dialog with Enter rules of its
+// own handles in keyPressEvent.
+bool IsEnterKey(const QKeyEvent& event);
+// Presses the enabled push button that has the window's focus, if one has it: what Enter does in
+// the dialogs whose OK ends them only from their "Apply" button.
+void PressFocusedButton(const QWidget& window);
 
 // Makes the window at least wide enough for its title to show whole in the title bar.
 void KeepTitleVisible(QWidget& window);

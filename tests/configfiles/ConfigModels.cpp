@@ -7,8 +7,11 @@
 #include "core/ReceiverModel.h"
 #include "families/K500K40PlusModelTable.h"
 #include "families/SignedFamilyBase.h"
+#include "selfcontained/ReceiverK500V.h"
+#include "selfcontained/ReceiverK500VCA.h"
 #include "tests/families/FamilyReports.h"
 #include "tests/families/K700NReport.h"
+#include "tests/selfcontained/K500VRig.h"
 
 namespace configtest {
 
@@ -138,40 +141,6 @@ const std::vector<int> kSignedNetworkIds(SignedFamilyBase::kNetworkIds.begin(), 
 const std::vector<int> kK700NetworkIds = {RECEIVER_IP,  SUBNET_MASK, DEFAULT_GATEWAY_IP,
                                           COMMAND_PORT, IGMP_ENABLE, DHCP_ENABLE};
 
-// What the console relies on of a K500V: the network and satellite settings of the first
-// family, 12 programs with a destination each, 16 PID destinations and whole-stream forwarding.
-std::unique_ptr<TestModel> MakeK500V()
-{
-    Words words;
-    auto put = [&words](uint16_t word, std::initializer_list<int> ids) { Put(words, word, ids); };
-    put(0x1a13, {DEVICE_TYPE});
-    put(0x080b, {RECEIVER_MAC});
-    put(0x1013, {DSP_VERSION, DSP_REVISION, SIZE_VPROGRAM_LIST, SIZE_DESTINATION_LIST});
-    put(0x1083, {MPE, CODE_DOWNLOAD, REBOOT});
-    put(0x480f, {RECEIVER_IP});
-    put(0x400f, {SUBNET_MASK, DEFAULT_GATEWAY_IP, UNICAST_STATUS_IP});
-    put(0x4017, {UNICAST_STATUS_PORT, BROADCAST_STATUS_PORT, STREAM_DESTINATION_IP, STREAM_DESTINATION_PORT});
-    put(0x4047, {LBAND_FREQUENCY, LO_FREQUENCY});
-    put(0x6047, {SYMBOL_RATE});
-    put(0x4217, {DVB_SIGNAL_TYPE_CONTROL});
-    put(0x4287,
-        {IGMP_ENABLE, CARRIER_OVER_LO, LNB_POWER, BAND, POLARITY, HI_VOLTAGE_SWITCH, LONG_LINE_COMPENSATION_SWITCH,
-         POLARITY_SWITCHING_VOLTAGE, BAND_SWITCHING_TONE_FREQUENCY, FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG});
-    put(0x4417, {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_PORT, PID_DESTINATION_PORT});
-    put(0x440f, {PROGRAM_NAME, VPROGRAM_DESTINATION_IP, PID_DESTINATION_IP});
-    put(0x000d, {PASSWORD});
-    std::vector<ModelColumn> columns = {{VPROGRAM_NUMBER, 12, "0"},
-                                        {PROGRAM_NAME, 12, "0"},
-                                        {VPROGRAM_DESTINATION_IP, 12, "0.0.0.0"},
-                                        {VPROGRAM_DESTINATION_PORT, 12, "0"},
-                                        {PID_DESTINATION_IP, 16, "0.0.0.0"},
-                                        {PID_DESTINATION_PORT, 16, "0"}};
-    auto receiver = std::make_unique<TestModel>(R_K500V, words, columns, kSignedNetworkIds);
-    receiver->SetCurrentParam(SIZE_VPROGRAM_LIST, "12");
-    receiver->SetCurrentParam(SIZE_DESTINATION_LIST, "16");
-    return receiver;
-}
-
 // What the console relies on of a K700VS2CA: the K700 network settings (command port, DHCP),
 // DVB-S2 tuning, 16 video programs of 8 PIDs each, whole-stream forwarding, the long IP remap
 // rules and fixed keys.
@@ -282,8 +251,6 @@ SampleWriter StagingWriter(ReceiverDevice& receiver)
 std::unique_ptr<TestModel> MakeTestModel(int model)
 {
     switch (model) {
-        case R_K500V:
-            return MakeK500V();
         case R_K700VS2CA:
             return MakeK700VS2CA();
         default:
@@ -301,19 +268,41 @@ std::unique_ptr<TestModel> MakeSample(int model, Forwarding forwarding)
     return receiver;
 }
 
+namespace {
+
+// The type code of a K500V or K500VCA; 0 for any other model.
+uint8_t TwinTypeCode(int model)
+{
+    return model == R_K500V ? ReceiverK500V::kTraits.typeCode
+           : model == R_K500VCA ? ReceiverK500VCA::kTraits.typeCode
+                                : 0;
+}
+
+}  // namespace
+
 bool IsRealModel(int model)
 {
-    return FindSignedModel(model) != nullptr || model == R_K700N;
+    return FindSignedModel(model) != nullptr || model == R_K700N || TwinTypeCode(model) != 0;
 }
 
 std::unique_ptr<ReceiverDevice> MakeLoader(int model)
 {
+    if (!IsRealModel(model)) return MakeTestModel(model);
     const SignedModelInfo* info = FindSignedModel(model);
-    if (!info && model != R_K700N) return MakeTestModel(model);
     // The K40J plus shares its type code with the K40 plus; its firmware byte tells them apart.
     const uint8_t firmware = model == R_K40JPLUS ? 0x5a : 0x48;
-    const std::vector<uint8_t> report = info ? familytest::FamilyReport(*info, firmware) : familytest::K700NReport();
+    const std::vector<uint8_t> report = info                 ? familytest::FamilyReport(*info, firmware)
+                                        : model == R_K700N   ? familytest::K700NReport()
+                                                             : k500vtest::Report(TwinTypeCode(model));
     return ReceiverFactory().CreateFromReply(report, kSampleAddress, 0, true);
+}
+
+std::unique_ptr<familytest::EmulatedHost> HostOf(int model, const std::string& password)
+{
+    if (const uint8_t code = TwinTypeCode(model))
+        return std::make_unique<familytest::EmulatedHost>(code, std::make_unique<emulator::K500VPersonality>(),
+                                                          password);
+    return familytest::HostOfModel(model, password);
 }
 
 std::unique_ptr<ReceiverDevice> MakeLoaderSample(int model)
@@ -334,7 +323,7 @@ Original::Original(int model, Forwarding forwarding, const Adjust& adjust)
         ready_ = testModel_ != nullptr;
         return;
     }
-    host_ = familytest::HostOfModel(model, kSamplePassword);
+    host_ = HostOf(model, kSamplePassword);
     if (!host_->started) return;
     bool applied = false;
     {
@@ -392,7 +381,8 @@ std::vector<int> KnownModels()
 {
     return {R_K40CA,          R_K40JPLUS, R_K40FK,     R_K40PLUS, R_K40CAPRO,  R_K40FKPRO,    R_K40PLUSPRO,
             R_K40IPREMAP,     R_K500,     R_K500PRO,   R_K500CA,  R_K500CAPRO, R_K500CAPROCS, R_K500CAPROCS2,
-            R_K500CAPRORSACS, R_K500FK,   R_K500FKPRO, R_K500V,   R_K500J,     R_K700N,       R_K700VS2CA};
+            R_K500CAPRORSACS, R_K500FK,   R_K500FKPRO, R_K500V,   R_K500VCA,   R_K500J,       R_K700N,
+            R_K700VS2CA};
 }
 
 }  // namespace configtest

@@ -61,11 +61,16 @@ private:
 };
 
 // The models whose classes the library does not have yet, built from what the other parts of the
-// console rely on of them: a K500V (26) and a K700VS2CA (44). nullptr for any other model.
+// console rely on of them: a K700VS2CA (44). nullptr for any other model.
 std::unique_ptr<TestModel> MakeTestModel(int model);
 
-// Whether the model's own class is in the library (the K500 and K40-plus models, the K700N).
+// Whether the model's own class is in the library (the K500 and K40-plus models, the K700N, the
+// K500V and K500VCA).
 bool IsRealModel(int model);
+
+// An emulated receiver of a model whose class is in the library, knowing the password; nullptr
+// for any other model.
+std::unique_ptr<familytest::EmulatedHost> HostOf(int model, const std::string& password);
 
 // A receiver of the model to load files into: the model's own class where the library has it
 // (made by the factory from a status report, as discovery makes it), else the test model.

@@ -8,6 +8,7 @@
 #include "core/ConfigFile.h"
 #include "core/ReceiverModel.h"
 #include "tests/configfiles/ConfigModels.h"
+#include "tests/emulator/K500VPersonality.h"
 #include "tests/emulator/K700NPersonality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
 
@@ -198,8 +199,8 @@ std::vector<RoundTrip> RoundTrips()
     return trips;
 }
 
-// Saved from a receiver object that read its emulated receiver (a test model for the K500V and
-// the K700VS2CA), loaded into a fresh object of the same model.
+// Saved from a receiver object that read its emulated receiver (a test model for the K700VS2CA),
+// loaded into a fresh object of the same model.
 TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
 {
     TempFolder folder;
@@ -307,7 +308,8 @@ TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
     for (int model : KnownModels()) {
         if (!IsRealModel(model)) continue;
         SCOPED_TRACE(ReceiverModelEnumerator(model));
-        std::unique_ptr<familytest::EmulatedHost> host = familytest::HostOfModel(model, kSamplePassword);
+        std::unique_ptr<familytest::EmulatedHost> host = HostOf(model, kSamplePassword);
+        ASSERT_NE(host, nullptr);
         if (auto* k700n = dynamic_cast<familytest::K700NHost*>(host.get())) {
             host->device->WithPersonality<emulator::K700NPersonality>([](emulator::K700NPersonality& p) {
                 HoldExtremes(p.Tables());
@@ -321,11 +323,16 @@ TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
                 state.pids.fill(0x1FFE);
             });
             ASSERT_NE(k700n, nullptr);
+        } else if (model == R_K500V || model == R_K500VCA) {
+            host->device->WithPersonality<emulator::K500VPersonality>([](emulator::K500VPersonality& p) {
+                HoldExtremeSettings(p.State());
+                p.Own().programs.fill({0xFFFF, 0xFFFFFFFF, 0xFFFF});
+            });
         } else {
-            auto& family = dynamic_cast<familytest::RemoteHost&>(*host);
-            family.WithTables([](emulator::SignedFamilyTables& tables) { HoldExtremes(tables); });
-            host->device->WithPersonality<emulator::SignedFamilyPersonality>(
-                [](emulator::SignedFamilyPersonality& p) { HoldExtremeSettings(p.State()); });
+            host->device->WithPersonality<emulator::SignedFamilyPersonality>([](emulator::SignedFamilyPersonality& p) {
+                HoldExtremes(p.Tables());
+                HoldExtremeSettings(p.State());
+            });
         }
         familytest::Console console(*host, kSamplePassword);
         ASSERT_TRUE(console.loggedIn);
@@ -343,7 +350,7 @@ TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
 // --- The file reaches the receiver -------------------------------------------------------------
 
 // What a file carries of a receiver's configuration, but for its network settings: the carried
-// settings the model has, and its PID, mini PAT, CA program and IP remap rows.
+// settings the model has, and its PID, program, mini PAT, CA program and IP remap rows.
 std::vector<std::string> Carried(ReceiverDevice& receiver)
 {
     std::vector<std::string> carried;
@@ -354,7 +361,10 @@ std::vector<std::string> Carried(ReceiverDevice& receiver)
                    MCAST_SOURCE_REMAP, CIPHER_SABER_ITERATIONS, CIPHER_SABER_VERSION})
         if (receiver.HasParam(id)) carried.push_back(std::string(ReceiverParamName(id)) + "=" + Scalar(receiver, id, false));
     for (const std::vector<std::string>& rows :
-         {PidTable(receiver, false), Table(receiver, SIZE_MINI_PAT_LIST, PROGRAM_NUMBER, {PROGRAM_NUMBER, PMT_PID}, false),
+         {PidTable(receiver, false),
+          Table(receiver, SIZE_VPROGRAM_LIST, VPROGRAM_NUMBER,
+                {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_IP, VPROGRAM_DESTINATION_PORT}, false),
+          Table(receiver, SIZE_MINI_PAT_LIST, PROGRAM_NUMBER, {PROGRAM_NUMBER, PMT_PID}, false),
           Table(receiver, SIZE_CA_PROGRAM_LIST, CA_PROGRAM_NUMBER, {CA_PROGRAM_NUMBER}, false),
           Table(receiver, SIZE_IP_REMAP_LIST, ORIGINAL_IP,
                 {ORIGINAL_IP, NEW_IP, IP_REMAP_MASK, IP_REMAP_TTL, IP_REMAP_ACTION}, false)})
@@ -369,7 +379,8 @@ TEST(ConfigRoundTrip, LoadedFileReachesTheReceiver)
 {
     TempFolder folder;
     const std::string path = folder.File("c.xml");
-    for (int model : {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K500CAPROCS2), int(R_K700N)}) {
+    for (int model : {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K500CAPROCS2), int(R_K700N), int(R_K500V),
+                      int(R_K500VCA)}) {
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         std::vector<std::string> saved;
         {
@@ -378,7 +389,7 @@ TEST(ConfigRoundTrip, LoadedFileReachesTheReceiver)
             ASSERT_EQ(original.Receiver().SaveConfigXml(path), CONFIG_SAVED);
             saved = Carried(original.Receiver());
         }
-        std::unique_ptr<familytest::EmulatedHost> second = familytest::HostOfModel(model, kSamplePassword);
+        std::unique_ptr<familytest::EmulatedHost> second = HostOf(model, kSamplePassword);
         {
             familytest::Console console(*second, kSamplePassword);
             ASSERT_TRUE(console.loggedIn);

@@ -14,7 +14,7 @@ using namespace configtest;
 
 // One file per content mode, each from a model whose support shapes the document: saved from the
 // model's own class as it read the emulated receiver, where the library has a class with that
-// mode; the modes of the K500V and K700 families come from their test models.
+// mode; the video-program mode of the K700 family comes from its test model.
 struct GoldenCase {
     const char* file;
     int model;
@@ -40,8 +40,7 @@ const GoldenCase kGoldenCases[] = {
          w.setting(DVB_SIGNAL_TYPE_CONTROL, "0");
          w.setting(CARRIER_OVER_LO, "1");
      }},
-    // Test model: programs with and without a destination; every destination with a port in the
-    // "NULL" PID.
+    // Programs with and without a destination; no destination table, so an empty "NULL" PID.
     {"byprogram_k500v.xml", R_K500V, Forwarding::Filtered, {}},
     // Test model: every video program type, PID columns with a gap, a type without a name.
     {"byvprogram_k700vs2ca.xml", R_K700VS2CA, Forwarding::Filtered, {}},

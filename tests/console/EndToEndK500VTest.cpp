@@ -1,6 +1,7 @@
 // The console against an emulated K500V and K500VCA, each in a private network namespace of its
 // own that has only the loopback interface (as EndToEndTest.cpp does for a K500): the real search,
-// probe, receiver class and sockets, with only the operator's clicks and typing scripted.
+// probe, receiver class and sockets, with only the operator's clicks and typing scripted. On the
+// K500VCA the operator also loads a configuration file without its network settings and reboots.
 #ifdef RECEIVER_EMULATOR_PROGRAM
 
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include "console/CommandIds.h"
 #include "console/LumaqMgmt.h"
+#include "core/ReceiverDiscovery.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "console/PasswordEntryDlg.h"
@@ -39,9 +42,13 @@ const Twin kK500VCA = {"K500VCA", "0x82", "127.0.0.7", "02-51-73-00-00-07"};
 
 bool InNamespace() { return std::getenv(kChildVariable) != nullptr; }
 
+// What the operator does after watching, before leaving.
+using MoreWork = std::function<void(CLumaqMgmtDlg& main, ScriptedPrompter& prompter)>;
+
 // The operator's part, inside the namespace: pick the receiver from the managed list, log in,
-// watch three reports show its signal and its packets sent grow, and leave through "E&xit".
-void SelectLogInAndWatch(const Twin& twin)
+// watch three reports show its signal and its packets sent grow, do what more there is to do, and
+// leave through "E&xit".
+void SelectLogInAndWatch(const Twin& twin, const MoreWork& more = {})
 {
     ScriptedPrompter prompter;
     ScriptedDialogs dialogs;
@@ -83,6 +90,7 @@ void SelectLogInAndWatch(const Twin& twin)
         signal = TextOf(&main, ctl::SignalText);
         title = main.WindowTitle();
         line = main.SelectedDeviceLine();
+        if (more) more(main, prompter);
         CommandAction(&main, cmd::Exit)->trigger();
     });
     watcher.start(20);
@@ -101,21 +109,91 @@ void SelectLogInAndWatch(const Twin& twin)
     EXPECT_EQ(line, std::string(twin.name) + " -> IP: " + twin.address + "  MAC: " + twin.mac);
 }
 
+// A configuration file for another address, loaded without its network settings: its content and
+// satellite settings reach the receiver, which stays where it was with its own network settings.
+constexpr const char* kK500VCAFile = R"(<K500VCA_CONFIG>
+    <NETWORK ReceiverIP="127.0.0.99" SubnetMask="255.0.0.0" DefaultGateway="127.0.0.1"
+             StatusDestinationIP="127.0.0.1" StatusDestinationPort="6600" IGMPFilter="ON" />
+    <SATELLITE>
+        <SIGNAL RF="1550" SymbolRate="27500" SearchType="DVBS2" />
+        <LNB>
+            <LNBSpec LOFrequency="10750" PolaritySwitchingVoltages="12 &amp; 20" HiLowBandTone="44" />
+            <LNBControl Power="ON" Polarization="Horizontal/Left" Band="High" LongLineCompensation="ON" />
+        </LNB>
+        <CARRIER_TO_LO>Carrier Freq. &lt; L.O. Freq.</CARRIER_TO_LO>
+    </SATELLITE>
+    <CONTENT>
+        <TRANSPORT_STREAM PIDS="By Program">
+            <PID Number="NULL" Processing="RAW" />
+            <PROGRAM Number="101" IPAddress="239.6.6.6" Port="6000" />
+            <PROGRAM Number="102" />
+        </TRANSPORT_STREAM>
+    </CONTENT>
+</K500VCA_CONFIG>
+)";
+
+// On the K500VCA the operator loads the file without its network settings, then reboots the
+// receiver; a console of the library's own then reads back what the receiver holds.
+void LoadWithoutNetworkAndReboot()
+{
+    const std::string file = std::string(std::getenv("XDG_DATA_HOME")) + "/k500vca.xml";
+    std::ofstream(file) << kK500VCAFile;
+    ScriptedFilePicker picker;
+    std::string lineAfterLoad;
+    SelectLogInAndWatch(kK500VCA, [&](CLumaqMgmtDlg& main, ScriptedPrompter& prompter) {
+        picker.Answer(file);
+        prompter.Expect("Success", "New configuration successfully applied");
+        CommandAction(&main, cmd::LoadConfiguration)->trigger();
+        lineAfterLoad = main.SelectedDeviceLine();
+        prompter.Expect("Device Reset", "Receiver reboot successful");
+        CommandAction(&main, cmd::Reboot)->trigger();
+    });
+    EXPECT_EQ(lineAfterLoad, std::string("K500VCA -> IP: ") + kK500VCA.address + "  MAC: " + kK500VCA.mac);
+
+    DiscoveryOptions options;
+    options.localAddress = net::ParseIPv4("127.0.0.20").value();
+    ReceiverDiscovery discovery(options);
+    std::unique_ptr<ReceiverDevice> receiver = discovery.ProbeAddress(kK500VCA.address, 500, 2, 1);
+    ASSERT_NE(receiver, nullptr);
+    receiver->SetStatusBindAddress(options.localAddress);
+    int error = 0;
+    ASSERT_TRUE(receiver->OpenDevice(2000, error));
+    ASSERT_TRUE(receiver->Login(kPassword));
+    ASSERT_TRUE(receiver->ReadConfiguration());
+    auto cell = [&](int id, int row) { return receiver->GetTableValue(id, row, false)->Text(); };
+    EXPECT_EQ(cell(VPROGRAM_NUMBER, 0), "101");
+    EXPECT_EQ(cell(VPROGRAM_DESTINATION_IP, 0), "239.6.6.6");
+    EXPECT_EQ(cell(VPROGRAM_DESTINATION_PORT, 0), "6000");
+    EXPECT_EQ(cell(VPROGRAM_NUMBER, 1), "102");
+    EXPECT_EQ(cell(PROGRAM_NAME, 1), "Sat - Films (CA)");  // from the emulated receiver's guide
+    auto current = [&](int id) { return receiver->GetParam(id, false)->Text(); };
+    EXPECT_EQ(current(LO_FREQUENCY), "10750");
+    EXPECT_EQ(current(LBAND_FREQUENCY), "1550");
+    EXPECT_EQ(current(SUBNET_MASK), "255.255.255.0");
+    EXPECT_EQ(current(IGMP_ENABLE), "0");
+    receiver->CloseDevice();
+    receiver->ForgetLogin();
+}
+
 class TwinTest : public ::testing::Test {
 public:
-    explicit TwinTest(const Twin& twin) : twin_(twin) {}
-    void TestBody() override { SelectLogInAndWatch(twin_); }
+    explicit TwinTest(std::function<void()> body) : body_(std::move(body)) {}
+    void TestBody() override { body_(); }
 
 private:
-    const Twin& twin_;
+    std::function<void()> body_;
 };
 
 // The operator's tests exist only in the runs inside the namespace.
 bool RegisterTwins()
 {
-    for (const Twin* twin : {&kK500V, &kK500VCA})
+    const std::pair<const Twin*, std::function<void()>> tests[] = {
+        {&kK500V, [] { SelectLogInAndWatch(kK500V); }},
+        {&kK500VCA, LoadWithoutNetworkAndReboot},
+    };
+    for (const auto& [twin, body] : tests)
         ::testing::RegisterTest("EndToEndK500VInNamespace", twin->name, nullptr, nullptr, __FILE__, __LINE__,
-                                [twin]() -> ::testing::Test* { return new TwinTest(*twin); });
+                                [body]() -> ::testing::Test* { return new TwinTest(body); });
     return true;
 }
 [[maybe_unused]] const bool kRegistered = InNamespace() && RegisterTwins();

@@ -16,6 +16,7 @@
 #include "console/ConfigFileMessages.h"
 #include "console/LumaqMgmt.h"
 #include "console/Password_Change_Dialog.h"
+#include "content/ProgramConfigPages.h"
 #include "core/ConfigFile.h"
 #include "core/ProtocolSettings.h"
 #include "core/ReceiverModel.h"
@@ -42,7 +43,7 @@ protected:
 
     ScriptedReceiver& Select(std::vector<int> extraIds = {}, std::vector<int> settingsIds = {})
     {
-        auto made = MakeReceiver(R_K500, kIp, kMac, log, std::move(extraIds), std::move(settingsIds));
+        auto made = MakeReceiver(model, kIp, kMac, log, std::move(extraIds), std::move(settingsIds));
         receiver = made.get();
         finder->found.push_back(std::move(made));
         ConsoleServices services = Services();
@@ -63,6 +64,7 @@ protected:
     std::string Pending(int id) { return receiver->GetParam(id, true)->Text(); }
     std::string Current(int id) { return receiver->GetParam(id, false)->Text(); }
 
+    int model = R_K500;
     StatusPollTiming pollTiming;
     std::function<void(QWidget*, ReceiverDevice&)> firmwareDownload;
     std::unique_ptr<CLumaqMgmtDlg> window;
@@ -73,13 +75,24 @@ protected:
 
 enum class Guard { None, Responding, SelectedResponding };
 // What a command does once its guard lets it through.
-enum class Action { Nothing, SaveDialog, OpenConfigDialog, OpenKeyDialog, PasswordDialog, RebootRefused, AboutBox, Help };
+enum class Action {
+    Nothing,
+    SaveDialog,
+    OpenConfigDialog,
+    OpenKeyDialog,
+    PasswordDialog,
+    SettingsDialog,
+    RebootRefused,
+    AboutBox,
+    Help
+};
 enum class State { NoReceiver, NotResponding, Ready };
 
 struct GuardCase {
     int id;
     Guard guard;
     Action action;
+    const char* dialogTitle = nullptr;  // the settings dialog the command opens
 };
 
 const GuardCase kGuardCases[] = {
@@ -89,18 +102,18 @@ const GuardCase kGuardCases[] = {
     {cmd::ChangePassword, Guard::Responding, Action::PasswordDialog},
     {cmd::ChangeFirmware, Guard::Responding, Action::Nothing},
     {cmd::LoadOutputEncryptionKey, Guard::Responding, Action::OpenKeyDialog},
-    {cmd::NetworkConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::NetworkButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::TrayNetwork, Guard::SelectedResponding, Action::Nothing},
-    {cmd::SatelliteConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::SatelliteButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::TraySatellite, Guard::SelectedResponding, Action::Nothing},
-    {cmd::CamConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::CamButton, Guard::SelectedResponding, Action::Nothing},
+    {cmd::NetworkConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Network"},
+    {cmd::NetworkButton, Guard::SelectedResponding, Action::SettingsDialog, "Network"},
+    {cmd::TrayNetwork, Guard::SelectedResponding, Action::SettingsDialog, "Network"},
+    {cmd::SatelliteConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Satellite"},
+    {cmd::SatelliteButton, Guard::SelectedResponding, Action::SettingsDialog, "Satellite"},
+    {cmd::TraySatellite, Guard::SelectedResponding, Action::SettingsDialog, "Satellite"},
+    {cmd::CamConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Conditional Access Module"},
+    {cmd::CamButton, Guard::SelectedResponding, Action::SettingsDialog, "Conditional Access Module"},
     {cmd::IpDataConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::IpDataContentButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::IpRemapping, Guard::SelectedResponding, Action::Nothing},
-    {cmd::IpRemapButton, Guard::SelectedResponding, Action::Nothing},
+    {cmd::IpRemapping, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
+    {cmd::IpRemapButton, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
     {cmd::ContentConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::AvContentButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::TrayContent, Guard::SelectedResponding, Action::Nothing},
@@ -108,7 +121,7 @@ const GuardCase kGuardCases[] = {
     {cmd::PatButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::VideoWizard, Guard::SelectedResponding, Action::Nothing},
     {cmd::VideoWizardAlternate, Guard::SelectedResponding, Action::Nothing},
-    {cmd::Traps, Guard::SelectedResponding, Action::Nothing},
+    {cmd::Traps, Guard::SelectedResponding, Action::SettingsDialog, "Traps"},
     {cmd::Reboot, Guard::SelectedResponding, Action::RebootRefused},
     {cmd::RebootButton, Guard::SelectedResponding, Action::RebootRefused},
     {cmd::TrayReboot, Guard::SelectedResponding, Action::RebootRefused},
@@ -144,6 +157,12 @@ void RunGuardCase(CLumaqMgmtDlg& window, const GuardCase& c, State state, const 
         case Action::PasswordDialog:
             dialogs.Then([](QDialog& dialog) {
                 EXPECT_EQ(dialog.windowTitle().toStdString(), "Password Change");
+                PressCancel(dialog);
+            });
+            break;
+        case Action::SettingsDialog:
+            dialogs.Then([title = std::string(c.dialogTitle)](QDialog& dialog) {
+                EXPECT_EQ(dialog.windowTitle().toStdString(), title);
                 PressCancel(dialog);
             });
             break;
@@ -636,6 +655,39 @@ TEST_F(MainWindow, MinimisingHidesOnlyWhereATrayExists)
         EXPECT_EQ(window->isHidden(), trayAvailable);
         window->OnClose();
     }
+}
+
+// --- content ---------------------------------------------------------------------------------
+
+// The content command opens the content sheet for the models from 30 on that keep a video
+// program table; the editors of the others are still to come.
+TEST_F(MainWindow, ContentOpensTheSheetFromModel30On)
+{
+    const std::pair<int, std::vector<int>> opensNothing[] = {
+        {R_K500, {}}, {R_K500V, {SIZE_VPROGRAM_LIST}}, {R_K700, {}}};
+    for (const auto& [kind, params] : opensNothing) {
+        model = kind;
+        Select(params);
+        Ready();
+        ASSERT_NE(window->contentSheet, nullptr);
+        for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
+        window->OnClose();
+        window.reset();
+    }
+
+    model = R_K700;
+    Select({SIZE_VPROGRAM_LIST});
+    Ready();
+    ScriptedDialogs dialogs;
+    for (int run = 0; run < 3; ++run)
+        dialogs.Then([this](QDialog& dialog) {
+            EXPECT_EQ(&dialog, window->contentSheet.get());
+            EXPECT_EQ(dialog.windowTitle().toStdString(), "Content Configuration");
+            EXPECT_EQ(window->contentSheet->GetDevice(), receiver);
+            PressCancel(dialog);
+        });
+    for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
+    EXPECT_EQ(dialogs.Runs(), 3);
 }
 
 // --- live status -----------------------------------------------------------------------------

@@ -63,7 +63,10 @@ bool EmulatedReceiver::Bind(uint32_t address, std::vector<net::UdpSocket>& socke
     sockets.clear();
     sockets.resize(ports_.size());
     for (size_t i = 0; i < ports_.size(); ++i) {
-        if (!sockets[i].Open() || !sockets[i].Bind(address, ports_[i])) {
+        // A real receiver has its ports to itself. Here a console on the same machine binds the
+        // wildcard address on some of them (the firmware download's 6482), which address reuse
+        // on both sides allows; datagrams to the receiver's own address still come here.
+        if (!sockets[i].Open() || !sockets[i].SetReuseAddress(true) || !sockets[i].Bind(address, ports_[i])) {
             if (error) *error = "cannot bind " + text + ":" + std::to_string(ports_[i]);
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <tuple>
 
 #include "platform/net/UdpSocket.h"
 #include "tests/emulator/BootloaderPersonality.h"
@@ -28,14 +29,18 @@ std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& optio
 }
 
 // With the option loader=1 the receiver enters its loader when it reboots (or takes a
-// NetworkDownloadStart), and a firmware download can be tried against it.
+// NetworkDownloadStart), and a firmware download can be tried against it; announce-ms is how
+// often the loader announces itself.
 std::unique_ptr<Personality> WithLoaderOption(std::unique_ptr<Personality> application,
                                               const PersonalityOptions& options, std::string& error)
 {
     const auto loader = NumberOption(options, "loader", 0, 0, 1, error);
-    if (!loader || !application) return nullptr;
+    const auto announceMs = NumberOption(options, "announce-ms", 1000, 10, 60000, error);
+    if (!loader || !announceMs || !application) return nullptr;
     if (*loader == 0) return application;
-    return std::make_unique<BootloaderPersonality>(std::move(application));
+    BootloaderOptions chosen;
+    chosen.announceEvery = std::chrono::milliseconds(*announceMs);
+    return std::make_unique<BootloaderPersonality>(std::move(application), chosen);
 }
 
 // The settings of a K500-generation receiver from its options.
@@ -82,6 +87,20 @@ std::unique_ptr<Personality> MakeK500V(const PersonalityOptions& options, std::s
     K500VState own;
     own.marker = *marker != 0;
     own.camState = static_cast<uint8_t>(*cam);
+    // A stream of three services, for its program list and guide.
+    for (const auto& [id, name, scrambled] : {std::tuple{101, "News", false}, std::tuple{102, "Films", true},
+                                             std::tuple{103, "Radio", false}}) {
+        K500VState::Service service;
+        service.id = static_cast<uint16_t>(id);
+        service.provider = "Sat";
+        service.name = name;
+        service.scrambled = scrambled;
+        service.pmtPid = static_cast<uint16_t>(id + 900);
+        service.videoPid = static_cast<uint16_t>(id + 1000);
+        service.pcrPid = service.videoPid;
+        service.audio = {{static_cast<uint16_t>(id + 1100), "eng", 1}};
+        own.services.push_back(service);
+    }
     if (const auto to = options.find("status-to"); to != options.end()) {
         const std::optional<uint32_t> address = net::ParseIPv4(to->second);
         if (!address || !net::IsLoopback(*address)) {
@@ -90,7 +109,9 @@ std::unique_ptr<Personality> MakeK500V(const PersonalityOptions& options, std::s
         }
         own.statusTo = *address;
     }
-    return std::make_unique<K500VPersonality>(*state, own);
+    SignedFamilyState settings = *state;
+    settings.moveOnNetworkChange = true;
+    return std::make_unique<K500VPersonality>(settings, own);
 }
 
 std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::string& error)
@@ -167,18 +188,21 @@ constexpr std::array kPersonalities = {
                      &MakeTestPersonality},
     PersonalityEntry{"k500", "K500 family, 424-byte reports (type codes 0x70-0x7a), packet counters growing with "
                              "each report; options firmware (0x48), status-port (6516), lock (1), level in dBm (-50), "
-                             "loader (0; 1: a reboot enters the firmware loader)",
+                             "loader (0; 1: a reboot enters the firmware loader), announce-ms (1000)",
                      &MakeK500},
     PersonalityEntry{"k40plus", "K40-plus family, 426-byte reports (type codes 0x66-0x6c); options firmware "
-                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1), loader (0)",
+                                "(0x48, 0x5X for the K40J plus), status-port (6516), lock (1), loader (0), "
+                                "announce-ms (1000)",
                      &MakeK40Plus},
     PersonalityEntry{"k500v", "K500V and K500VCA, 136-byte reports (type codes 0x80, 0x82), packet counters growing "
                               "with each report; options firmware (0x48), status-port (6516), lock (1), level in dBm "
                               "(-50), marker (1: the 0x5555 layout), cam state (7), status-to (a loopback address to "
-                              "send the report to unasked, every second, on the status port; none)",
+                              "send the report to unasked, every second, on the status port; none); its stream "
+                              "holds the services 101-103 for its program list and guide",
                      &MakeK500V},
     PersonalityEntry{"k700n", "K700N, 130-byte reports (type code 0x90); options firmware (0x2a: 2.10), "
-                              "status-port (6516), loader (0; 1: a download start enters the firmware loader)",
+                              "status-port (6516), loader (0; 1: a download start enters the firmware loader), "
+                              "announce-ms (1000)",
                      &MakeK700N},
     PersonalityEntry{"k700", "K700 family (type codes 0x001-0xa00, see --type-code), found by discovery and "
                              "asked on its command port, 94-byte reports; options command-port (5000), "

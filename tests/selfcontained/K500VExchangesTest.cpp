@@ -34,15 +34,8 @@ CommandAuthContext Credentials(const char* password)
     return context;
 }
 
-int ReceivedOnAnyPort(const Host& host)
-{
-    int count = 0;
-    for (uint16_t port : host.device->Ports()) count += host.Received(port);
-    return count;
-}
-
 // Each twin is found, logs in under its own context (the other twin's stays as it was) and polls
-// its live status; the operations not built yet send nothing.
+// its live status.
 TEST(K500VExchanges, EachTwinIsFoundLoggedInToAndPolled)
 {
     struct Twin {
@@ -76,13 +69,6 @@ TEST(K500VExchanges, EachTwinIsFoundLoggedInToAndPolled)
         EXPECT_EQ(console.Current(LBAND_FREQUENCY), "1234");
         EXPECT_EQ(console.Current(BROADCAST_STATUS_PORT), "6516");
         EXPECT_FALSE(console.Current(STATUS_TIMESTAMP).empty());
-
-        const int before = ReceivedOnAnyPort(host);
-        EXPECT_FALSE(console.receiver->ApplyConfig(0));
-        EXPECT_FALSE(console.receiver->Reboot());
-        EXPECT_FALSE(console.receiver->ChangePassword("new", {}));
-        EXPECT_FALSE(console.receiver->ReadConfiguration());
-        EXPECT_EQ(ReceivedOnAnyPort(host), before);
 
         console.receiver->ForgetLogin();
         EXPECT_TRUE(SameCredentials(t.own.Get(), CommandAuthContext()));

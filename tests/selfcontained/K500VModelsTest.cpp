@@ -133,7 +133,7 @@ TEST(K500VModels, IdentityOnlyFromTheModelsOwnStatusReport)
     }
 }
 
-TEST(K500VModels, PortsAndOperationsNotBuiltYet)
+TEST(K500VModels, PortsAndTheCamOperations)
 {
     ReceiverK500VCA receiver(Report(kK500VCACode));
     EXPECT_EQ(receiver.GetCommandPortCount(), 19);

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverDiscovery.h"
 #include "platform/net/UdpSocket.h"
+#include "selfcontained/K500VTwin.h"
 #include "tests/emulator/EmulatedReceiver.h"
 #include "tests/emulator/K500VPersonality.h"
 #include "tests/families/ReportPokes.h"
@@ -32,7 +34,8 @@ inline std::vector<uint8_t> Report(uint8_t typeCode, std::vector<familytest::Pok
 
 // An emulated K500V or K500VCA (by its type code) on an address of its own, with kMac.
 struct Host {
-    explicit Host(uint8_t typeCode, emulator::K500VState own = {}, const std::string& password = "secret")
+    explicit Host(uint8_t typeCode, emulator::K500VState own = {}, const std::string& password = "secret",
+                  emulator::SignedFamilyState settings = {})
     {
         emulator::ReceiverConfig config;
         config.address = testsupport::NextLoopbackAddress();
@@ -40,11 +43,34 @@ struct Host {
         config.password = password;
         config.typeCode = typeCode;
         device = std::make_unique<emulator::EmulatedReceiver>(
-            config, std::make_unique<emulator::K500VPersonality>(emulator::SignedFamilyState{}, own));
+            config, std::make_unique<emulator::K500VPersonality>(settings, own));
         started = device->Start();
     }
     std::string AddressText() const { return net::FormatIPv4(device->Address()); }
     int Received(uint16_t port) const { return device->ReceivedCount(port); }
+    int ReceivedOnAnyPort() const
+    {
+        int count = 0;
+        for (uint16_t port : device->Ports()) count += Received(port);
+        return count;
+    }
+
+    // Runs f on the personality under the receiver's lock.
+    template <class F>
+    auto With(F&& f)
+    {
+        return device->WithPersonality<emulator::K500VPersonality>(std::forward<F>(f));
+    }
+    emulator::K500VState Own()
+    {
+        return With([](emulator::K500VPersonality& p) { return p.Own(); });
+    }
+    emulator::SignedFamilyState Settings()
+    {
+        return With([](emulator::K500VPersonality& p) { return p.State(); });
+    }
+    // The datagrams that came in on the port, oldest first.
+    std::vector<emulator::LoggedDatagram> Log(uint16_t port) const { return device->Received(port); }
 
     std::unique_ptr<emulator::EmulatedReceiver> device;
     bool started = false;
@@ -76,6 +102,8 @@ struct Console {
     Console& operator=(const Console&) = delete;
 
     std::string Current(int id) { return receiver->GetParam(id, false)->Text(); }
+    std::string Cell(int id, int row) { return receiver->GetTableValue(id, row, false)->Text(); }
+    K500VTwin& Twin() { return dynamic_cast<K500VTwin&>(*receiver); }
 
     uint32_t address = testsupport::NextLoopbackAddress();
     std::unique_ptr<ReceiverDevice> receiver;

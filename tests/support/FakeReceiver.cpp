@@ -17,10 +17,50 @@ void FakeReceiver::InitParamAttributes()
 
 void FakeReceiver::CreateTableValues()
 {
+    const auto cells = [](int count) { return std::vector<ParamValue>(static_cast<size_t>(count)); };
     for (const auto& [id, word] : words_)
-        if (word & PARAM_TABLE)
-            columns_[id] = Column{std::vector<ParamValue>(static_cast<size_t>(rows_)),
-                                  std::vector<ParamValue>(static_cast<size_t>(rows_))};
+        if (word & PARAM_TABLE) {
+            columns_[id] = Column{cells(rows_), cells(rows_)};
+            subColumns_[id] = Column{cells(rows_ * kSubColumns), cells(rows_ * kSubColumns)};
+        }
+}
+
+bool FakeReceiver::SetCurrentTableValue(int id, int row, const std::string& value)
+{
+    auto lock = LockValues();
+    auto column = columns_.find(id);
+    if (column == columns_.end() || row < 0 || row >= rows_) return false;
+    column->second.current[static_cast<size_t>(row)].Set(value);
+    return true;
+}
+
+const ParamValue* FakeReceiver::GetSubTableValue(int id, int row, int column, bool pending)
+{
+    auto lock = LockValues();
+    auto cells = subColumns_.find(id);
+    if (cells == subColumns_.end() || row < 0 || row >= rows_ || column < 0 || column >= kSubColumns) return EmptyValue();
+    const auto cell = static_cast<size_t>(row * kSubColumns + column);
+    if (pending && cells->second.pending[cell].IsValid()) return &cells->second.pending[cell];
+    return &cells->second.current[cell];
+}
+
+bool FakeReceiver::SetSubTableValue(int id, int row, int column, const std::string& value)
+{
+    auto lock = LockValues();
+    auto cells = subColumns_.find(id);
+    if (cells == subColumns_.end() || row < 0 || row >= rows_ || column < 0 || column >= kSubColumns) return false;
+    cells->second.pending[static_cast<size_t>(row * kSubColumns + column)].Set(value);
+    MarkDirty(id, true);
+    return true;
+}
+
+bool FakeReceiver::SetCurrentSubTableValue(int id, int row, int column, const std::string& value)
+{
+    auto lock = LockValues();
+    auto cells = subColumns_.find(id);
+    if (cells == subColumns_.end() || row < 0 || row >= rows_ || column < 0 || column >= kSubColumns) return false;
+    cells->second.current[static_cast<size_t>(row * kSubColumns + column)].Set(value);
+    return true;
 }
 
 bool FakeReceiver::SetTableValue(int id, int row, const std::string& value)
@@ -30,6 +70,16 @@ bool FakeReceiver::SetTableValue(int id, int row, const std::string& value)
     if (column == columns_.end() || row < 0 || row >= rows_) return false;
     column->second.pending[static_cast<size_t>(row)].Set(value);
     MarkDirty(id, true);
+    return true;
+}
+
+bool FakeReceiver::StoreRow(int id, int row, const std::string& value)
+{
+    auto lock = LockValues();
+    auto column = columns_.find(id);
+    if (column == columns_.end() || row < 0 || row >= rows_) return false;
+    column->second.current[static_cast<size_t>(row)].Set(value);
+    column->second.pending[static_cast<size_t>(row)].Set(value);
     return true;
 }
 
@@ -46,13 +96,14 @@ const ParamValue* FakeReceiver::GetTableValue(int id, int row, bool pending)
 void FakeReceiver::DiscardTableChanges()
 {
     auto lock = LockValues();
-    for (auto& [id, column] : columns_)
-        for (size_t row = 0; row < column.pending.size(); ++row) {
-            if (column.current[row].IsValid())
-                column.pending[row].Set(column.current[row].Text());
-            else
-                column.pending[row].SetValid(false);
-        }
+    for (auto* table : {&columns_, &subColumns_})
+        for (auto& [id, column] : *table)
+            for (size_t row = 0; row < column.pending.size(); ++row) {
+                if (column.current[row].IsValid())
+                    column.pending[row].Set(column.current[row].Text());
+                else
+                    column.pending[row].SetValid(false);
+            }
 }
 
 std::string FakeReceiver::StatusFieldText(int id, const uint8_t*, int row)

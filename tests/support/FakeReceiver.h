@@ -9,14 +9,20 @@
 namespace testsupport {
 
 // A receiver model for tests of the store: the attribute words are given, every table column
-// gets `rows` cells, and every protocol operation answers false without sending anything.
+// gets `rows` cells (and, as a two-level table, `rows` x kSubColumns cells), and every protocol
+// operation answers false without sending anything.
 class FakeReceiver : public ReceiverDevice {
 public:
+    static constexpr int kSubColumns = 32;
+
     explicit FakeReceiver(std::map<int, uint16_t> words, int rows = 32);
 
     bool CheckConnection(int) override { return false; }
     bool SetTableValue(int id, int row, const std::string& value) override;
     const ParamValue* GetTableValue(int id, int row, bool pending) override;
+    // The pending cell when asked and valid, else the current one.
+    const ParamValue* GetSubTableValue(int id, int row, int column, bool pending) override;
+    bool SetSubTableValue(int id, int row, int column, const std::string& value) override;
     bool ApplyConfig(int) override { return false; }
     void ResetToDefaults(bool) override {}
     bool Reboot() override { return false; }
@@ -41,6 +47,13 @@ public:
     int GetCommandPortCount() override { return 0; }
     uint16_t GetCommandPort(int, bool) override { return 0; }
 
+    // A table cell as a read from the receiver leaves it: current and pending take the text. False
+    // for an id without rows or a row outside them.
+    bool StoreRow(int id, int row, const std::string& value);
+    // What the receiver reported: a current table cell, or a cell of a two-level table.
+    bool SetCurrentTableValue(int id, int row, const std::string& value);
+    bool SetCurrentSubTableValue(int id, int row, int column, const std::string& value);
+
     // Texts that StatusFieldText hands out, by id (row 0) or by (id, row) for CA_PROGRAM_STATUS.
     std::map<int, std::string> statusTexts;
     std::map<int, std::string> caStatusRows;
@@ -56,6 +69,7 @@ private:
     std::map<int, uint16_t> words_;
     int rows_;
     std::map<int, Column> columns_;
+    std::map<int, Column> subColumns_;  // row * kSubColumns + column
 };
 
 }  // namespace testsupport

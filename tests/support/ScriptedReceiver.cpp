@@ -68,6 +68,12 @@ bool ScriptedReceiver::RefreshProgramInfo()
     return true;
 }
 
+bool ScriptedReceiver::RefreshProgramGuide()
+{
+    log_->events.push_back("guide");
+    return guideAnswer;
+}
+
 void ScriptedReceiver::ForgetLogin() { log_->events.push_back("forget"); }
 
 bool ScriptedReceiver::Reboot()

@@ -35,6 +35,8 @@ public:
     // Counts the polls (from the poll thread) and answers no report.
     bool PollStatus() override;
     bool RefreshProgramInfo() override;
+    // Logs "guide" and answers guideAnswer.
+    bool RefreshProgramGuide() override;
     void ForgetLogin() override;
     int GetCommandPortCount() override { return openFails ? 1 : 0; }
     uint16_t GetCommandPort(int, bool) override { return openFails ? 6482 : 0; }
@@ -45,6 +47,7 @@ public:
     bool applyAnswer = true;
     bool rebootAnswer = true;
     bool passwordAnswer = true;
+    bool guideAnswer = true;
 
     // What the last ApplyConfig found staged: the pending text of every dirty parameter.
     std::map<int, std::string> applied;

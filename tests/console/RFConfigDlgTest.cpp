@@ -1,0 +1,541 @@
+// The satellite and LNB dialogs: the frequency calculator, what each model shows, Apply's checks
+// and the settings it stages, the keys and fields, Exit, the LNB dialog's OK, and an apply to an
+// emulated K500.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <set>
+
+#include "console/RFConfigDlg.h"
+#include "core/ReceiverModel.h"
+#include "tests/console/ConsoleFixture.h"
+#include "tests/console/SettingsDialogDriver.h"
+#include "tests/families/FamilyRig.h"
+
+namespace testsupport {
+namespace {
+
+const char* const kApplied = "New configuration successfully applied";
+const char* const kExitQuestion = "You have made changes without committing them.  Exit anyway?";
+const char* const kLoRefused = "The L.O. value entered is out of range (1-13999) or invalid!";
+
+std::string LbandMessage(int mhz)
+{
+    return "The L-Band Frequency (" + std::to_string(mhz) +
+           " MHz) that you are trying to use is outside the operating range of the receiver \n Your Receive frequency "
+           "should by Higher than the Local oscilator by a minumum of 950 and a Maximum of 2150 \n";
+}
+
+// A receiver of the model tuned to 11.7 GHz through a 10600 MHz LO at 27.5 Msps, its LNB powered,
+// horizontal, high band, 13-18 V switching and the 22 kHz tone; DVB-S2 with CCM and no ISI filter.
+class Satellite : public ConsoleTest {
+protected:
+    ScriptedReceiver& Make(int model)
+    {
+        dialog.reset();
+        receiver = ModelReceiver(model, log);
+        const std::pair<int, const char*> values[] = {{SYMBOL_RATE, "27500"},
+                                                      {LBAND_FREQUENCY, "1100"},
+                                                      {LO_FREQUENCY, "10600"},
+                                                      {CARRIER_OVER_LO, "1"},
+                                                      {LNB_POWER, "1"},
+                                                      {POLARITY, "1"},
+                                                      {BAND, "1"},
+                                                      {DVB_SIGNAL_TYPE_CONTROL, "2"},
+                                                      {TARGET_MODCOD, "0"},
+                                                      {ISI_ENABLE, "0"},
+                                                      {INPUT_STREAM_IDENTIFIER, "0"},
+                                                      {GOLD_CODE, "0"},
+                                                      {AUTO_SYMBOL_RATE, "0"},
+                                                      {HI_VOLTAGE_SWITCH, "0"},
+                                                      {POLARITY_SWITCHING_VOLTAGE, "0"},
+                                                      {BAND_SWITCHING_TONE_FREQUENCY, "0"},
+                                                      {LONG_LINE_COMPENSATION_SWITCH, "0"}};
+        for (const auto& [id, text] : values) receiver->SetCurrentParam(id, text);
+        return *receiver;
+    }
+    // The dialog on the receiver, shown and active, its endings counted.
+    void Open()
+    {
+        dialog.reset();
+        dialog = std::make_unique<CRFConfigDlg>();
+        dialog->SetDevice(receiver.get());
+        QObject::connect(dialog.get(), &QDialog::finished, [this](int result) { results.push_back(result); });
+        Activate(*dialog);
+    }
+    std::string Applied(int id) { return receiver->applied.count(id) ? receiver->applied.at(id) : "(not sent)"; }
+    std::set<int> Dirty()
+    {
+        std::set<int> ids;
+        for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)
+            if (receiver->IsDirty(id)) ids.insert(id);
+        return ids;
+    }
+    template <typename T = QWidget>
+    T* Control(int id)
+    {
+        T* control = dialog->findChild<T*>(ui::IdName(id));
+        EXPECT_NE(control, nullptr) << id;
+        return control;
+    }
+
+    std::unique_ptr<ScriptedReceiver> receiver;
+    std::unique_ptr<CRFConfigDlg> dialog;
+    std::vector<int> results;  // the dialog's endings
+};
+
+// --- the frequency calculator ------------------------------------------------------------
+
+TEST(FrequencyCalculator, RulesOfTheThreeFields)
+{
+    enum class Rule { Rf, Lband };
+    struct Case {
+        Rule rule;
+        float rf, lo, lband;
+        bool carrierOverLo;
+        float rfAfter, lbandAfter;
+        bool overAfter;
+    };
+    const Case cases[] = {
+        {Rule::Rf, 12345.67f, 10600, 0, true, 12345.7f, 1745.7f, true},
+        {Rule::Rf, 3900, 5150, 0, true, 3900, 1250, false},
+        {Rule::Rf, 11549.94f, 10600, 0, false, 11549.9f, 949.9f, true},
+        {Rule::Lband, 0, 9750, 1000, true, 10750, 1000, true},
+        {Rule::Lband, 0, 5150, 1250, false, 3900, 1250, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rf << "/" << c.lo << "/" << c.lband);
+        SatelliteForm form;
+        form.rfFrequency = c.rf;
+        form.loFrequency = c.lo;
+        form.lbandFrequency = c.lband;
+        form.carrierOverLo = c.carrierOverLo;
+        if (c.rule == Rule::Rf)
+            RfFrequencyEntered(form);
+        else
+            LbandFrequencyEntered(form);
+        EXPECT_NEAR(form.rfFrequency, c.rfAfter, 0.01);
+        EXPECT_NEAR(form.lbandFrequency, c.lbandAfter, 0.01);
+        EXPECT_EQ(form.carrierOverLo, c.overAfter);
+    }
+}
+
+// --- what each model shows -----------------------------------------------------------------
+
+TEST_F(Satellite, EachModelShowsItsControls)
+{
+    struct Case {
+        int model;
+        std::set<int> shown;  // of the controls that depend on the model
+        bool both;            // "Both" enabled
+    };
+    using D = CRFConfigDlg;
+    const std::vector<int> optional = {D::kSymbolRateGroup, D::kAutoSymbolRate, D::kSymbolRateLabel, D::kGoldCode,
+                                       D::kModcodList,      D::kSearchModeGroup, D::kIsiGroup, D::kLongLineCompensation,
+                                       D::kHighVoltage};
+    const Case cases[] = {
+        {R_K500, {D::kSymbolRateLabel, D::kSearchModeGroup}, false},
+        {R_K40PLUS, {D::kSymbolRateLabel}, false},
+        {R_K700, {D::kSymbolRateGroup, D::kAutoSymbolRate}, false},
+        {R_K700S2,
+         {D::kSymbolRateGroup, D::kAutoSymbolRate, D::kGoldCode, D::kModcodList, D::kSearchModeGroup, D::kIsiGroup},
+         true},
+        {R_K700N,
+         {D::kSymbolRateGroup, D::kAutoSymbolRate, D::kGoldCode, D::kModcodList, D::kSearchModeGroup, D::kIsiGroup},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ReceiverModelDisplayName(c.model));
+        Make(c.model);
+        Open();
+        for (int id : optional) EXPECT_EQ(Control(id)->isVisible(), c.shown.count(id) == 1) << id;
+        EXPECT_EQ(Control(D::kBoth)->isEnabled(), c.both);
+        // Every model has an LO of its own: LO and L-band follow from the RF frequency.
+        EXPECT_FALSE(Control(D::kLoFrequency)->isEnabled());
+        EXPECT_FALSE(Control(D::kLbandFrequency)->isEnabled());
+        EXPECT_TRUE(Control(D::kLnbParameters)->isEnabled());
+        EXPECT_EQ(TextOf(dialog.get(), D::kRfFrequency), "11700");
+        EXPECT_EQ(TextOf(dialog.get(), D::kSymbolRate), "27.5");
+        if (c.shown.count(D::kModcodList)) {
+            auto* list = Control<QComboBox>(D::kModcodList);
+            ASSERT_EQ(list->count(), 29);
+            EXPECT_EQ(list->itemText(0).toStdString(), "CCM");
+            EXPECT_EQ(list->itemText(1).toStdString(), "1/4 QPSK");
+            EXPECT_EQ(list->itemText(28).toStdString(), "9/10 32APSK");
+        }
+    }
+}
+
+// --- Apply ---------------------------------------------------------------------------------
+
+// Apply checks the L-band range, the LO the receiver would get and the ISI before anything is
+// staged; a refused Apply sends and stages nothing and the dialog stays open.
+TEST_F(Satellite, ApplyChecksComeFirst)
+{
+    struct Case {
+        const char* rf;  // through the LO of 10600 MHz
+        const char* pendingLo;  // staged before the dialog opens, nullptr for none
+        bool isiEnable;       // the filter as Apply finds it
+        const char* isi;      // typed with the filter on, nullptr for none
+        const char* caption;  // nullptr: applied
+        std::string message;
+    };
+    const Case cases[] = {
+        {"11549.9", nullptr, false, nullptr, "Parameter out of Range", LbandMessage(950)},
+        {"11550", nullptr, false, nullptr, nullptr, ""},
+        {"12750", nullptr, false, nullptr, nullptr, ""},
+        {"12750.1", nullptr, false, nullptr, "Parameter out of Range", LbandMessage(2150)},
+        {"11700", "-0.5", false, nullptr, "Parameter Out of Range", "Please edit the LO frequency of your LNB"},
+        {"11700", "0", false, nullptr, nullptr, ""},
+        {"11700", "14000", false, nullptr, nullptr, ""},
+        {"11700", "14000.5", false, nullptr, "Parameter Out of Range", "Please edit the LO frequency of your LNB"},
+        {"11700", nullptr, true, "256", "Error", "The ISI number should be between 0 and 255!"},
+        {"11700", nullptr, false, "256", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rf) + " LO " + (c.pendingLo ? c.pendingLo : "-") + " ISI " + (c.isi ? c.isi : "-"));
+        Make(R_K700S2);
+        if (c.pendingLo) receiver->SetParam(LO_FREQUENCY, c.pendingLo);
+        const std::set<int> before = Dirty();
+        results.clear();
+        Open();
+        FillSatellite(*dialog, {.rfFrequency = c.rf});
+        if (c.isi) {
+            FillSatellite(*dialog, {.isiEnable = true, .isi = c.isi});
+            SetChecked(dialog.get(), CRFConfigDlg::kIsiEnable, c.isiEnable);
+        }
+        ScriptedPrompter prompter;
+        if (c.caption)
+            prompter.Expect(c.caption, c.message, ui::Icon::Error);
+        else
+            prompter.Expect("Success", kApplied, ui::Icon::Information);
+        Click(dialog.get(), CRFConfigDlg::kApplyButton);
+        if (c.caption) {
+            EXPECT_TRUE(results.empty());
+            EXPECT_EQ(log->Count("apply"), 0);
+            EXPECT_EQ(Dirty(), before);
+        } else {
+            EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
+            EXPECT_EQ(Applied(INPUT_STREAM_IDENTIFIER), c.isi ? c.isi : "0");
+        }
+        log->events.clear();
+    }
+}
+
+// Everything the dialog shows is staged, as the receiver takes it; the LO is left to the LNB dialog.
+TEST_F(Satellite, ApplyStagesEverySetting)
+{
+    struct Case {
+        int modcod;
+        const char* staged;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{28, "28"}}) {
+        SCOPED_TRACE(c.modcod);
+        Make(R_K700S2);
+        Open();
+        FillSatellite(*dialog, {.rfFrequency = "12000",
+                                .autoSymbolRate = true,
+                                .goldCode = "262141",
+                                .targetModcod = c.modcod,
+                                .horizontal = false,
+                                .highBand = false,
+                                .signalType = SignalType::Both,
+                                .isiEnable = true,
+                                .isi = "7"});
+        ScriptedPrompter prompter;
+        prompter.Expect("Success", kApplied, ui::Icon::Information);
+        Click(dialog.get(), CRFConfigDlg::kApplyButton);
+        const std::map<int, std::string> expected = {{GOLD_CODE, "262141"},
+                                                     {AUTO_SYMBOL_RATE, "1"},
+                                                     {SYMBOL_RATE, "27500.000000"},
+                                                     {LBAND_FREQUENCY, "1400.000000"},
+                                                     {CARRIER_OVER_LO, "1"},
+                                                     {LNB_POWER, "1"},
+                                                     {POLARITY, "0"},
+                                                     {BAND, "0"},
+                                                     {DVB_SIGNAL_TYPE_CONTROL, "0"},
+                                                     {TARGET_MODCOD, c.staged},
+                                                     {ISI_ENABLE, "1"},
+                                                     {INPUT_STREAM_IDENTIFIER, "7"},
+                                                     {INPUT_STREAM_IDENTIFIER_MASK, "255"}};
+        EXPECT_EQ(receiver->applied, expected);
+        EXPECT_TRUE(Dirty().empty());
+    }
+}
+
+TEST_F(Satellite, LnbPowerOffOpensHorizontalAndHighBand)
+{
+    Make(R_K500);
+    receiver->SetCurrentParam(LNB_POWER, "0");
+    receiver->SetCurrentParam(POLARITY, "0");
+    receiver->SetCurrentParam(BAND, "0");
+    Open();
+    for (int id : {CRFConfigDlg::kHorizontal, CRFConfigDlg::kHighBand}) {
+        EXPECT_TRUE(Control<QRadioButton>(id)->isChecked()) << id;
+        EXPECT_FALSE(Control(id)->isEnabled()) << id;
+    }
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", kApplied);
+    Click(dialog.get(), CRFConfigDlg::kApplyButton);
+    EXPECT_EQ(Applied(LNB_POWER), "0");
+    EXPECT_EQ(Applied(POLARITY), "1");
+    EXPECT_EQ(Applied(BAND), "1");
+}
+
+// The search mode radios: DVB-S takes the DVB-S2 settings away, DVB-S2 and Both give them back
+// (the ISI field only with its filter on); a search mode no radio shows is not staged.
+TEST_F(Satellite, SearchModeControlsTheDvbS2Settings)
+{
+    using D = CRFConfigDlg;
+    Make(R_K700S2);
+    receiver->SetCurrentParam(DVB_SIGNAL_TYPE_CONTROL, "5");
+    Open();
+    for (int id : {D::kDvbS, D::kDvbS2, D::kBoth}) EXPECT_FALSE(Control<QRadioButton>(id)->isChecked()) << id;
+    const auto enabled = [this](std::initializer_list<int> ids) {
+        std::vector<bool> states;
+        for (int id : ids) states.push_back(Control(id)->isEnabled());
+        return states;
+    };
+    const std::initializer_list<int> dependent = {D::kModcodList, D::kGoldCode, D::kIsiEnable, D::kIsi};
+    Click(dialog.get(), D::kDvbS);
+    EXPECT_EQ(enabled(dependent), (std::vector<bool>{false, false, false, false}));
+    Click(dialog.get(), D::kBoth);
+    EXPECT_EQ(enabled(dependent), (std::vector<bool>{true, true, true, false}));
+    Click(dialog.get(), D::kIsiEnable);
+    EXPECT_TRUE(Control(D::kIsi)->isEnabled());
+    EXPECT_FALSE(Control<QRadioButton>(D::kDvbS)->isChecked());
+
+    dialog.reset();
+    Make(R_K700S2);
+    receiver->SetCurrentParam(DVB_SIGNAL_TYPE_CONTROL, "5");
+    Open();
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", kApplied);
+    Click(dialog.get(), D::kApplyButton);
+    EXPECT_EQ(Applied(DVB_SIGNAL_TYPE_CONTROL), "(not sent)");
+}
+
+TEST_F(Satellite, ApplyFailures)
+{
+    {
+        // The entry refuses a gold code out of range before anything is staged.
+        Make(R_K700S2);
+        Open();
+        EnterField(dialog.get(), CRFConfigDlg::kGoldCode, "262142");
+        ScriptedPrompter prompter;
+        prompter.Expect("Satellite", "Please enter an integer between 0 and 262141.");
+        Click(dialog.get(), CRFConfigDlg::kApplyButton);
+        EXPECT_EQ(log->Count("apply"), 0);
+        EXPECT_TRUE(Dirty().empty());
+    }
+    // A receiver that does not take the settings: the dialog stays open.
+    Make(R_K500);
+    receiver->applyAnswer = false;
+    Open();
+    ScriptedPrompter prompter;
+    prompter.Expect("Error",
+                    "Unable to apply new RF settings to K40 \n Please make sure the device is accessible over the "
+                    "network, and that you are using the correct password ",
+                    ui::Icon::Error);
+    Click(dialog.get(), CRFConfigDlg::kApplyButton);
+    EXPECT_EQ(log->Count("apply"), 1);
+    EXPECT_TRUE(results.empty());
+}
+
+// --- keys and fields ---------------------------------------------------------------------------
+
+// Enter in the symbol rate moves on to the RF frequency, in the RF frequency it calculates and
+// moves on to Apply; elsewhere it does nothing, and nothing ends the dialog but Apply itself.
+TEST_F(Satellite, EnterMovesOnAndEndsNothing)
+{
+    using D = CRFConfigDlg;
+    Make(R_K500);
+    Open();
+    PressEnterIn(dialog.get(), D::kLnbPower);
+    auto* rf = Control<QLineEdit>(D::kRfFrequency);
+    PressEnterIn(dialog.get(), D::kSymbolRate);
+    EXPECT_TRUE(rf->hasFocus());
+    rf->selectAll();
+    QTest::keyClicks(rf, QStringLiteral("11900"));
+    QTest::keyClick(rf, Qt::Key_Return);
+    EXPECT_EQ(TextOf(dialog.get(), D::kLbandFrequency), "1300");
+    EXPECT_TRUE(Control(D::kApplyButton)->hasFocus());
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(dialog->Changed());
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", kApplied);
+    QTest::keyClick(Control(D::kApplyButton), Qt::Key_Return);
+    EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
+}
+
+// A refused entry is told once, and its field gets the focus back.
+TEST_F(Satellite, RefusedEntryIsToldOnce)
+{
+    Make(R_K700S2);
+    Open();
+    ScriptedPrompter prompter;
+    prompter.Expect("Satellite", "Please enter a number.");
+    EnterField(dialog.get(), CRFConfigDlg::kRfFrequency, "12x");
+    EXPECT_EQ(prompter.Shown().size(), 1u);
+    EXPECT_TRUE(Control(CRFConfigDlg::kRfFrequency)->hasFocus());
+}
+
+// --- Exit ------------------------------------------------------------------------------------
+
+TEST_F(Satellite, ExitAsksOnlyAfterChangesAndDropsWhatWasStaged)
+{
+    Make(R_K500);
+    Open();
+    Click(dialog.get(), CRFConfigDlg::kExitButton);
+    EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
+
+    Open();
+    results.clear();
+    Click(dialog.get(), CRFConfigDlg::kVertical);
+    {
+        ScriptedPrompter prompter;
+        prompter.ExpectQuestion("WARNING", kExitQuestion, false);
+        Click(dialog.get(), CRFConfigDlg::kExitButton);
+    }
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(Control<QRadioButton>(CRFConfigDlg::kVertical)->isChecked());
+    receiver->SetParam(SYMBOL_RATE, "1000");
+    {
+        ScriptedPrompter prompter;
+        prompter.ExpectQuestion("WARNING", kExitQuestion, true);
+        Click(dialog.get(), CRFConfigDlg::kExitButton);
+    }
+    EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
+    EXPECT_TRUE(Dirty().empty());
+
+    // The LNB dialog's run stages the satellite settings; left without a change, they go too.
+    Open();
+    ScriptedDialogs dialogs;
+    dialogs.Then([](QDialog& lnb) { Click(&lnb, CLNBCfgDialog::kCancelButton); });
+    Click(dialog.get(), CRFConfigDlg::kLnbParameters);
+    EXPECT_FALSE(Dirty().empty());
+    EXPECT_FALSE(dialog->Changed());
+    Click(dialog.get(), CRFConfigDlg::kExitButton);
+    EXPECT_TRUE(Dirty().empty());
+}
+
+// --- the LNB dialog ----------------------------------------------------------------------------
+
+TEST_F(Satellite, LnbOkChecksTheLoAndStagesOnlyChanges)
+{
+    struct Case {
+        std::string lo;
+        bool refused;
+        const char* staged;
+    };
+    const Case cases[] = {{"0", true, nullptr},    {"0.5", true, nullptr},     {"14000", true, nullptr},
+                          {"13999.9", false, "13999"}, {"1", false, "1"}, {"10600", false, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lo);
+        Make(R_K500);
+        CLNBCfgDialog lnb;
+        ScriptedDialogs dialogs;
+        dialogs.Then([&](QDialog&) {
+            Activate(lnb);
+            EnterField(&lnb, CLNBCfgDialog::kLoFrequency, c.lo);
+            ScriptedPrompter prompter;
+            if (c.refused) prompter.Expect("Error", kLoRefused, ui::Icon::Error);
+            Click(&lnb, CLNBCfgDialog::kOkButton);
+            if (c.refused) {
+                EXPECT_TRUE(lnb.isVisible());
+                prompter.ExpectQuestion("WARNING", kExitQuestion, true);
+                Click(&lnb, CLNBCfgDialog::kCancelButton);
+            }
+        });
+        EXPECT_EQ(lnb.DoModal(receiver.get()), c.staged ? QDialog::Accepted : QDialog::Rejected);
+        if (c.staged) {
+            EXPECT_EQ(receiver->GetParam(LO_FREQUENCY, true)->Text(), c.staged);
+            EXPECT_EQ(Dirty(), (std::set<int>{LO_FREQUENCY, POLARITY_SWITCHING_VOLTAGE, HI_VOLTAGE_SWITCH,
+                                              LONG_LINE_COMPENSATION_SWITCH, BAND_SWITCHING_TONE_FREQUENCY}));
+        } else {
+            EXPECT_TRUE(Dirty().empty());
+        }
+    }
+}
+
+// Both switches on shows no voltage, and an OK that changes something else leaves them as they are.
+TEST_F(Satellite, LnbWithoutAVoltageKeepsTheSwitches)
+{
+    Make(R_K40PLUS);
+    receiver->SetCurrentParam(HI_VOLTAGE_SWITCH, "1");
+    receiver->SetCurrentParam(POLARITY_SWITCHING_VOLTAGE, "1");
+    CLNBCfgDialog lnb;
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](QDialog&) {
+        for (int id : {CLNBCfgDialog::kVoltage11To15, CLNBCfgDialog::kVoltage13To18, CLNBCfgDialog::kVoltage21})
+            EXPECT_FALSE(lnb.findChild<QRadioButton*>(ui::IdName(id))->isChecked()) << id;
+        EXPECT_EQ(TextOf(&lnb, CLNBCfgDialog::kVoltage21), "12-20 Volt Polarity Switch");
+        Click(&lnb, CLNBCfgDialog::kTone44);
+        Click(&lnb, CLNBCfgDialog::kOkButton);
+    });
+    EXPECT_EQ(lnb.DoModal(receiver.get()), QDialog::Accepted);
+    EXPECT_EQ(Dirty(), (std::set<int>{LO_FREQUENCY, LONG_LINE_COMPENSATION_SWITCH, BAND_SWITCHING_TONE_FREQUENCY}));
+    EXPECT_EQ(receiver->GetParam(BAND_SWITCHING_TONE_FREQUENCY, true)->Text(), "1");
+}
+
+// The LNB dialog's LO comes back into the calculator and goes out with the satellite settings.
+TEST_F(Satellite, LnbParametersReachTheReceiverWithApply)
+{
+    Make(R_K500);
+    Open();
+    ScriptedDialogs dialogs;
+    dialogs.Then(LnbParametersStep({.loFrequency = "9750", .voltage = CLNBCfgDialog::kVoltage11To15}));
+    Click(dialog.get(), CRFConfigDlg::kLnbParameters);
+    EXPECT_EQ(TextOf(dialog.get(), CRFConfigDlg::kLoFrequency), "9750");
+    EXPECT_EQ(TextOf(dialog.get(), CRFConfigDlg::kLbandFrequency), "1950");
+    EXPECT_TRUE(dialog->Changed());
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", kApplied);
+    Click(dialog.get(), CRFConfigDlg::kApplyButton);
+    EXPECT_EQ(Applied(LO_FREQUENCY), "9750");
+    EXPECT_EQ(Applied(POLARITY_SWITCHING_VOLTAGE), "1");
+    EXPECT_EQ(Applied(LBAND_FREQUENCY), "1950.000000");
+}
+
+// --- end to end ----------------------------------------------------------------------------------
+
+// The dialog on a K500 in the emulator, logged in and polled as the console does: what the
+// operator applies is what the receiver then holds.
+TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK500)
+{
+    familytest::RemoteHost host(*FindSignedModel(R_K500));
+    ASSERT_TRUE(host.started);
+    familytest::Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    ReceiverDevice& receiver = *console.receiver;
+    ASSERT_TRUE(receiver.PollStatus());
+
+    CRFConfigDlg dialog;
+    ScriptedDialogs dialogs;
+    ScriptedPrompter prompter;
+    dialogs.Then([&](QDialog&) {
+        FillSatellite(dialog, {.rfFrequency = "11700", .symbolRate = "30", .horizontal = true, .highBand = true});
+        ScriptedDialogs lnb;
+        lnb.Then(LnbParametersStep({.loFrequency = "10600"}));
+        Click(&dialog, CRFConfigDlg::kLnbParameters);
+        EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kLbandFrequency), "1100");
+        prompter.Expect("Success", kApplied, ui::Icon::Information);
+        Click(&dialog, CRFConfigDlg::kApplyButton);
+    });
+    dialog.SetDevice(&receiver);
+    EXPECT_EQ(ui::Exec(dialog), QDialog::Accepted);
+    const emulator::SignedFamilyState state = host.State();
+    EXPECT_EQ(state.symbolRate, 30000);
+    EXPECT_EQ(state.lbandTenths, 11000);
+    EXPECT_EQ(state.lo, 10600);
+    EXPECT_EQ(state.lnb & 0x07, 0x07);  // powered, horizontal, high band
+}
+
+}  // namespace
+}  // namespace testsupport
