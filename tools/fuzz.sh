@@ -38,7 +38,7 @@ run_target() {
   rm -rf "$work"; mkdir -p "$work" "$findings" "$dir/logs" "fuzz/corpus/$name" "fuzz/regressions/$name"
   local options=(-seed=1 -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=4096
                  -print_final_stats=1 -artifact_prefix="$findings/")
-  [ -f "fuzz/dict/$name.dict" ] && options+=(-dict="fuzz/dict/$name.dict")
+  case "$name" in config_files|managed_list) options+=(-dict=fuzz/dict/xml.dict) ;; esac
   [ "$mode" = campaign ] && options=("${options[@]/#-seed=1/-seed=0}")
   local status=0
   "$dir/fuzz/fuzz_$name" "${options[@]}" "$work" "fuzz/corpus/$name" "fuzz/regressions/$name" >"$log" 2>&1 || status=$?

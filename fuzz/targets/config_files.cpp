@@ -4,6 +4,7 @@
 // also meet the tables of another; the length's parity chooses the load with or without the
 // network settings.
 #include <string_view>
+#include <vector>
 
 #include "core/ConfigFile.h"
 #include "core/ReceiverModel.h"
@@ -33,9 +34,14 @@ int RootModel(std::span<const uint8_t> input)
 
 void Load(int model, std::span<const uint8_t> input, bool withNetwork)
 {
-    const fuzz::ModelDatagram* datagram = fuzz::FindModel(model);
-    if (!datagram) return;
-    const std::unique_ptr<ReceiverDevice> device = fuzz::Make(*datagram);
+    // One object per model, which takes file after file as an operator's loads do.
+    static std::vector<std::unique_ptr<ReceiverDevice>> devices(kReceiverModelCount);
+    std::unique_ptr<ReceiverDevice>& device = devices.at(static_cast<size_t>(model));
+    if (!device) {
+        const fuzz::ModelDatagram* datagram = fuzz::FindModel(model);
+        if (!datagram) return;
+        device = fuzz::Make(*datagram);
+    }
     const int result = device->LoadConfigXml(input, withNetwork);
     fuzz::Check(result >= CONFIG_LOADED && result <= CONFIG_BAD_NUMBER, "the load answers one of its codes");
 }

@@ -27,7 +27,10 @@ FUZZ_TARGET(status_reports)
         std::copy(fuzz::kMac.begin(), fuzz::kMac.end(), datagram.begin() + model.macOffset);
     if (datagram.size() > 32) datagram[32] = static_cast<uint8_t>(model.code);
 
-    const std::unique_ptr<ReceiverDevice> device = fuzz::Make(model);
+    // One object per model, which takes datagram after datagram as it does while polled.
+    static std::vector<std::unique_ptr<ReceiverDevice>> devices(models.size());
+    std::unique_ptr<ReceiverDevice>& device = devices[static_cast<size_t>(&model - models.data())];
+    if (!device) device = fuzz::Make(model);
     fuzz::Check(device != nullptr, "the model's own datagram makes its object");
     if (device->AcceptStatusPacket(fuzz::kSenderIp, datagram)) device->DecodeStatus();
     for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) device->IdentityFieldText(id, datagram);
