@@ -1,5 +1,6 @@
 // Texts typed by the operator or stored as values: the ParamValue conversions and the value text
-// parsers, dotted addresses, MAC texts, fixed keys, PIDs and the value names of a model. The first
+// parsers, dotted addresses, MAC texts, fixed keys, PIDs, the numbers typed into the dialogs and
+// the value names of a model. The first
 // input byte chooses the parameter whose value names are read; the rest is the text.
 #include <string>
 
@@ -12,6 +13,9 @@
 #include "families/ConfigMessages.h"
 #include "fuzz/support/FuzzReceivers.h"
 #include "fuzz/support/FuzzTarget.h"
+#include "console/TypedEntries.h"
+#include "content/TypedNumbers.h"
+#include "core/TextFormat.h"
 #include "platform/net/UdpSocket.h"
 
 FUZZ_TARGET(texts)
@@ -47,6 +51,15 @@ FUZZ_TARGET(texts)
     if (const auto pid = config::PidOf(text)) fuzz::Check(*pid >= 0 && *pid <= 8191, "a PID is 13 bits");
     config::AddressBytes(text);
     config::RemapActionWord(text);
+
+    ParseDigits(text);
+    ParseDigits(text, 16);
+    ParseTypedNumber(text);
+    ParseTypedNumberAnywhere(text);
+    fuzz::Check(ScanStoredAddress(text) == ParseDottedAddress(text), "a stored address reads as a typed one");
+    ParseTypedUnsigned(text);
+    ParseTypedInt(text);
+    if (const auto number = ParseTypedFloat(text)) FormatTypedFloat(*number);
 
     static const std::unique_ptr<ReceiverDevice> device = fuzz::Make(*fuzz::FindModel(R_K700VS2CA));
     static const std::unique_ptr<ReceiverDevice> family = fuzz::Make(*fuzz::FindModel(R_K500CAPRO));
