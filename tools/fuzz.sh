@@ -4,7 +4,8 @@
 # (fuzz/corpus/<name>) and its regressions (fuzz/regressions/<name>).
 #   tools/fuzz.sh build                 builds every target
 #   tools/fuzz.sh smoke [SECONDS]       each target for SECONDS (20), seeded, new inputs kept apart (CI)
-#   tools/fuzz.sh campaign [SECONDS]    each target for SECONDS (3600); what it found that adds
+#   tools/fuzz.sh campaign [SECONDS]    each target for SECONDS (3600), going on from the last
+#                                       campaign's inputs (build/fuzz/work/<name>); what adds
 #                                       coverage is merged back into fuzz/corpus/<name>
 # FUZZ_TARGETS="a b" limits the runs to those targets; FUZZ_PARALLEL runs that many targets at once
 # (1); JOBS limits the build's parallel jobs. A finding stops the run: its input is written to
@@ -35,7 +36,9 @@ parallel=${FUZZ_PARALLEL:-1}
 # Runs one target; its log goes to build/fuzz/logs/<name>.log, the last stats line to the terminal.
 run_target() {
   local name=$1 work="$dir/work/$1" findings="$dir/findings/$1" log="$dir/logs/$1.log"
-  rm -rf "$work"; mkdir -p "$work" "$findings" "$dir/logs" "fuzz/corpus/$name" "fuzz/regressions/$name"
+  # A smoke run starts afresh from the seeds; a campaign goes on from what the last one found.
+  [ "$mode" = smoke ] && rm -rf "$work"
+  mkdir -p "$work" "$findings" "$dir/logs" "fuzz/corpus/$name" "fuzz/regressions/$name"
   local options=(-seed=1 -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=4096
                  -print_final_stats=1 -artifact_prefix="$findings/")
   case "$name" in config_files|managed_list) options+=(-dict=fuzz/dict/xml.dict) ;; esac
