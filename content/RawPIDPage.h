@@ -77,7 +77,6 @@ protected:
     void SetEntryEnabled(bool enabled) override;
     void SetProgramSelected(bool selected) override;
     void ActivateLocked() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class GroupStep { Add, Modify };
