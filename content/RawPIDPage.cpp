@@ -134,6 +134,13 @@ RawPIDPage::RawPIDPage(ProgramConfigPages* owner)
                       pidList_, deleteAll_});
 }
 
+RawPIDPage::~RawPIDPage()
+{
+    // Hiding the page on its way out takes the focus from an address field, which reports a
+    // change: nothing of this page may answer it any more.
+    destination_->disconnect(this);
+}
+
 // --- the controls and the members ------------------------------------------------------------------
 
 bool RawPIDPage::TakeValues()

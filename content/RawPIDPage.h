@@ -41,6 +41,7 @@ public:
     static constexpr int kDeleteAllId = 1346;
 
     explicit RawPIDPage(ProgramConfigPages* owner);
+    ~RawPIDPage() override;
 
     // The page's PID list: "Add" (list full, the PID text, a PID already listed), "Delete PIDs",
     // "Clear List". Nothing is staged.

@@ -164,6 +164,13 @@ VideoProgramPage::VideoProgramPage(ProgramConfigPages* owner)
                       ttlLabel, deleteAll_});
 }
 
+VideoProgramPage::~VideoProgramPage()
+{
+    // Hiding the page on its way out takes the focus from an address field, which reports a
+    // change: nothing of this page may answer it any more.
+    destination_->disconnect(this);
+}
+
 // --- the controls and the values -------------------------------------------------------------------
 
 std::array<int*, 8> VideoProgramPage::Flags()

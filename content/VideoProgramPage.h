@@ -46,6 +46,7 @@ public:
     static constexpr int kDeleteAllId = 1346;
 
     explicit VideoProgramPage(ProgramConfigPages* owner);
+    ~VideoProgramPage() override;
 
     // The audio list: "Add" (list full, the PID 0-8190, a PID already listed; an added PID clears
     // "Forward All"), "Delete PIDs", "Clear List".
