@@ -28,6 +28,7 @@
 #include "content/MPEProgramPage.h"
 #include "content/ProgramConfigPages.h"
 #include "content/RawPIDPage.h"
+#include "content/VideoProgramPage.h"
 #include "core/FixedKeyExchange.h"
 #include "core/ReceiverDevice.h"
 #include "core/TextFormat.h"
@@ -439,9 +440,11 @@ void CLumaqMgmtDlg::BuildContentSheet()
 {
     ReceiverDevice& device = *selectedDevice;
     contentSheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), &device, this, 0);
+    const bool destinationPorts = device.HasParam(VPROGRAM_DESTINATION_PORT);
+    if (destinationPorts) contentSheet->AddPage(new VideoProgramPage(contentSheet.get()));
     contentSheet->AddPage(new MPEProgramPage(contentSheet.get()));
     contentSheet->AddPage(new MPEPIDPage(contentSheet.get()));
-    if (device.HasParam(VPROGRAM_DESTINATION_PORT)) contentSheet->AddPage(new RawPIDPage(contentSheet.get()));
+    if (destinationPorts) contentSheet->AddPage(new RawPIDPage(contentSheet.get()));
     // A receiver that forwards its whole transport stream opens on the page that edits it.
     if (device.HasParam(FORWARD_ALL_FLAG) && CurrentShort(device, FORWARD_ALL_FLAG) != 0)
         contentSheet->SetActivePage(contentSheet->PageIndexOf(VProgramType::GenericPid));

@@ -1,13 +1,57 @@
 #include "content/EntryFields.h"
 
+#include <QFocusEvent>
 #include <QListWidget>
+#include <QObject>
+#include <algorithm>
 #include <array>
 
+#include "content/ProgramTable.h"
 #include "content/TypedNumbers.h"
 #include "core/TextFormat.h"
 #include "platform/ui/IpAddressEdit.h"
 
 namespace entryfields {
+
+namespace {
+
+class LeaveFilter : public QObject {
+public:
+    LeaveFilter(QObject* parent, std::function<void()> onLeave) : QObject(parent), onLeave_(std::move(onLeave)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+                reason == Qt::ShortcutFocusReason)
+                onLeave_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onLeave_;
+};
+
+}  // namespace
+
+ListedPid AddListedPid(QListWidget& list, int listSize, const std::string& text)
+{
+    if (list.count() >= listSize) return ListedPid::ListFull;
+    const std::optional<int> pid = programtable::ParseEntry(text, programtable::kMaxPid);
+    if (!pid) return ListedPid::Invalid;
+    const std::vector<int32_t> listed = ListedPids(list);
+    if (std::find(listed.begin(), listed.end(), *pid) != listed.end()) return ListedPid::AlreadyListed;
+    AppendPid(list, *pid);
+    return ListedPid::Added;
+}
+
+void WhenOperatorLeaves(QWidget& field, std::function<void()> onLeave)
+{
+    field.installEventFilter(new LeaveFilter(&field, std::move(onLeave)));
+}
 
 std::vector<int32_t> ListedPids(const QListWidget& list)
 {

@@ -3,12 +3,14 @@
 #include <QString>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QListWidget;
+class QWidget;
 namespace ui {
 class IpAddressEdit;
 }
@@ -41,6 +43,16 @@ std::vector<int32_t> ListedPids(const QListWidget& list);
 void AppendPid(QListWidget& list, int pid);
 // Removes the selected items, the last first; false when none is selected.
 bool RemoveSelectedPids(QListWidget& list);
+
+// What became of a PID typed for a page's PID list.
+enum class ListedPid { Added, ListFull, Invalid, AlreadyListed };
+// The steps of a list's "Add": a list of listSize items or more first, then the text (a PID
+// 0-8190), then a PID already listed; the PID is appended when all of them pass.
+ListedPid AddListedPid(QListWidget& list, int listSize, const std::string& text);
+
+// Calls onLeave each time the operator moves the focus out of the field (Tab, a click, a
+// shortcut), not when another window or a popup takes it.
+void WhenOperatorLeaves(QWidget& field, std::function<void()> onLeave);
 
 // The address as "%d.%d.%d.%d".
 std::string AddressText(const ui::IpAddressEdit& address);

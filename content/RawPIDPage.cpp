@@ -1,7 +1,6 @@
 #include "content/RawPIDPage.h"
 
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,7 +111,7 @@ RawPIDPage::RawPIDPage(ProgramConfigPages* owner)
     connect(forwardEntireStreamCheck_, &QCheckBox::clicked, this, &RawPIDPage::OnForwardEntireStream);
     connect(removeNullsCheck_, &QCheckBox::clicked, this, &RawPIDPage::OnRemoveNulls);
     connect(destination_, &ui::IpAddressEdit::fieldChanged, this, &RawPIDPage::OnDestinationIpChanged);
-    portEdit_->installEventFilter(this);
+    WhenOperatorLeaves(*portEdit_, [this] { OnPortKillFocus(); });
 
     EnterRuns(addGroup_, [this] {
         OnAddGroup();
@@ -133,6 +132,13 @@ RawPIDPage::RawPIDPage(ProgramConfigPages* owner)
     EnterRuns(pidEdit_, [this] { OnAddPid(); });
     EnterDoesNothing({modifyGroup_, deleteGroup_, deletePids_, clearList_, forwardEntireStreamCheck_, removeNullsCheck_,
                       pidList_, deleteAll_});
+}
+
+RawPIDPage::~RawPIDPage()
+{
+    // Hiding the page on its way out takes the focus from an address field, which reports a
+    // change: nothing of this page may answer it any more.
+    destination_->disconnect(this);
 }
 
 // --- the controls and the members ------------------------------------------------------------------
@@ -199,18 +205,6 @@ void RawPIDPage::ActivateLocked()
     selectedProgram = 0;
 }
 
-bool RawPIDPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == portEdit_ && event->type() == QEvent::FocusOut) {
-        // Only the operator's own move out of the field counts, not a window or a popup taking the focus.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
-            reason == Qt::ShortcutFocusReason)
-            OnPortKillFocus();
-    }
-    return ContentPage::eventFilter(watched, event);
-}
-
 // --- the PID list ------------------------------------------------------------------------------------
 
 void RawPIDPage::OnAddPid()
@@ -221,20 +215,14 @@ void RawPIDPage::OnAddPid()
         auto lock = device->LockValues();
         listSize = device->GetParam(SIZE_VPROGRAM_PID_LIST, false)->AsShort();
     }
-    if (pidList_->count() >= listSize) {
-        Inform("Unable to add PID -- Program Table Full", "Program Table Full", ui::Icon::Error);
-        return;
+    switch (AddListedPid(*pidList_, listSize, pidText)) {
+        case ListedPid::ListFull:
+            Inform("Unable to add PID -- Program Table Full", "Program Table Full", ui::Icon::Error);
+            return;
+        case ListedPid::Invalid: Inform("Invalid PID value", "Error", ui::Icon::Error); return;
+        case ListedPid::AlreadyListed: Inform("PID is already there!", "PID Exists", ui::Icon::Error); break;
+        case ListedPid::Added: break;
     }
-    const std::optional<int> pid = programtable::ParseEntry(pidText, programtable::kMaxPid);
-    if (!pid) {
-        Inform("Invalid PID value", "Error", ui::Icon::Error);
-        return;
-    }
-    const std::vector<int32_t> listed = ListedPids(*pidList_);
-    if (std::find(listed.begin(), listed.end(), *pid) != listed.end())
-        Inform("PID is already there!", "PID Exists", ui::Icon::Error);
-    else
-        AppendPid(*pidList_, *pid);
     pidText.clear();
     ShowMembers();
 }

@@ -41,6 +41,7 @@ public:
     static constexpr int kDeleteAllId = 1346;
 
     explicit RawPIDPage(ProgramConfigPages* owner);
+    ~RawPIDPage() override;
 
     // The page's PID list: "Add" (list full, the PID text, a PID already listed), "Delete PIDs",
     // "Clear List". Nothing is staged.
@@ -77,7 +78,6 @@ protected:
     void SetEntryEnabled(bool enabled) override;
     void SetProgramSelected(bool selected) override;
     void ActivateLocked() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class GroupStep { Add, Modify };

@@ -13,6 +13,7 @@
 #include "content/ProgramConfigPages.h"
 #include "content/RawPIDPage.h"
 #include "content/VProgramTree.h"
+#include "content/VideoProgramPage.h"
 #include "tests/content/ContentRig.h"
 #include "tests/support/ui/UiScripts.h"
 
@@ -34,15 +35,17 @@ inline ProgramRow Mpe(int pid)
     return {{{VPROGRAM_TYPE, "128"}, {VPROGRAM_NUMBER, std::to_string(pid)}}, EightPids({})};
 }
 
-// The content sheet with its real pages on a scripted receiver of 16 program rows of 8 PIDs.
+// The content sheet with its four real pages on a scripted receiver of 16 program rows of 8 PIDs.
 class PageSheet : public ::testing::Test {
 protected:
     // Opens the sheet on the page that edits the kind (the first page the run activates).
     void Open(VProgramType active = VProgramType::DataStream)
     {
-        const VProgramType order[] = {VProgramType::DataStream, VProgramType::GenericMpe, VProgramType::GenericPid};
+        const VProgramType order[] = {VProgramType::VideoStream, VProgramType::DataStream, VProgramType::GenericMpe,
+                                      VProgramType::GenericPid};
         const int first = static_cast<int>(std::find(std::begin(order), std::end(order), active) - std::begin(order));
         sheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), receiver.get(), nullptr, first);
+        sheet->AddPage(video = new VideoProgramPage(sheet.get()));
         sheet->AddPage(mpeProgram = new MPEProgramPage(sheet.get()));
         sheet->AddPage(mpePid = new MPEPIDPage(sheet.get()));
         sheet->AddPage(raw = new RawPIDPage(sheet.get()));
@@ -78,6 +81,7 @@ protected:
     std::shared_ptr<ReceiverLog> log = std::make_shared<ReceiverLog>();
     std::unique_ptr<ScriptedReceiver> receiver = MakeContentReceiver(log);
     std::unique_ptr<ProgramConfigPages> sheet;
+    VideoProgramPage* video = nullptr;
     MPEProgramPage* mpeProgram = nullptr;
     MPEPIDPage* mpePid = nullptr;
     RawPIDPage* raw = nullptr;
