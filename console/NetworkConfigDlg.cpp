@@ -147,6 +147,14 @@ CNetworkConfigDlg::CNetworkConfigDlg(QWidget* parent) : QDialog(parent)
     connect(serverPort_, &QLineEdit::textChanged, this, [this] { OnPortEdited(serverPort_, CS_SERVER_PORT); });
 }
 
+// A dialog destroyed while it shows hides on the way out, and the field that loses the focus then
+// reports its change: by then this dialog is gone, so its address controls no longer reach it.
+CNetworkConfigDlg::~CNetworkConfigDlg()
+{
+    for (ui::IpAddressEdit* control : {receiverIp_, subnetMask_, gateway_, statusIp_, serverIp_})
+        if (control) control->disconnect(this);
+}
+
 ui::IpAddressEdit* CNetworkConfigDlg::Address(int id) const { return findChild<ui::IpAddressEdit*>(ui::IdName(id)); }
 
 void CNetworkConfigDlg::SetDevice(ReceiverDevice* receiver)

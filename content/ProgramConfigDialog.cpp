@@ -210,6 +210,16 @@ CProgramConfigDialog::CProgramConfigDialog(QWidget* parent) : QDialog(parent)
     ui::KeepTitleVisible(*this);
 }
 
+// A dialog destroyed while it shows hides on the way out, and the field that loses the focus then
+// reports its change: by then this dialog is gone, so its fields no longer reach it.
+CProgramConfigDialog::~CProgramConfigDialog()
+{
+    streamAddress_->disconnect(this);
+    destinationAddress_->disconnect(this);
+    streamPort_->removeEventFilter(this);
+    destinationPort_->removeEventFilter(this);
+}
+
 void CProgramConfigDialog::SetDevice(ReceiverDevice* receiver)
 {
     ui::WaitCursor wait;

@@ -53,6 +53,7 @@ public:
     static constexpr int kGuideNumberRole = 0x0100;  // Qt::UserRole: a guide item's program number
 
     explicit CProgramConfigDialog(QWidget* parent = nullptr);
+    ~CProgramConfigDialog() override;
 
     // Prepares a run on the receiver: fresh program information, the sizes, the stream settings
     // from the current values, both lists.

@@ -217,9 +217,9 @@ void LoadWithoutNetworkAndReboot()
     receiver->ForgetLogin();
 }
 
-// On the K500V, after a video program is added in the program table editor, the operator gives the receiver a
-// new password, which alone logs in afterwards.
-void AddAVideoProgramAndChangePassword()
+// On the K500V the operator adds a video program, then gives the receiver a new password, in one
+// session; afterwards the receiver takes a login with the new password only.
+void AddAProgramAndChangePassword()
 {
     const std::string newPassword = "k500v-42";
     SelectLogInAndWatch(kK500V, [&](CLumaqMgmtDlg& main, ScriptedPrompter& prompter) {
@@ -263,7 +263,7 @@ private:
 bool RegisterTwins()
 {
     const std::pair<const Twin*, std::function<void()>> tests[] = {
-        {&kK500V, AddAVideoProgramAndChangePassword},
+        {&kK500V, AddAProgramAndChangePassword},
         {&kK500VCA, LoadWithoutNetworkAndReboot},
     };
     for (const auto& [twin, body] : tests)
