@@ -220,12 +220,13 @@ void LoadWithoutNetworkAndReboot()
     receiver->ForgetLogin();
 }
 
-// On the K500V the operator gives the receiver a new password; afterwards the receiver takes a
-// login with the new password only.
-void ChangePassword()
+// On the K500V, after a video program is added in the program table editor, the operator gives the receiver a
+// new password, which alone logs in afterwards.
+void AddAVideoProgramAndChangePassword()
 {
     const std::string newPassword = "k500v-42";
     SelectLogInAndWatch(kK500V, [&](CLumaqMgmtDlg& main, ScriptedPrompter& prompter) {
+        AddAVideoProgram(main, prompter);
         ScriptedDialogs change;
         change.Then([&](QDialog& dialog) {
             Type(&dialog, CPassword_Change_Dialog::kNewPasswordEdit, newPassword);
@@ -265,11 +266,7 @@ private:
 bool RegisterTwins()
 {
     const std::pair<const Twin*, std::function<void()>> tests[] = {
-        {&kK500V,
-         [] {
-             SelectLogInAndWatch(kK500V, AddAVideoProgram);
-             ChangePassword();
-         }},
+        {&kK500V, AddAVideoProgramAndChangePassword},
         {&kK500VCA, LoadWithoutNetworkAndReboot},
     };
     for (const auto& [twin, body] : tests)
