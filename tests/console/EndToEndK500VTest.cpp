@@ -66,11 +66,8 @@ void SelectLogInAndWatch(const Twin& twin, const MoreWork& more = {})
     dialogs
         .Then([&](QDialog& dialog) {
             auto& list = dynamic_cast<CDeviceManagementDlg&>(dialog);
-            // A later session in the same folder finds the address that the first one added.
-            if (list.ManagedList()->topLevelItemCount() == 0) {
-                list.AddressField()->SetAddress(net::ParseIPv4(twin.address).value());
-                Click(&list, CDeviceManagementDlg::kAddButton);
-            }
+            list.AddressField()->SetAddress(net::ParseIPv4(twin.address).value());
+            Click(&list, CDeviceManagementDlg::kAddButton);
             emit list.ManagedList()->itemDoubleClicked(list.ManagedList()->topLevelItem(0), 1);
         })
         .Then([&](QDialog& prompt) {
