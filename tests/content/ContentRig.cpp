@@ -34,23 +34,19 @@ std::unique_ptr<ScriptedReceiver> MakeContentReceiver(std::shared_ptr<ReceiverLo
     return receiver;
 }
 
-namespace {
-
-void SetRow(FakeReceiver& receiver, int row, const ProgramRow& values, bool pending)
+void StageRow(ReceiverDevice& receiver, int row, const ProgramRow& values)
 {
-    for (const auto& [id, text] : values.cells)
-        pending ? receiver.SetTableValue(id, row, text) : receiver.SetCurrentTableValue(id, row, text);
-    for (size_t column = 0; column < values.pids.size(); ++column) {
-        const int c = static_cast<int>(column);
-        pending ? receiver.SetSubTableValue(VPROGRAM_PID, row, c, values.pids[column])
-                : receiver.SetCurrentSubTableValue(VPROGRAM_PID, row, c, values.pids[column]);
-    }
+    for (const auto& [id, text] : values.cells) receiver.SetTableValue(id, row, text);
+    for (size_t column = 0; column < values.pids.size(); ++column)
+        receiver.SetSubTableValue(VPROGRAM_PID, row, static_cast<int>(column), values.pids[column]);
 }
 
-}  // namespace
-
-void StageRow(FakeReceiver& receiver, int row, const ProgramRow& values) { SetRow(receiver, row, values, true); }
-void ReportRow(FakeReceiver& receiver, int row, const ProgramRow& values) { SetRow(receiver, row, values, false); }
+void ReportRow(FakeReceiver& receiver, int row, const ProgramRow& values)
+{
+    for (const auto& [id, text] : values.cells) receiver.SetCurrentTableValue(id, row, text);
+    for (size_t column = 0; column < values.pids.size(); ++column)
+        receiver.SetCurrentSubTableValue(VPROGRAM_PID, row, static_cast<int>(column), values.pids[column]);
+}
 
 void AppliedRow(FakeReceiver& receiver, int row, const ProgramRow& values)
 {

@@ -29,7 +29,7 @@ struct ProgramRow {
     std::vector<std::string> pids;
 };
 // Stages a row as a page would (pending values) / sets what the receiver reported (current).
-void StageRow(FakeReceiver& receiver, int row, const ProgramRow& values);
+void StageRow(ReceiverDevice& receiver, int row, const ProgramRow& values);
 void ReportRow(FakeReceiver& receiver, int row, const ProgramRow& values);
 // Stages and reports a row, as after a successful apply.
 void AppliedRow(FakeReceiver& receiver, int row, const ProgramRow& values);

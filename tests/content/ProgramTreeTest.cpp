@@ -13,6 +13,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The tree shows staged values only: a real K700V keeps them. The colours come from what the
+// receiver reported, which the scripted twin holds.
 class ProgramTree : public ::testing::Test {
 protected:
     Lines Build(bool showAll, VProgramType ownKind)
@@ -21,14 +23,15 @@ protected:
         return Dump(control);
     }
 
+    std::unique_ptr<ReceiverDevice> receiver = MakeK700(R_K700V);
     std::shared_ptr<ReceiverLog> log = std::make_shared<ReceiverLog>();
-    std::unique_ptr<ScriptedReceiver> receiver = MakeContentReceiver(log);
+    std::unique_ptr<ScriptedReceiver> reporting = MakeContentReceiver(log);
     QTreeWidget control;
     VProgramTree tree{&control};
 };
 
 // A table with one row of each kind, a freed row and gaps.
-void StageMixedTable(FakeReceiver& receiver)
+void StageMixedTable(ReceiverDevice& receiver)
 {
     StageRow(receiver, 0, {{{VPROGRAM_TYPE, "130"}, {VPROGRAM_NUMBER, "40000"}, {VPROGRAM_DESTINATION_IP, "225.0.0.1"},
                             {VPROGRAM_DESTINATION_PORT, "40000"}, {VPROGRAM_TELETEXT_FLAG, "1"}, {VPROGRAM_SDT_FLAG, "1"},
@@ -173,27 +176,27 @@ TEST_F(ProgramTree, ColoursFromTheReportedPrograms)
 {
     // Row 1: a clear video program; row 2: a scrambled data program with only teletext; row 3:
     // video program 7 without elementary PIDs; row 4: MPE program 8 without PMT.
-    ReportRow(*receiver, 1, {{{VPROGRAM_TYPE, "130"}, {VPROGRAM_NUMBER, "40000"}, {PMT_PID, "100"}, {PROGRAM_STREAM_TYPE, "2"},
+    ReportRow(*reporting, 1, {{{VPROGRAM_TYPE, "130"}, {VPROGRAM_NUMBER, "40000"}, {PMT_PID, "100"}, {PROGRAM_STREAM_TYPE, "2"},
                               {VIDEO_PID, "101"}},
                              {}});
-    ReportRow(*receiver, 2, {{{VPROGRAM_TYPE, "131"}, {VPROGRAM_NUMBER, "5"}, {PMT_PID, "200"}, {PROGRAM_STREAM_TYPE, "13"},
+    ReportRow(*reporting, 2, {{{VPROGRAM_TYPE, "131"}, {VPROGRAM_NUMBER, "5"}, {PMT_PID, "200"}, {PROGRAM_STREAM_TYPE, "13"},
                               {DATA_PID, "8191"}, {TELETEXT_PID, "201"}, {CA_PROGRAM_SCRAMBLED_FLAG, "1"}},
                              {}});
-    ReportRow(*receiver, 3, {{{VPROGRAM_TYPE, "130"}, {VPROGRAM_NUMBER, "7"}, {PMT_PID, "300"}, {PROGRAM_STREAM_TYPE, "2"},
+    ReportRow(*reporting, 3, {{{VPROGRAM_TYPE, "130"}, {VPROGRAM_NUMBER, "7"}, {PMT_PID, "300"}, {PROGRAM_STREAM_TYPE, "2"},
                               {VIDEO_PID, "8191"}, {TELETEXT_PID, "8191"}},
                              {}});
-    receiver->SetCurrentSubTableValue(AUDIO_PID, 3, 0, "8191");
-    ReportRow(*receiver, 4, {{{VPROGRAM_TYPE, "131"}, {VPROGRAM_NUMBER, "8"}, {PMT_PID, "8191"}, {VIDEO_PID, "5"}}, {}});
+    reporting->SetCurrentSubTableValue(AUDIO_PID, 3, 0, "8191");
+    ReportRow(*reporting, 4, {{{VPROGRAM_TYPE, "131"}, {VPROGRAM_NUMBER, "8"}, {PMT_PID, "8191"}, {VIDEO_PID, "5"}}, {}});
     // Row 5: a data stream whose data PID is there.
-    ReportRow(*receiver, 5, {{{VPROGRAM_TYPE, "131"}, {VPROGRAM_NUMBER, "9"}, {PMT_PID, "10"}, {PROGRAM_STREAM_TYPE, "10"},
+    ReportRow(*reporting, 5, {{{VPROGRAM_TYPE, "131"}, {VPROGRAM_NUMBER, "9"}, {PMT_PID, "10"}, {PROGRAM_STREAM_TYPE, "10"},
                               {DATA_PID, "11"}, {TELETEXT_PID, "8191"}},
                              {}});
-    receiver->SetCurrentSubTableValue(AUDIO_PID, 5, 0, "8191");
+    reporting->SetCurrentSubTableValue(AUDIO_PID, 5, 0, "8191");
     // Row 6: audio alone makes a program clear.
-    ReportRow(*receiver, 6, {{{VPROGRAM_TYPE, "130"}, {VPROGRAM_NUMBER, "10"}, {PMT_PID, "10"}, {VIDEO_PID, "8191"},
+    ReportRow(*reporting, 6, {{{VPROGRAM_TYPE, "130"}, {VPROGRAM_NUMBER, "10"}, {PMT_PID, "10"}, {VIDEO_PID, "8191"},
                               {TELETEXT_PID, "8191"}},
                              {}});
-    receiver->SetCurrentSubTableValue(AUDIO_PID, 6, 0, "64");
+    reporting->SetCurrentSubTableValue(AUDIO_PID, 6, 0, "64");
 
     const std::pair<const char*, ProgramStatus> cases[] = {
         {"Video Program 40000 (0x9c40)", ProgramStatus::Clear},
@@ -208,9 +211,9 @@ TEST_F(ProgramTree, ColoursFromTheReportedPrograms)
         {"RAW PID Group", ProgramStatus::Plain},
         {"PROGRAMS", ProgramStatus::Plain},
     };
-    for (const auto& [text, status] : cases) EXPECT_EQ(ProgramStatusOf(*receiver, text, 16), status) << text;
+    for (const auto& [text, status] : cases) EXPECT_EQ(ProgramStatusOf(*reporting, text, 16), status) << text;
     // Only the rows below the table size count.
-    EXPECT_EQ(ProgramStatusOf(*receiver, "Video Program 10 (0xa)", 6), ProgramStatus::Missing);
+    EXPECT_EQ(ProgramStatusOf(*reporting, "Video Program 10 (0xa)", 6), ProgramStatus::Missing);
     EXPECT_EQ(StatusColour(ProgramStatus::Clear), QColor(144, 238, 144));
     EXPECT_EQ(StatusColour(ProgramStatus::Scrambled), QColor(255, 106, 106));
     EXPECT_EQ(StatusColour(ProgramStatus::Missing), QColor(255, 255, 70));
