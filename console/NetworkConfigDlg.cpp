@@ -147,6 +147,13 @@ CNetworkConfigDlg::CNetworkConfigDlg(QWidget* parent) : QDialog(parent)
     connect(serverPort_, &QLineEdit::textChanged, this, [this] { OnPortEdited(serverPort_, CS_SERVER_PORT); });
 }
 
+// An address field that loses the focus as the dialog goes must not reach the dialog half
+// destroyed.
+CNetworkConfigDlg::~CNetworkConfigDlg()
+{
+    for (ui::IpAddressEdit* edit : findChildren<ui::IpAddressEdit*>()) disconnect(edit, nullptr, this, nullptr);
+}
+
 ui::IpAddressEdit* CNetworkConfigDlg::Address(int id) const { return findChild<ui::IpAddressEdit*>(ui::IdName(id)); }
 
 void CNetworkConfigDlg::SetDevice(ReceiverDevice* receiver)
