@@ -42,13 +42,14 @@ void MeasureAgainstFloor(benchmark::State& state, const std::function<void(K700R
     const ExchangeTiming timing;  // the protocol's
     console.receiver->SetTiming(timing);
     MeasureOverFloor(
-        state, timing.pause, "ReceiverK700DFK", [&] { return host.Received(); },
-        [&] { prepare(*console.receiver); }, [&] { return operation(*console.receiver); });
+        state, timing.pause, "ReceiverK700DFK", [&] { return host.Received(); }, [&] { prepare(*console.receiver); },
+        [&] { return operation(*console.receiver); });
 }
 
 void BM_K700ReadConfiguration(benchmark::State& state)
 {
-    MeasureAgainstFloor(state, [](K700ReceiverBase&) {}, [](K700ReceiverBase& r) { return r.ReadConfiguration(); });
+    MeasureAgainstFloor(
+        state, [](K700ReceiverBase&) {}, [](K700ReceiverBase& r) { return r.ReadConfiguration(); });
 }
 BENCHMARK(BM_K700ReadConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -62,7 +62,8 @@ bool K700ReceiverBase::RefreshProgramInfo()
         int received = 0;
         if (!QuerySigned(request, reply, 0, &received)) continue;
         // Only what this answer holds: a field beyond a short answer keeps what the row had.
-        const ReportFields r(std::span<const uint8_t>(reply).first(static_cast<size_t>(std::clamp(received, 0, int{kStatusBufferSize}))));
+        const ReportFields r(std::span<const uint8_t>(reply).first(
+            static_cast<size_t>(std::clamp(received, 0, int{kStatusBufferSize}))));
         auto lock = LockValues();
         auto store = [&](int id, int cell, size_t offset, size_t size, std::string text) {
             if (!r.Holds(offset, size)) return;

@@ -66,9 +66,8 @@ constexpr int kProgramColumns[] = {VPROGRAM_NUMBER,
                                    VPROGRAM_PID};
 constexpr int kPidColumns[] = {PID};
 constexpr int kRemapColumns[] = {ORIGINAL_IP, NEW_IP, IP_REMAP_MASK, IP_REMAP_TTL, IP_REMAP_ACTION};
-constexpr int kRemapExtendedColumns[] = {ORIGINAL_IP,     NEW_IP,      IP_REMAP_MASK,       IP_REMAP_TTL,
-                                         IP_REMAP_ACTION, ORIGINAL_PORT, NEW_PORT,         SOURCE_SOURCE_REMAP,
-                                         IP_REMAP_GATEWAY};
+constexpr int kRemapExtendedColumns[] = {ORIGINAL_IP,   NEW_IP,   IP_REMAP_MASK,       IP_REMAP_TTL,    IP_REMAP_ACTION,
+                                         ORIGINAL_PORT, NEW_PORT, SOURCE_SOURCE_REMAP, IP_REMAP_GATEWAY};
 constexpr int kFixedKeyColumns[] = {FIXED_KEY_PID, FIXED_KEY_SIGN, FIXED_KEY};
 
 // The cells of a column the messages carry.
@@ -84,32 +83,62 @@ int CellCount(int id)
 std::string FreeText(int id)
 {
     switch (id) {
-    case PID:
-    case VPROGRAM_PID:
-    case FIXED_KEY_PID: return "8191";
-    case FIXED_KEY: return "0000000000000000";
-    case VPROGRAM_DESTINATION_IP:
-    case ORIGINAL_IP:
-    case NEW_IP:
-    case IP_REMAP_MASK:
-    case IP_REMAP_GATEWAY: return "0.0.0.0";
-    case VPROGRAM_DESTINATION_TTL: return "4";
-    case IP_REMAP_ACTION: return "No Action";
-    default: return "0";
+        case PID:
+        case VPROGRAM_PID:
+        case FIXED_KEY_PID:
+            return "8191";
+        case FIXED_KEY:
+            return "0000000000000000";
+        case VPROGRAM_DESTINATION_IP:
+        case ORIGINAL_IP:
+        case NEW_IP:
+        case IP_REMAP_MASK:
+        case IP_REMAP_GATEWAY:
+            return "0.0.0.0";
+        case VPROGRAM_DESTINATION_TTL:
+            return "4";
+        case IP_REMAP_ACTION:
+            return "No Action";
+        default:
+            return "0";
+    }
+}
+
+// FreeText of a numeric column as its number.
+uint16_t FreeNumber(int id)
+{
+    switch (id) {
+        case PID:
+        case VPROGRAM_PID:
+        case FIXED_KEY_PID:
+            return 8191;
+        case VPROGRAM_DESTINATION_TTL:
+            return 4;
+        default:
+            return 0;
     }
 }
 
 // A program row's type as the receiver knows it: a free row or one of the four kinds, else free.
-uint16_t ProgramType(unsigned value) { return value == 0 || (value >= 128 && value <= 131) ? static_cast<uint16_t>(value) : 0; }
+uint16_t ProgramType(unsigned value)
+{
+    return value == 0 || (value >= 128 && value <= 131) ? static_cast<uint16_t>(value) : 0;
+}
 
 // The 8 key bytes of 16 hexadecimal digits (either case); nothing for any other text.
 std::optional<std::array<uint8_t, 8>> KeyBytes(const std::string& text)
 {
-    if (text.size() != 16 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    if (text.size() != 16 || !std::all_of(text.begin(), text.end(),
+                                          [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
         return std::nullopt;
-    auto digit = [](char c) { return static_cast<uint8_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10)); };
+    auto digit = [](char c) {
+        return static_cast<uint8_t>(std::isdigit(static_cast<unsigned char>(c))
+                                        ? c - '0'
+                                        : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10));
+    };
     std::array<uint8_t, 8> key{};
-    for (size_t b = 0; b < key.size(); ++b) key[b] = static_cast<uint8_t>(digit(text[2 * b]) << 4 | digit(text[2 * b + 1]));
+    for (size_t b = 0; b < key.size(); ++b)
+        key[b] = static_cast<uint8_t>(digit(text[2 * b]) << 4 | digit(text[2 * b + 1]));
     return key;
 }
 
@@ -139,7 +168,7 @@ public:
     {
         const ParamValue* value = Cell(id, cell);
         if (value) return static_cast<uint16_t>(value->AsShort());
-        return static_cast<uint16_t>(std::stoi(FreeText(id)));
+        return FreeNumber(id);
     }
     bool Flag(int id, int cell) const
     {
@@ -167,7 +196,10 @@ void SetBoth(K700Tables& tables, int id, int cell, const std::string& text)
     if (ParamValue* pending = tables.Pending(id, cell)) pending->Set(text);
 }
 
-size_t At(size_t offset) { return offset - K700Command::kHeaderSize; }
+size_t At(size_t offset)
+{
+    return offset - K700Command::kHeaderSize;
+}
 
 }  // namespace
 
@@ -200,7 +232,8 @@ std::optional<K700Command> K700ReceiverBase::ContentMessage()
             record.port = staged.Number(VPROGRAM_DESTINATION_PORT, row);
             record.ttl = staged.Number(VPROGRAM_DESTINATION_TTL, row);
             for (int c = 0; c < K700ContentRow::kPidColumns; ++c)
-                record.pids[static_cast<size_t>(c)] = staged.Number(VPROGRAM_PID, row * K700ContentRow::kPidColumns + c);
+                record.pids[static_cast<size_t>(c)] =
+                    staged.Number(VPROGRAM_PID, row * K700ContentRow::kPidColumns + c);
         } else {
             record.number = staged.Number(PID, row);
             record.type = record.number == kFreePid ? 0 : kPidRowType;
@@ -255,7 +288,8 @@ bool K700ReceiverBase::ReadContent()
             }
             SetBoth(tables, VPROGRAM_NUMBER, row, Decimal(unsigned{record.number}));
             SetBoth(tables, VPROGRAM_TYPE, row, Decimal(unsigned{ProgramType(record.type)}));
-            for (const auto& [id, bit] : kProgramFlags) SetBoth(tables, id, row, ReportText::Flag((record.flags >> bit & 1) != 0));
+            for (const auto& [id, bit] : kProgramFlags)
+                SetBoth(tables, id, row, ReportText::Flag((record.flags >> bit & 1) != 0));
             SetBoth(tables, VPROGRAM_DESTINATION_IP, row, AddressText(record.destination));
             SetBoth(tables, VPROGRAM_DESTINATION_PORT, row, Decimal(unsigned{record.port}));
             // A receiver that holds no TTL forwards with the default one.
@@ -320,13 +354,18 @@ bool K700ReceiverBase::ReadIpRemapGroup(bool extended)
                      [&](const ReportFields& r) {
                          SetCurrentParam(MCAST_SOURCE_REMAP, "0");
                          switch (r.U16(2)) {
-                         case 0: SetCurrentParam(IP_REMAP_ENABLE, "0"); break;
-                         case 1: SetCurrentParam(IP_REMAP_ENABLE, "1"); break;
-                         case 2:
-                             SetCurrentParam(MCAST_SOURCE_REMAP, "1");
-                             SetCurrentParam(IP_REMAP_ENABLE, "1");
-                             break;
-                         default: break;  // a word the receiver should not send: the switch stays
+                             case 0:
+                                 SetCurrentParam(IP_REMAP_ENABLE, "0");
+                                 break;
+                             case 1:
+                                 SetCurrentParam(IP_REMAP_ENABLE, "1");
+                                 break;
+                             case 2:
+                                 SetCurrentParam(MCAST_SOURCE_REMAP, "1");
+                                 SetCurrentParam(IP_REMAP_ENABLE, "1");
+                                 break;
+                             default:
+                                 break;  // a word the receiver should not send: the switch stays
                          }
                          for (int row = 0; row < kRows; ++row) {
                              const K700IpRemapRule rule =
@@ -345,10 +384,22 @@ bool K700ReceiverBase::ReadIpRemapGroup(bool extended)
                      });
 }
 
-bool K700ReceiverBase::WriteIpRemap() { return WriteIpRemapGroup(false); }
-bool K700ReceiverBase::WriteIpRemapExtended() { return WriteIpRemapGroup(true); }
-bool K700ReceiverBase::ReadIpRemap() { return ReadIpRemapGroup(false); }
-bool K700ReceiverBase::ReadIpRemapExtended() { return ReadIpRemapGroup(true); }
+bool K700ReceiverBase::WriteIpRemap()
+{
+    return WriteIpRemapGroup(false);
+}
+bool K700ReceiverBase::WriteIpRemapExtended()
+{
+    return WriteIpRemapGroup(true);
+}
+bool K700ReceiverBase::ReadIpRemap()
+{
+    return ReadIpRemapGroup(false);
+}
+bool K700ReceiverBase::ReadIpRemapExtended()
+{
+    return ReadIpRemapGroup(true);
+}
 
 // --- fixed keys -------------------------------------------------------------------------------
 
@@ -393,8 +444,10 @@ bool K700ReceiverBase::ReadFixedKeys()
             for (int row = 0; row < K700Tables::kFixedKeyRows; ++row) {
                 K700FixedKeyRow record =
                     K700FixedKeyRow::ReadFrom(r, kKeysAt + K700FixedKeyRow::kSize * static_cast<size_t>(row));
-                SetBoth(tables, FIXED_KEY_PID, row, Decimal(static_cast<unsigned>(record.pidWord & K700FixedKeyRow::kPidMask)));
-                SetBoth(tables, FIXED_KEY_SIGN, row, ReportText::Flag((record.pidWord & K700FixedKeyRow::kOddKeyBit) != 0));
+                SetBoth(tables, FIXED_KEY_PID, row,
+                        Decimal(static_cast<unsigned>(record.pidWord & K700FixedKeyRow::kPidMask)));
+                SetBoth(tables, FIXED_KEY_SIGN, row,
+                        ReportText::Flag((record.pidWord & K700FixedKeyRow::kOddKeyBit) != 0));
                 std::string text = config::KeyText(record.key);
                 SetBoth(tables, FIXED_KEY, row, text);
                 SecureWipe(text.data(), text.size());

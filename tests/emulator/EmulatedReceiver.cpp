@@ -1,5 +1,7 @@
 #include "tests/emulator/EmulatedReceiver.h"
 
+#include <utility>
+
 #include <algorithm>
 
 namespace emulator {
@@ -55,19 +57,25 @@ bool EmulatedReceiver::Start(std::string* error)
 bool EmulatedReceiver::Bind(uint32_t address, std::vector<net::UdpSocket>& sockets, net::UdpSocket& own,
                             std::string* error) const
 {
+    return Bind(address, ports_, sockets, own, error);
+}
+
+bool EmulatedReceiver::Bind(uint32_t address, const std::vector<uint16_t>& ports, std::vector<net::UdpSocket>& sockets,
+                            net::UdpSocket& own, std::string* error) const
+{
     const std::string text = net::FormatIPv4(address);
     if (!net::IsLoopback(address)) {
         if (error) *error = text + " is not a loopback address";
         return false;
     }
     sockets.clear();
-    sockets.resize(ports_.size());
-    for (size_t i = 0; i < ports_.size(); ++i) {
+    sockets.resize(ports.size());
+    for (size_t i = 0; i < ports.size(); ++i) {
         // A real receiver has its ports to itself. Here a console on the same machine binds the
         // wildcard address on some of them (the firmware download's 6482), which address reuse
         // on both sides allows; datagrams to the receiver's own address still come here.
-        if (!sockets[i].Open() || !sockets[i].SetReuseAddress(true) || !sockets[i].Bind(address, ports_[i])) {
-            if (error) *error = "cannot bind " + text + ":" + std::to_string(ports_[i]);
+        if (!sockets[i].Open() || !sockets[i].SetReuseAddress(true) || !sockets[i].Bind(address, ports[i])) {
+            if (error) *error = "cannot bind " + text + ":" + std::to_string(ports[i]);
             return false;
         }
     }
@@ -83,6 +91,7 @@ bool EmulatedReceiver::MoveTo(uint32_t address)
     if (!net::IsLoopback(address)) return false;
     std::lock_guard lock(mutex_);
     moveTo_ = address;
+    prepared_.reset();
     return true;
 }
 
@@ -99,6 +108,17 @@ void EmulatedReceiver::Move()
     std::lock_guard lock(mutex_);
     const uint32_t address = *moveTo_;
     moveTo_.reset();
+    if (std::optional<Place> place = std::exchange(prepared_, std::nullopt)) {
+        ports_ = std::move(place->ports);
+        sockets_.clear();
+        own_.Close();
+        delayed_.clear();
+        if (!place->bound) return;
+        sockets_ = std::move(place->sockets);
+        own_ = std::move(place->own);
+        address_ = address;
+        return;
+    }
     // The personality may listen elsewhere now (a receiver given another command port).
     if (config_.ports.empty()) ports_ = personality_->Ports();
     // The old sockets close before the new ones bind, so that the receiver may keep its address.
@@ -327,7 +347,16 @@ void EmulatedReceiver::Process(size_t index, std::span<const uint8_t> bytes, uin
     log_.push_back(LoggedDatagram{request.port, sender, senderPort, Bytes(bytes.begin(), bytes.end()), accepted});
     logChanged_.notify_all();
     if (!accepted) return;
-    if (std::optional<Bytes> reply = personality_->Handle(*this, request)) Answer(index, request, std::move(*reply));
+    std::optional<Bytes> reply = personality_->Handle(*this, request);
+    // A request that moves the receiver: it listens at its new address and ports before its answer
+    // leaves from where it was, so that a console that turns there at once is heard.
+    if (moveTo_ && !prepared_) {
+        Place place;
+        place.ports = config_.ports.empty() ? personality_->Ports() : ports_;
+        place.bound = Bind(*moveTo_, place.ports, place.sockets, place.own, nullptr);
+        prepared_ = std::move(place);
+    }
+    if (reply) Answer(index, request, std::move(*reply));
 }
 
 void EmulatedReceiver::Answer(size_t index, const Request& request, Bytes reply)

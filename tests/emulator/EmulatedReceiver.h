@@ -137,7 +137,16 @@ private:
         Bytes bytes;
     };
 
+    // The sockets of a receiver at the address, on the ports.
+    struct Place {
+        std::vector<uint16_t> ports;
+        std::vector<net::UdpSocket> sockets;
+        net::UdpSocket own;
+        bool bound = false;
+    };
     bool Bind(uint32_t address, std::vector<net::UdpSocket>& sockets, net::UdpSocket& own, std::string* error) const;
+    bool Bind(uint32_t address, const std::vector<uint16_t>& ports, std::vector<net::UdpSocket>& sockets,
+              net::UdpSocket& own, std::string* error) const;
     void Serve();
     bool MovePending() const;
     void Move();
@@ -151,6 +160,8 @@ private:
     mutable std::recursive_mutex mutex_;
     mutable std::condition_variable_any logChanged_;
     std::optional<uint32_t> moveTo_;
+    // Where a request that moved the receiver had it listen before its answer left; taken by Move.
+    std::optional<Place> prepared_;
     ReceiverConfig config_;
     std::unique_ptr<Personality> personality_;
     std::vector<uint16_t> ports_;           // changed by the serving thread alone, under the lock

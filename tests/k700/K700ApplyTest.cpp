@@ -64,7 +64,9 @@ TEST(K700Apply, TheModelsGroups)
     };
     const Case cases[] = {
         {R_K700R, {kWriteContent, kWriteRf, kWriteNetwork}, {kReadNetwork, kReadRf, kReadContent}},
-        {R_K700M, {kWriteContent, kWriteRf, kWriteRemap, kWriteNetwork}, {kReadNetwork, kReadRf, kReadRemap, kReadContent}},
+        {R_K700M,
+         {kWriteContent, kWriteRf, kWriteRemap, kWriteNetwork},
+         {kReadNetwork, kReadRf, kReadRemap, kReadContent}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ReceiverModelDisplayName(c.model));
@@ -121,12 +123,20 @@ void StageEverything(LoggedIn& k)
 {
     K700ReceiverBase& r = k.receiver();
     const bool programs = r.HasParam(VPROGRAM_NUMBER);
-    k.Stage({{SYMBOL_RATE, "29900"}, {LBAND_FREQUENCY, "1234.5"}, {LO_FREQUENCY, "9750"}, {CARRIER_OVER_LO, "1"},
-             {LNB_POWER, "1"}, {POLARITY, "1"}, {AUTO_SYMBOL_RATE, "1"}, {SUBNET_MASK, "255.255.0.0"},
+    k.Stage({{SYMBOL_RATE, "29900"},
+             {LBAND_FREQUENCY, "1234.5"},
+             {LO_FREQUENCY, "9750"},
+             {CARRIER_OVER_LO, "1"},
+             {LNB_POWER, "1"},
+             {POLARITY, "1"},
+             {AUTO_SYMBOL_RATE, "1"},
+             {SUBNET_MASK, "255.255.0.0"},
              {IGMP_ENABLE, "1"}});
     if (r.HasParam(GOLD_CODE)) k.Stage({{GOLD_CODE, "70000"}, {INPUT_STREAM_IDENTIFIER, "12"}, {TARGET_MODCOD, "9"}});
     if (r.HasParam(FORWARD_ALL_FLAG))
-        k.Stage({{FORWARD_ALL_FLAG, "1"}, {FORWARD_NULLS_FLAG, "1"}, {STREAM_DESTINATION_IP, "239.7.7.7"},
+        k.Stage({{FORWARD_ALL_FLAG, "1"},
+                 {FORWARD_NULLS_FLAG, "1"},
+                 {STREAM_DESTINATION_IP, "239.7.7.7"},
                  {STREAM_DESTINATION_PORT, "7000"}});
     for (int row = 0; row < 16; ++row) {
         const std::string n = std::to_string(row + 1);
@@ -171,12 +181,33 @@ void StageEverything(LoggedIn& k)
 // the columns its messages carry.
 std::vector<std::string> Held(K700ReceiverBase& r)
 {
-    const std::set<int> tables = {PID, VPROGRAM_NUMBER, VPROGRAM_TYPE, VPROGRAM_ALL_AUDIO_FLAG, VPROGRAM_TELETEXT_FLAG,
-                                  VPROGRAM_REMOVE_CA_DESCRIPTORS_FLAG, VPROGRAM_PMT_FLAG, VPROGRAM_SDT_FLAG,
-                                  VPROGRAM_NIT_FLAG, VPROGRAM_CAT_FLAG, VPROGRAM_TDT_FLAG, VPROGRAM_DESTINATION_IP,
-                                  VPROGRAM_DESTINATION_PORT, VPROGRAM_DESTINATION_TTL, VPROGRAM_PID, FIXED_KEY_PID,
-                                  FIXED_KEY, FIXED_KEY_SIGN, SOURCE_SOURCE_REMAP, ORIGINAL_IP, NEW_IP, ORIGINAL_PORT,
-                                  NEW_PORT, IP_REMAP_MASK, IP_REMAP_TTL, IP_REMAP_ACTION, IP_REMAP_GATEWAY};
+    const std::set<int> tables = {PID,
+                                  VPROGRAM_NUMBER,
+                                  VPROGRAM_TYPE,
+                                  VPROGRAM_ALL_AUDIO_FLAG,
+                                  VPROGRAM_TELETEXT_FLAG,
+                                  VPROGRAM_REMOVE_CA_DESCRIPTORS_FLAG,
+                                  VPROGRAM_PMT_FLAG,
+                                  VPROGRAM_SDT_FLAG,
+                                  VPROGRAM_NIT_FLAG,
+                                  VPROGRAM_CAT_FLAG,
+                                  VPROGRAM_TDT_FLAG,
+                                  VPROGRAM_DESTINATION_IP,
+                                  VPROGRAM_DESTINATION_PORT,
+                                  VPROGRAM_DESTINATION_TTL,
+                                  VPROGRAM_PID,
+                                  FIXED_KEY_PID,
+                                  FIXED_KEY,
+                                  FIXED_KEY_SIGN,
+                                  SOURCE_SOURCE_REMAP,
+                                  ORIGINAL_IP,
+                                  NEW_IP,
+                                  ORIGINAL_PORT,
+                                  NEW_PORT,
+                                  IP_REMAP_MASK,
+                                  IP_REMAP_TTL,
+                                  IP_REMAP_ACTION,
+                                  IP_REMAP_GATEWAY};
     auto lock = r.LockValues();
     std::vector<std::string> held;
     auto add = [&](int id, const std::string& where, const ParamValue* value) {
@@ -196,7 +227,8 @@ std::vector<std::string> Held(K700ReceiverBase& r)
         for (int row = 0; row < rows; ++row) {
             if (id == VPROGRAM_PID) {
                 for (int c = 0; c < 8; ++c)
-                    add(id, "[" + std::to_string(row) + "," + std::to_string(c) + "]", r.GetSubTableValue(id, row, c, false));
+                    add(id, "[" + std::to_string(row) + "," + std::to_string(c) + "]",
+                        r.GetSubTableValue(id, row, c, false));
             } else {
                 add(id, "[" + std::to_string(row) + "]", r.GetTableValue(id, row, false));
             }

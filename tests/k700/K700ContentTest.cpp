@@ -24,7 +24,8 @@ Bytes Slice(const Bytes& bytes, size_t offset, size_t size)
 // The content the emulated receiver holds: the write's bytes 2-489.
 void PutContent(LoggedIn& k, size_t offset, const Bytes& bytes)
 {
-    k.host.WithState([&](emulator::K700State& s) { std::ranges::copy(bytes, s.content.begin() + static_cast<long>(offset - 2)); });
+    k.host.WithState(
+        [&](emulator::K700State& s) { std::ranges::copy(bytes, s.content.begin() + static_cast<long>(offset - 2)); });
 }
 
 struct WriteCase {
@@ -35,7 +36,8 @@ struct WriteCase {
 };
 
 const WriteCase kWriteCases[] = {
-    {"forward all without nulls to 239.1.1.1:5000", R_K700VS2,
+    {"forward all without nulls to 239.1.1.1:5000",
+     R_K700VS2,
      [](K700ReceiverBase& r) {
          r.SetParam(FORWARD_ALL_FLAG, "1");
          r.SetParam(FORWARD_NULLS_FLAG, "0");
@@ -43,22 +45,27 @@ const WriteCase kWriteCases[] = {
          r.SetParam(STREAM_DESTINATION_PORT, "5000");
      },
      {{2, {0x00, 0x03, 0xEF, 0x01, 0x01, 0x01, 0x13, 0x88}}}},
-    {"no whole-stream forwarding: mode 1, the destination left out", R_K700VS2,
+    {"no whole-stream forwarding: mode 1, the destination left out",
+     R_K700VS2,
      [](K700ReceiverBase& r) {
          r.SetParam(FORWARD_ALL_FLAG, "0");
          r.SetParam(STREAM_DESTINATION_IP, "239.1.1.1");
          r.SetParam(STREAM_DESTINATION_PORT, "5000");
      },
      {{2, {0x00, 0x01, 0, 0, 0, 0, 0, 0}}}},
-    {"forward all with nulls, no destination ever staged", R_K700VS2,
+    {"forward all with nulls, no destination ever staged",
+     R_K700VS2,
      [](K700ReceiverBase& r) {
          r.SetParam(FORWARD_ALL_FLAG, "1");
          r.SetParam(FORWARD_NULLS_FLAG, "1");
      },
      {{2, {0x00, 0x02, 0, 0, 0, 0, 0, 0}}}},
-    {"a model without whole-stream forwarding sends mode 1", R_K700S2,
-     [](K700ReceiverBase& r) { r.SetTableValue(VPROGRAM_NUMBER, 0, "1"); }, {{2, {0x00, 0x01}}}},
-    {"a program row: type, flags with CAT in bit 5 and NIT in bit 6, destination, PIDs", R_K700VS2,
+    {"a model without whole-stream forwarding sends mode 1",
+     R_K700S2,
+     [](K700ReceiverBase& r) { r.SetTableValue(VPROGRAM_NUMBER, 0, "1"); },
+     {{2, {0x00, 0x01}}}},
+    {"a program row: type, flags with CAT in bit 5 and NIT in bit 6, destination, PIDs",
+     R_K700VS2,
      [](K700ReceiverBase& r) {
          r.SetTableValue(VPROGRAM_TYPE, 3, "130");
          r.SetTableValue(VPROGRAM_NUMBER, 3, "4660");
@@ -73,18 +80,23 @@ const WriteCase kWriteCases[] = {
      },
      {{kRowsAt + 3 * kRowSize, {0x00, 0x82, 0x00, 0xA8, 0x12, 0x34, 239, 2, 3, 4, 0x04, 0xD2, 0x00, 0x07, 0x01, 0x00}},
       {kRowsAt + 3 * kRowSize + 28, {0x1F, 0xFE}}}},
-    {"the NIT flag is bit 6", R_K700VS2, [](K700ReceiverBase& r) { r.SetTableValue(VPROGRAM_NIT_FLAG, 0, "1"); },
+    {"the NIT flag is bit 6",
+     R_K700VS2,
+     [](K700ReceiverBase& r) { r.SetTableValue(VPROGRAM_NIT_FLAG, 0, "1"); },
      {{kRowsAt + 2, {0x00, 0x40}}}},
-    {"a program type the receiver does not know goes as a free row", R_K700VS2,
+    {"a program type the receiver does not know goes as a free row",
+     R_K700VS2,
      [](K700ReceiverBase& r) {
          r.SetTableValue(VPROGRAM_TYPE, 0, "5");
          r.SetTableValue(VPROGRAM_NUMBER, 0, "100");
      },
      {{kRowsAt, {0x00, 0x00, 0x00, 0x00, 0x00, 0x64}}}},
-    {"cells never staged go as free ones: no address, TTL 4, PIDs 8191", R_K700VS2,
+    {"cells never staged go as free ones: no address, TTL 4, PIDs 8191",
+     R_K700VS2,
      [](K700ReceiverBase& r) { r.SetTableValue(VPROGRAM_NUMBER, 0, "1"); },
      {{kRowsAt + kRowSize + 6, {0, 0, 0, 0, 0, 0, 0x00, 0x04, 0x1F, 0xFF}}}},
-    {"PID model: 8191 is a free row, 256 a forwarded one, a row never staged is free", R_K700D,
+    {"PID model: 8191 is a free row, 256 a forwarded one, a row never staged is free",
+     R_K700D,
      [](K700ReceiverBase& r) {
          r.SetTableValue(PID, 0, "8191");
          r.SetTableValue(PID, 1, "256");
@@ -105,7 +117,8 @@ TEST(K700Content, WrittenBytes)
         const auto written = k.Got(kWriteContent);
         ASSERT_EQ(written.size(), 1u);
         ASSERT_EQ(written[0].bytes.size(), 512u);
-        for (const auto& [offset, bytes] : c.sent) EXPECT_EQ(Slice(written[0].bytes, offset, bytes.size()), bytes) << "at " << offset;
+        for (const auto& [offset, bytes] : c.sent)
+            EXPECT_EQ(Slice(written[0].bytes, offset, bytes.size()), bytes) << "at " << offset;
         for (int id : K700ContentParamIds) EXPECT_FALSE(k.receiver().IsDirty(id)) << ReceiverParamName(id);
     }
 }
@@ -156,14 +169,20 @@ TEST(K700Content, ReadProgramRows)
     PutContent(k, kRowsAt + kRowSize, {0x00, 0xC8, 0x00, 0x00, 0x00, 0x66, 0, 0, 0, 0, 0, 0, 0x00, 0x01});
     K700ReceiverBase& r = k.receiver();
     ASSERT_TRUE(r.ReadContent());
-    k.ExpectCurrent({{FORWARD_ALL_FLAG, "1"}, {FORWARD_NULLS_FLAG, "0"}, {STREAM_DESTINATION_IP, "239.9.9.9"},
+    k.ExpectCurrent({{FORWARD_ALL_FLAG, "1"},
+                     {FORWARD_NULLS_FLAG, "0"},
+                     {STREAM_DESTINATION_IP, "239.9.9.9"},
                      {STREAM_DESTINATION_PORT, "5001"}});
     EXPECT_EQ(r.GetParam(STREAM_DESTINATION_PORT, true)->Text(), "5001");
     EXPECT_FALSE(r.IsDirty(STREAM_DESTINATION_PORT));
-    const std::pair<int, const char*> row0[] = {{VPROGRAM_TYPE, "130"},          {VPROGRAM_NUMBER, "101"},
-                                                {VPROGRAM_PMT_FLAG, "1"},        {VPROGRAM_NIT_FLAG, "1"},
-                                                {VPROGRAM_CAT_FLAG, "0"},        {VPROGRAM_DESTINATION_IP, "10.0.0.1"},
-                                                {VPROGRAM_DESTINATION_PORT, "1234"}, {VPROGRAM_DESTINATION_TTL, "4"}};
+    const std::pair<int, const char*> row0[] = {{VPROGRAM_TYPE, "130"},
+                                                {VPROGRAM_NUMBER, "101"},
+                                                {VPROGRAM_PMT_FLAG, "1"},
+                                                {VPROGRAM_NIT_FLAG, "1"},
+                                                {VPROGRAM_CAT_FLAG, "0"},
+                                                {VPROGRAM_DESTINATION_IP, "10.0.0.1"},
+                                                {VPROGRAM_DESTINATION_PORT, "1234"},
+                                                {VPROGRAM_DESTINATION_TTL, "4"}};
     for (const auto& [id, text] : row0) {
         EXPECT_EQ(r.GetTableValue(id, 0, false)->Text(), text) << ReceiverParamName(id);
         EXPECT_EQ(r.GetTableValue(id, 0, true)->Text(), text) << ReceiverParamName(id);
@@ -197,8 +216,8 @@ TEST(K700Content, OneChangedFlagSendsEveryRowAsRead)
     PutContent(k, 2, {0x00, 0x01});
     for (size_t row = 0; row < 16; ++row)
         PutContent(k, kRowsAt + row * kRowSize,
-                   {0x00, 0x80, 0x00, 0x01, 0x00, static_cast<uint8_t>(row + 1), 239, 0, 0, static_cast<uint8_t>(row), 0x10,
-                    0x00, 0x00, 0x05, 0x00, static_cast<uint8_t>(row)});
+                   {0x00, 0x80, 0x00, 0x01, 0x00, static_cast<uint8_t>(row + 1), 239, 0, 0, static_cast<uint8_t>(row),
+                    0x10, 0x00, 0x00, 0x05, 0x00, static_cast<uint8_t>(row)});
     const std::array<uint8_t, 488> before = k.host.WithState([](emulator::K700State& s) { return s.content; });
     ASSERT_TRUE(k.receiver().ReadContent());
     ASSERT_TRUE(k.receiver().SetTableValue(VPROGRAM_PMT_FLAG, 3, "1"));

@@ -12,7 +12,10 @@ namespace k700test {
 
 using Texts = std::vector<std::pair<int, const char*>>;
 
-inline uint16_t FirstWord(const std::vector<uint8_t>& bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+inline uint16_t FirstWord(const std::vector<uint8_t>& bytes)
+{
+    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
 
 // A K700 receiver of one model, found, opened and logged in to.
 struct LoggedIn {

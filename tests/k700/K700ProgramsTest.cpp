@@ -145,10 +145,9 @@ TEST(K700Guide, SectionsOutOfOrder)
     ASSERT_TRUE(k.ready);
     ASSERT_TRUE(k.receiver().RefreshProgramGuide());
     EXPECT_EQ(GuideRequests(k), (std::vector<uint16_t>{0, 1, 1, 2}));
-    EXPECT_EQ(Guide(k.receiver()), (std::vector<GuideRow>{{"10", "Sat - TV", "4"},
-                                                          {"20", "Sat - TV", "7"},
-                                                          {"30", "Sat - TV", "3"},
-                                                          {"40", "Sat - TV", "6"}}));
+    EXPECT_EQ(Guide(k.receiver()),
+              (std::vector<GuideRow>{
+                  {"10", "Sat - TV", "4"}, {"20", "Sat - TV", "7"}, {"30", "Sat - TV", "3"}, {"40", "Sat - TV", "6"}}));
 }
 
 // A receiver that keeps answering with another section is asked again, a pause apart, until the
@@ -191,8 +190,8 @@ TEST(K700Guide, NamesTypesAndOrder)
     K700ReceiverBase& r = k.receiver();
     ASSERT_TRUE(r.ReadContent());
     ASSERT_TRUE(r.RefreshProgramGuide());
-    EXPECT_EQ(Guide(r), (std::vector<GuideRow>{{"5", "\x05Sat - Sport", "6"}, {"7", " - ", "0"},
-                                               {"40000", "Prov - News (CA)", "3"}}));
+    EXPECT_EQ(Guide(r), (std::vector<GuideRow>{
+                            {"5", "\x05Sat - Sport", "6"}, {"7", " - ", "0"}, {"40000", "Prov - News (CA)", "3"}}));
     EXPECT_EQ(r.GetTableValue(PROGRAM_NAME, 0, false)->Text(), "Prov - News (CA)");
     EXPECT_EQ(r.GetTableValue(PROGRAM_NAME, 1, false)->Text(), " - ");
     EXPECT_FALSE(r.GetTableValue(PROGRAM_NAME, 2, false)->IsValid());

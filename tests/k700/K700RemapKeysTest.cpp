@@ -51,7 +51,8 @@ TEST(K700IpRemap, RulesInBothForms)
         if (extended) first.insert(first.end(), {10, 0, 0, 254, 0x13, 0x88, 0x17, 0x70, 0x00, 0x01});
         EXPECT_EQ(Slice(m, 4, rule), first);
         for (int row = 1; row < 4; ++row)
-            EXPECT_EQ(Slice(m, 4 + rule * static_cast<size_t>(row), 2), (Bytes{0x00, static_cast<uint8_t>(row == 3 ? 3 : 0)}))
+            EXPECT_EQ(Slice(m, 4 + rule * static_cast<size_t>(row), 2),
+                      (Bytes{0x00, static_cast<uint8_t>(row == 3 ? 3 : 0)}))
                 << row;
         for (int id : K700IpRemapParamIds) EXPECT_FALSE(r.IsDirty(id)) << ReceiverParamName(id);
         EXPECT_EQ(r.GetTableValue(IP_REMAP_ACTION, 0, false)->Text(), "2");
@@ -62,10 +63,13 @@ TEST(K700IpRemap, RulesInBothForms)
         ASSERT_TRUE(extended ? fresh.receiver->ReadIpRemapExtended() : fresh.receiver->ReadIpRemap());
         K700ReceiverBase& back = *fresh.receiver;
         EXPECT_EQ(fresh.Current(IP_REMAP_ENABLE), "1");
-        const std::pair<int, const char*> cells[] = {{IP_REMAP_ACTION, "2"},   {IP_REMAP_TTL, "9"},
-                                                     {ORIGINAL_IP, "239.1.1.1"}, {NEW_IP, "239.2.2.2"},
+        const std::pair<int, const char*> cells[] = {{IP_REMAP_ACTION, "2"},
+                                                     {IP_REMAP_TTL, "9"},
+                                                     {ORIGINAL_IP, "239.1.1.1"},
+                                                     {NEW_IP, "239.2.2.2"},
                                                      {IP_REMAP_MASK, "255.255.255.0"}};
-        for (const auto& [id, text] : cells) EXPECT_EQ(back.GetTableValue(id, 0, true)->Text(), text) << ReceiverParamName(id);
+        for (const auto& [id, text] : cells)
+            EXPECT_EQ(back.GetTableValue(id, 0, true)->Text(), text) << ReceiverParamName(id);
         EXPECT_EQ(back.GetTableValue(IP_REMAP_ACTION, 1, false)->Text(), "0");
         if (extended) {
             EXPECT_EQ(back.GetTableValue(IP_REMAP_GATEWAY, 0, false)->Text(), "10.0.0.254");
@@ -125,7 +129,7 @@ TEST(K700FixedKeys, WrittenEncipheredAndReadBack)
     const std::array<uint8_t, 640> keys = k.host.WithState([](emulator::K700State& s) { return s.fixedKeys; });
     EXPECT_EQ(Bytes(keys.begin(), keys.begin() + 30),
               (Bytes{0x21, 0x00, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x00, 0xFE, 0xDC, 0xBA,
-                     0x98, 0x76, 0x54, 0x32, 0x10, 0x1F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}));
+                     0x98, 0x76, 0x54, 0x32, 0x10, 0x1F, 0xFF, 0,    0,    0,    0,    0,    0,    0,    0}));
     EXPECT_EQ(r.GetTableValue(FIXED_KEY, 0, false)->Text(), "0123456789ABCDEF");
     for (int id : K700FixedKeyParamIds) EXPECT_FALSE(r.IsDirty(id));
 
