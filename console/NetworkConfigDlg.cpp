@@ -147,6 +147,14 @@ CNetworkConfigDlg::CNetworkConfigDlg(QWidget* parent) : QDialog(parent)
     connect(serverPort_, &QLineEdit::textChanged, this, [this] { OnPortEdited(serverPort_, CS_SERVER_PORT); });
 }
 
+// Taking the dialog down hides it, and an address field that loses the focus then reports a field
+// change; by then only the QDialog is left of this object, so the fields no longer reach it.
+CNetworkConfigDlg::~CNetworkConfigDlg()
+{
+    for (ui::IpAddressEdit* control : {receiverIp_, subnetMask_, gateway_, statusIp_, serverIp_})
+        control->disconnect(this);
+}
+
 ui::IpAddressEdit* CNetworkConfigDlg::Address(int id) const { return findChild<ui::IpAddressEdit*>(ui::IdName(id)); }
 
 void CNetworkConfigDlg::SetDevice(ReceiverDevice* receiver)
