@@ -1,8 +1,9 @@
 // The console against an emulated K500V and K500VCA, each in a private network namespace of its
 // own that has only the loopback interface (as EndToEndTest.cpp does for a K500): the real search,
-// probe, receiver class and sockets, with only the operator's clicks and typing scripted. The
-// operator gives the K500V a new password; on the K500VCA they load a configuration file without
-// its network settings, apply satellite settings in their dialog and reboot.
+// probe, receiver class and sockets, with only the operator's clicks and typing scripted. On the
+// K500V the operator adds a video program in the program table editor and then gives the receiver
+// a new password; on the K500VCA they load a configuration file without its network settings,
+// apply satellite settings in their dialog and reboot.
 #ifdef RECEIVER_EMULATOR_PROGRAM
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "console/PasswordEntryDlg.h"
 #include "console/Password_Change_Dialog.h"
 #include "console/RFConfigDlg.h"
+#include "content/ProgramConfigDialog.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/PrivateNetworkRun.h"
 #include "tests/console/SettingsDialogDriver.h"
@@ -111,6 +113,30 @@ void SelectLogInAndWatch(const Twin& twin, const MoreWork& more = {})
     EXPECT_LT(sent[1], sent[2]);
     EXPECT_EQ(title.rfind(std::string(twin.name) + " Management Console V", 0), 0u) << title;
     EXPECT_EQ(line, std::string(twin.name) + " -> IP: " + twin.address + "  MAC: " + twin.mac);
+}
+
+// On the K500V the operator opens the content configuration, the program table editor, adds a
+// video program and applies it.
+void AddAVideoProgram(CLumaqMgmtDlg& main, ScriptedPrompter& prompter)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Program Selection");
+        Type(&dialog, CProgramConfigDialog::kProgramEdit, "0x65");
+        dialog.findChild<ui::IpAddressEdit*>(ui::IdName(CProgramConfigDialog::kDestinationAddress))
+            ->SetAddress(net::ParseIPv4("239.7.7.7").value());
+        Type(&dialog, CProgramConfigDialog::kDestinationPort, "7000");
+        Click(&dialog, CProgramConfigDialog::kAddVideoButton);
+        prompter.Expect("Success", "New configuration successfully applied");
+        Click(&dialog, CProgramConfigDialog::kApplyButton);
+    });
+    CommandAction(&main, cmd::ContentConfiguration)->trigger();
+    EXPECT_EQ(dialogs.Runs(), 1);
+    ReceiverDevice& receiver = *main.selectedDevice;
+    auto lock = receiver.LockValues();
+    EXPECT_EQ(receiver.GetTableValue(VPROGRAM_NUMBER, 0, false)->Text(), "101");
+    EXPECT_EQ(receiver.GetTableValue(VPROGRAM_DESTINATION_IP, 0, false)->Text(), "239.7.7.7");
+    EXPECT_EQ(receiver.GetTableValue(VPROGRAM_DESTINATION_PORT, 0, false)->Text(), "7000");
 }
 
 // A configuration file for another address, loaded without its network settings: its content and
@@ -236,7 +262,11 @@ private:
 bool RegisterTwins()
 {
     const std::pair<const Twin*, std::function<void()>> tests[] = {
-        {&kK500V, ChangePassword},
+        {&kK500V,
+         [] {
+             SelectLogInAndWatch(kK500V, AddAVideoProgram);
+             ChangePassword();
+         }},
         {&kK500VCA, LoadWithoutNetworkAndReboot},
     };
     for (const auto& [twin, body] : tests)

@@ -14,10 +14,12 @@
 
 #include "console/RFConfigDlg.h"
 #include "core/ReceiverModel.h"
+#include "k700/K700ConfigGroups.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/SettingsDialogDriver.h"
 #include "tests/families/FamilyRig.h"
 #include "tests/selfcontained/K500VRig.h"
+#include "tests/k700/K700Rig.h"
 
 namespace testsupport {
 namespace {
@@ -605,6 +607,53 @@ TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK500VAndK500VCA)
         EXPECT_EQ(ui::Exec(dialog), QDialog::Rejected);
         EXPECT_EQ(host.Received(emulator::SignedFamilyPersonality::kRfPort), 1);
     }
+}
+
+// The dialog on a K700S2 in the emulator, its settings read as the console reads them after the
+// login: the dialog shows what the receiver holds, and what the operator applies goes out in the
+// K700 RF message and is what the receiver then holds.
+TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK700S2)
+{
+    emulator::K700State state;
+    // 27.5 Msps at 1100 MHz through a 10600 MHz LO, the LNB powered, vertical, low band; DVB-S2.
+    state.rfSettings = {0x6B, 0x6C, 0x2A, 0xF8, 0x01, 0x04, 0x29, 0x68};
+    k700test::K700Host host(R_K700S2, state);
+    ASSERT_TRUE(host.started);
+    k700test::K700Console console(host);
+    ASSERT_TRUE(console.opened);
+    K700ReceiverBase& receiver = *console.receiver;
+    ASSERT_TRUE(receiver.Login(k700test::kPassword));
+    ASSERT_TRUE(receiver.ReadRfSettings());
+
+    CRFConfigDlg dialog;
+    ScriptedDialogs dialogs;
+    ScriptedPrompter prompter;
+    dialogs.Then([&](QDialog&) {
+        EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kRfFrequency), "11700");
+        EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kSymbolRate), "27.5");
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>(ui::IdName(CRFConfigDlg::kDvbS2))->isChecked());
+        FillSatellite(dialog, {.rfFrequency = "12000",
+                               .symbolRate = "30",
+                               .goldCode = "262141",
+                               .targetModcod = 13,
+                               .horizontal = true,
+                               .highBand = true,
+                               .signalType = SignalType::Both,
+                               .isiEnable = true,
+                               .isi = "35"});
+        prompter.Expect("Success", kApplied, ui::Icon::Information);
+        Click(&dialog, CRFConfigDlg::kApplyButton);
+    });
+    dialog.SetDevice(&receiver);
+    EXPECT_EQ(ui::Exec(dialog), QDialog::Accepted);
+    // Symbol rate 30000, L-band 1400.0 MHz, LNB powered, horizontal, high band; both signal types
+    // searched with the ISI filter; LO 10600 with the carrier above it; gold code 262141, ISI 35
+    // under the full mask, target MODCOD 13.
+    const std::array<uint8_t, 18> expected = {0x75, 0x30, 0x36, 0xB0, 0x07, 0x0E, 0x29, 0x68, 0x00,
+                                              0x03, 0xFF, 0xFD, 0x00, 0x23, 0x00, 0xFF, 0x00, 0x0D};
+    EXPECT_EQ(host.WithState([](emulator::K700State& s) { return s.rfSettings; }), expected);
+    for (int id : K700RfParamIds) EXPECT_FALSE(receiver.IsDirty(id)) << id;
+    EXPECT_EQ(console.Current(TARGET_MODCOD), "13");
 }
 
 }  // namespace
