@@ -317,17 +317,22 @@ KeyFileResult ReadKeyFile(const std::string& path, std::array<uint8_t, kCipherKe
     std::array<uint8_t, kKeyFileSize> contents{};
     const size_t read = std::fread(contents.data(), 1, contents.size(), file);
     std::fclose(file);
-    KeyFileResult result = KeyFileResult::TooShort;
-    if (read == contents.size()) {
-        Sha1Context digest;
-        digest.Digest(contents.data(), kCipherKeySize);
-        const bool matches = std::equal(digest.digest.begin(), digest.digest.end(), contents.begin() + kCipherKeySize);
-        SecureWipe(digest.digest.data(), digest.digest.size());
-        result = matches ? KeyFileResult::Ok : KeyFileResult::DigestMismatch;
-        if (matches) std::copy_n(contents.begin(), kCipherKeySize, key.begin());
-    }
+    const KeyFileResult result = ReadKeyFile(std::span<const uint8_t>(contents.data(), read), key);
     SecureWipe(contents.data(), contents.size());
     return result;
+}
+
+KeyFileResult ReadKeyFile(std::span<const uint8_t> contents, std::array<uint8_t, kCipherKeySize>& key)
+{
+    if (contents.size() < kKeyFileSize) return KeyFileResult::TooShort;
+    Sha1Context digest;
+    digest.Digest(contents.data(), kCipherKeySize);
+    const bool matches =
+        std::equal(digest.digest.begin(), digest.digest.end(), contents.begin() + kCipherKeySize);
+    SecureWipe(digest.digest.data(), digest.digest.size());
+    if (!matches) return KeyFileResult::DigestMismatch;
+    std::copy_n(contents.begin(), kCipherKeySize, key.begin());
+    return KeyFileResult::Ok;
 }
 
 Message ReadRequest(const Group& group, int type) { return Blank(group, type); }

@@ -161,6 +161,8 @@ enum class KeyFileResult { Ok, CannotOpen, TooShort, DigestMismatch };
 // Reads a ".csk" key file: 64 bytes of key material, then their SHA-1 digest; anything after byte
 // 83 is ignored. The key is filled only for Ok; every buffer that held key material is wiped.
 KeyFileResult ReadKeyFile(const std::string& path, std::array<uint8_t, kCipherKeySize>& key);
+// The same check of a key file's bytes (never CannotOpen); the caller wipes them.
+KeyFileResult ReadKeyFile(std::span<const uint8_t> contents, std::array<uint8_t, kCipherKeySize>& key);
 
 // --- read messages ----------------------------------------------------------------------------
 

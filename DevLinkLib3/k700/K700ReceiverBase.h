@@ -193,6 +193,14 @@ public:
     bool WriteNetworkSettings();
     bool ReadNetworkSettings();
 
+    // The parse steps of ReadCamInfo and ReadMmiObject, on a CamReply (the CamOpcode echo, the data
+    // length, a byte not read, then the data). StoreCamIdentity: the two zero-terminated names into
+    // CAM_MANUFACTURER and CAM_PRODUCT_NAME. StoreMmiObject: the MMI object of the stated data
+    // length (never more than came) into the MMI values. False, nothing changed, for a reply too
+    // short for its header or, for StoreMmiObject, one that holds no MMI object.
+    bool StoreCamIdentity(std::span<const uint8_t> reply);
+    bool StoreMmiObject(std::span<const uint8_t> reply);
+
 protected:
     // The reply is the model class's to read.
     explicit K700ReceiverBase(std::span<const uint8_t> reply);
