@@ -355,6 +355,20 @@ TEST_F(Network, EnterAppliesOnlyOnApply)
     EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
 }
 
+// Taking the dialog down hides it, and the address field that holds the focus loses it and reports
+// a field change, which must not reach what is left of the dialog (the sanitizer builds catch it).
+TEST_F(Network, TakenDownWithTheFocusInAnAddressField)
+{
+    Open(R_K500V);
+    auto* field = dialog->Address(CNetworkConfigDlg::kSubnetMask)->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, "0");
+    dialog.reset();
+    EXPECT_EQ(log->Count("apply"), 0);
+}
+
 TEST_F(Network, ExitAsksOnlyAfterChanges)
 {
     using D = CNetworkConfigDlg;

@@ -147,7 +147,8 @@ TEST_F(Emulator, FaultsOfAPortOverrideTheReceivers)
     EXPECT_FALSE(status.Ask(Bytes(emulator::kStatusRequest.begin(), emulator::kStatusRequest.end())));
 
     device->ClearFaults();
-    EXPECT_EQ(command.Ask(signedCommand), signedCommand);
+    // The program's first check of a tag can be slow in a sanitizer build on a busy machine.
+    EXPECT_EQ(command.Ask(signedCommand, 2s), signedCommand);
 }
 
 // The program as a person starts it, stopped by SIGTERM.
@@ -179,7 +180,8 @@ TEST(ReceiverEmulatorProgram, ServesUntilTerminated)
     Client command(address, kCommandPort);
     const std::array<uint8_t, 6> mac = {0x02, 0x51, 0x73, 0xaa, 0xbb, 0xcc};
     const Bytes signedCommand = Signed(Context(mac, "letmein"), 46);
-    EXPECT_EQ(command.Ask(signedCommand), signedCommand);
+    // The program's first check of a tag can be slow in a sanitizer build on a busy machine.
+    EXPECT_EQ(command.Ask(signedCommand, 2s), signedCommand);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int exitStatus = 0;
