@@ -147,6 +147,13 @@ CNetworkConfigDlg::CNetworkConfigDlg(QWidget* parent) : QDialog(parent)
     connect(serverPort_, &QLineEdit::textChanged, this, [this] { OnPortEdited(serverPort_, CS_SERVER_PORT); });
 }
 
+CNetworkConfigDlg::~CNetworkConfigDlg()
+{
+    // The address controls are taken down with the QDialog base: a field that loses the focus
+    // meanwhile must not reach this dialog, which is no longer whole.
+    for (ui::IpAddressEdit* control : findChildren<ui::IpAddressEdit*>()) control->disconnect(this);
+}
+
 ui::IpAddressEdit* CNetworkConfigDlg::Address(int id) const { return findChild<ui::IpAddressEdit*>(ui::IdName(id)); }
 
 void CNetworkConfigDlg::SetDevice(ReceiverDevice* receiver)

@@ -47,6 +47,7 @@ public:
     static constexpr int kExitButton = 2;
 
     explicit CNetworkConfigDlg(QWidget* parent = nullptr);
+    ~CNetworkConfigDlg() override;
 
     // Fills the dialog from the receiver's current values for the next run; the receiver must
     // outlive the run.
