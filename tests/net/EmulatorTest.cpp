@@ -179,7 +179,9 @@ TEST(ReceiverEmulatorProgram, ServesUntilTerminated)
     Client command(address, kCommandPort);
     const std::array<uint8_t, 6> mac = {0x02, 0x51, 0x73, 0xaa, 0xbb, 0xcc};
     const Bytes signedCommand = Signed(Context(mac, "letmein"), 46);
-    EXPECT_EQ(command.Ask(signedCommand), signedCommand);
+    // The program checks the signature before it echoes: on a loaded machine under the sanitizers
+    // that can take longer than the usual 100 ms.
+    EXPECT_EQ(command.Ask(signedCommand, 2s), signedCommand);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int exitStatus = 0;
