@@ -14,6 +14,9 @@
 #include "console/IPRemapDlg.h"
 #include "console/TrapConfigDlg.h"
 #include "console/camconfigdlg.h"
+#include "content/PATCfgDialog2.h"
+#include "content/ProgramConfigDialog.h"
+#include "content/VIDConfigDlg.h"
 #include "console/PasswordEntryDlg.h"
 #include "console/RFConfigDlg.h"
 #include "console/ReceiverFinder.h"
@@ -92,6 +95,11 @@ public:
     CCamConfigDlg camDialog;
     CIPRemapDlg ipRemapDialog;
     CTrapConfigDlg trapsDialog;
+    // The content editors that live as long as the window: the PAT editor, the program table editor
+    // (the models below kFirstSheetModel with a video program table) and the video wizard.
+    CPATCfgDialog2 patDialog;
+    CProgramConfigDialog programDialog;
+    CVIDConfigDlg videoWizard;
     // The content sheet of the selected receiver, built with the live status; its pages join it
     // there. Released before the receiver.
     std::unique_ptr<ProgramConfigPages> contentSheet;

@@ -86,11 +86,23 @@ void CLumaqMgmtDlg::OnSatellite()
     ui::Exec(satelliteDialog);
 }
 
-// The content dialogs open here as they are added; until then these commands check that a
-// receiver is selected and responding, and open nothing.
+// The IP data dialog opens here once it is added; until then the command checks that a receiver
+// is selected and responding, and opens nothing.
 void CLumaqMgmtDlg::OnIpData() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnPat() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnVideoWizard() { RequireSelectedAndResponding(); }
+
+void CLumaqMgmtDlg::OnPat()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    patDialog.SetDevice(selectedDevice.get());
+    ui::Exec(patDialog);
+}
+
+void CLumaqMgmtDlg::OnVideoWizard()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    videoWizard.SetDevice(selectedDevice.get());
+    ui::Exec(videoWizard);
+}
 
 void CLumaqMgmtDlg::OnCam()
 {
@@ -114,15 +126,20 @@ void CLumaqMgmtDlg::OnTraps()
     ui::Exec(trapsDialog);
 }
 
-// The content configuration: the content sheet for a receiver with a video program table from
-// model 30 on. The program table editor (the models below 30) and the PID and destination editor
-// (the receivers without a video program table) join here.
+// The content configuration of a receiver with a video program table: the content sheet from
+// model 30 on, the program table editor below. The PID and destination editor (the receivers
+// without a video program table) joins here.
 void CLumaqMgmtDlg::OnContent()
 {
     if (!RequireSelected() || !RequireResponding()) return;
     ReceiverDevice& device = *selectedDevice;
-    if (!device.HasParam(SIZE_VPROGRAM_LIST) || CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) return;
-    if (contentSheet) ui::Exec(*contentSheet);
+    if (!device.HasParam(SIZE_VPROGRAM_LIST)) return;
+    if (CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) {
+        programDialog.SetDevice(&device);
+        ui::Exec(programDialog);
+    } else if (contentSheet) {
+        ui::Exec(*contentSheet);
+    }
 }
 
 void CLumaqMgmtDlg::OnHelpContents()

@@ -68,17 +68,6 @@ const ParamValue* DirtyOrCurrent(ReceiverDevice& device, int id) { return device
     return true;
 }
 
-std::string KeyText(std::span<const uint8_t> key)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : key) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
-
 Message Blank(const Group& group, int type)
 {
     Message message(static_cast<size_t>(group.length), 0);
@@ -96,6 +85,17 @@ std::optional<std::array<uint8_t, 4>> AddressBytes(const std::string& text)
     std::array<uint8_t, 4> bytes{};
     for (size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<uint8_t>(*address >> (24 - 8 * b));
     return bytes;
+}
+
+std::string KeyText(std::span<const uint8_t> key)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : key) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
 }
 
 std::array<uint8_t, 8> FixedKeyBytes(const std::string& text)

@@ -117,10 +117,10 @@ const GuardCase kGuardCases[] = {
     {cmd::ContentConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::AvContentButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::TrayContent, Guard::SelectedResponding, Action::Nothing},
-    {cmd::PatConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::PatButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::VideoWizard, Guard::SelectedResponding, Action::Nothing},
-    {cmd::VideoWizardAlternate, Guard::SelectedResponding, Action::Nothing},
+    {cmd::PatConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Program Association Table"},
+    {cmd::PatButton, Guard::SelectedResponding, Action::SettingsDialog, "Program Association Table"},
+    {cmd::VideoWizard, Guard::SelectedResponding, Action::SettingsDialog, "Video Wizard"},
+    {cmd::VideoWizardAlternate, Guard::SelectedResponding, Action::SettingsDialog, "Video Wizard"},
     {cmd::Traps, Guard::SelectedResponding, Action::SettingsDialog, "Traps"},
     {cmd::Reboot, Guard::SelectedResponding, Action::RebootRefused},
     {cmd::RebootButton, Guard::SelectedResponding, Action::RebootRefused},
@@ -661,10 +661,9 @@ TEST_F(MainWindow, MinimisingHidesOnlyWhereATrayExists)
 
 // The content command opens the content sheet for the models from 30 on that keep a video
 // program table; the editors of the others are still to come.
-TEST_F(MainWindow, ContentOpensTheSheetFromModel30On)
+TEST_F(MainWindow, ContentOpensTheSheetFromModel30OnAndTheProgramEditorBelow)
 {
-    const std::pair<int, std::vector<int>> opensNothing[] = {
-        {R_K500, {}}, {R_K500V, {SIZE_VPROGRAM_LIST}}, {R_K700, {}}};
+    const std::pair<int, std::vector<int>> opensNothing[] = {{R_K500, {}}, {R_K700, {}}};
     for (const auto& [kind, params] : opensNothing) {
         model = kind;
         Select(params);
@@ -674,6 +673,25 @@ TEST_F(MainWindow, ContentOpensTheSheetFromModel30On)
         window->OnClose();
         window.reset();
     }
+
+    // A K500V gets the program table editor, which asks the receiver for its program information.
+    model = R_K500V;
+    Select({SIZE_VPROGRAM_LIST});
+    Ready();
+    {
+        ScriptedDialogs dialogs;
+        for (int run = 0; run < 3; ++run)
+            dialogs.Then([this](QDialog& dialog) {
+                EXPECT_EQ(&dialog, &window->programDialog);
+                EXPECT_EQ(dialog.windowTitle().toStdString(), "Program Selection");
+                PressCancel(dialog);
+            });
+        for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
+        EXPECT_EQ(dialogs.Runs(), 3);
+        EXPECT_EQ(log->Count("refresh"), 3);
+    }
+    window->OnClose();
+    window.reset();
 
     model = R_K700;
     Select({SIZE_VPROGRAM_LIST});
