@@ -1,11 +1,13 @@
 // Replies of the self-contained receivers: the K40J's answer to its content read, and the K500V's
 // (and K500VCA's, which share its readers) content answer, program list and guide pages with
-// their service descriptors. The first input byte chooses the reply; the rest is the reply.
+// their service descriptors, and the service loop of a service description section as the K700's
+// guide reads it too. The first input byte chooses the reply; the rest is the reply.
 #include <string>
 
 #include "core/ReceiverModel.h"
 #include "fuzz/support/FuzzReceivers.h"
 #include "fuzz/support/FuzzTarget.h"
+#include "core/ServiceDescription.h"
 #include "selfcontained/K500VProgramGuide.h"
 #include "selfcontained/K500VTwin.h"
 #include "selfcontained/ReceiverK40J.h"
@@ -27,7 +29,7 @@ FUZZ_TARGET(self_contained_replies)
     const uint8_t choice = reader.Byte();
     const std::span<const uint8_t> reply = reader.Rest();
     auto& k500v = Receiver<K500VTwin>(R_K500V);
-    switch (choice % 5) {
+    switch (choice % 6) {
     case 0: Receiver<ReceiverK40J>(R_K40J).StoreContent(reply); break;
     case 1: k500v.StoreContent(reply); break;
     case 2: k500v.StoreProgramList(reply); break;
@@ -38,7 +40,7 @@ FUZZ_TARGET(self_contained_replies)
         k500v.StoreGuide(page.services);
         break;
     }
-    default: {
+    case 4: {
         std::string provider = "old";
         std::string name = "old";
         uint8_t serviceType = 0;
@@ -47,6 +49,17 @@ FUZZ_TARGET(self_contained_replies)
                         name.size() <= ServiceDescription::kNameCharacters,
                     "a name keeps its most characters");
         for (char c : name) fuzz::Check(c >= 0x20 && c <= 0x7e, "a service name is printable");
+        break;
+    }
+    default: {
+        // The section's length and where its loop starts, then the section.
+        fuzz::InputReader section(reply);
+        const unsigned high = section.Byte();
+        const unsigned length = high << 8 | section.Byte();
+        const size_t loopAt = section.Byte();
+        for (const ServiceDescription::Service& service :
+             ServiceDescription::ParseServiceLoop(section.Rest(), loopAt, length))
+            fuzz::Check(service.text.size() <= 2 * ServiceDescription::kNameCharacters + 8, "a service text is bounded");
         break;
     }
     }
