@@ -113,7 +113,8 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
     BuildWindow();
     // The settings dialogs come after the window's own controls: they share some control ids, and
     // a search for one (findChild) below the window finds the window's own control first.
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog, &ipRemapDialog, &trapsDialog})
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog,
+                                                           &ipRemapDialog, &trapsDialog, &ipDataDialog})
         dialog->setParent(this, dialog->windowFlags());
     statusTimer.setInterval(kStatusPeriodMs);
     statusTimer.setTimerType(Qt::PreciseTimer);

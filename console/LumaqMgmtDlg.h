@@ -14,6 +14,7 @@
 #include "console/IPRemapDlg.h"
 #include "console/TrapConfigDlg.h"
 #include "console/camconfigdlg.h"
+#include "content/MPEConfigDlg.h"
 #include "console/PasswordEntryDlg.h"
 #include "console/RFConfigDlg.h"
 #include "console/ReceiverFinder.h"
@@ -92,6 +93,8 @@ public:
     CCamConfigDlg camDialog;
     CIPRemapDlg ipRemapDialog;
     CTrapConfigDlg trapsDialog;
+    // The content dialogs that live as long as the window.
+    CMPEConfigDlg ipDataDialog;
     // The content sheet of the selected receiver, built with the live status; its pages join it
     // there. Released before the receiver.
     std::unique_ptr<ProgramConfigPages> contentSheet;

@@ -86,9 +86,15 @@ void CLumaqMgmtDlg::OnSatellite()
     ui::Exec(satelliteDialog);
 }
 
+void CLumaqMgmtDlg::OnIpData()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    ipDataDialog.SetDevice(selectedDevice.get());
+    ui::Exec(ipDataDialog);
+}
+
 // The content dialogs open here as they are added; until then these commands check that a
 // receiver is selected and responding, and open nothing.
-void CLumaqMgmtDlg::OnIpData() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnPat() { RequireSelectedAndResponding(); }
 void CLumaqMgmtDlg::OnVideoWizard() { RequireSelectedAndResponding(); }
 
