@@ -114,7 +114,7 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
     // The settings dialogs come after the window's own controls: they share some control ids, and
     // a search for one (findChild) below the window finds the window's own control first.
     for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog,
-                                                           &ipRemapDialog, &trapsDialog, &ipDataDialog})
+                                                           &ipRemapDialog, &trapsDialog, &ipDataDialog, &pidEditor})
         dialog->setParent(this, dialog->windowFlags());
     statusTimer.setInterval(kStatusPeriodMs);
     statusTimer.setTimerType(Qt::PreciseTimer);

@@ -15,6 +15,7 @@
 #include "console/TrapConfigDlg.h"
 #include "console/camconfigdlg.h"
 #include "content/MPEConfigDlg.h"
+#include "content/PIDConfigDlg.h"
 #include "console/PasswordEntryDlg.h"
 #include "console/RFConfigDlg.h"
 #include "console/ReceiverFinder.h"
@@ -95,6 +96,7 @@ public:
     CTrapConfigDlg trapsDialog;
     // The content dialogs that live as long as the window.
     CMPEConfigDlg ipDataDialog;
+    CPIDConfigDlg pidEditor;
     // The content sheet of the selected receiver, built with the live status; its pages join it
     // there. Released before the receiver.
     std::unique_ptr<ProgramConfigPages> contentSheet;

@@ -120,14 +120,19 @@ void CLumaqMgmtDlg::OnTraps()
     ui::Exec(trapsDialog);
 }
 
-// The content configuration: the content sheet for a receiver with a video program table from
-// model 30 on. The program table editor (the models below 30) and the PID and destination editor
-// (the receivers without a video program table) join here.
+// The content configuration: the PID and destination editor for a receiver without a video
+// program table, the content sheet for one with it from model 30 on. The program table editor (the
+// models below 30) joins here.
 void CLumaqMgmtDlg::OnContent()
 {
     if (!RequireSelected() || !RequireResponding()) return;
     ReceiverDevice& device = *selectedDevice;
-    if (!device.HasParam(SIZE_VPROGRAM_LIST) || CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) return;
+    if (!device.HasParam(SIZE_VPROGRAM_LIST)) {
+        pidEditor.SetDevice(&device);
+        ui::Exec(pidEditor);
+        return;
+    }
+    if (CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) return;
     if (contentSheet) ui::Exec(*contentSheet);
 }
 

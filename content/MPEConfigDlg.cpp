@@ -300,6 +300,8 @@ void CMPEConfigDlg::OnInitDialog()
     UpdateControls();
     FillList();
     entry_->setFocus();
+    // The controls the model shows may need more room than the last run's.
+    resize(QDialog::size().expandedTo(sizeHint()));
 }
 
 void CMPEConfigDlg::EnableForPassAll(bool passAll)

@@ -114,9 +114,9 @@ const GuardCase kGuardCases[] = {
     {cmd::IpDataContentButton, Guard::SelectedResponding, Action::SettingsDialog, "IP Data"},
     {cmd::IpRemapping, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
     {cmd::IpRemapButton, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
-    {cmd::ContentConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::AvContentButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::TrayContent, Guard::SelectedResponding, Action::Nothing},
+    {cmd::ContentConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
+    {cmd::AvContentButton, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
+    {cmd::TrayContent, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
     {cmd::PatConfiguration, Guard::SelectedResponding, Action::Nothing},
     {cmd::PatButton, Guard::SelectedResponding, Action::Nothing},
     {cmd::VideoWizard, Guard::SelectedResponding, Action::Nothing},
@@ -659,18 +659,28 @@ TEST_F(MainWindow, MinimisingHidesOnlyWhereATrayExists)
 
 // --- content ---------------------------------------------------------------------------------
 
-// The content command opens the content sheet for the models from 30 on that keep a video
-// program table; the editors of the others are still to come.
-TEST_F(MainWindow, ContentOpensTheSheetFromModel30On)
+// The content command opens the PID and destination editor for a receiver without a video
+// program table and the content sheet for the models from 30 on that keep one; the program table
+// editor of the models below 30 is still to come.
+TEST_F(MainWindow, ContentOpensTheEditorOfTheModel)
 {
-    const std::pair<int, std::vector<int>> opensNothing[] = {
+    const std::pair<int, std::vector<int>> opensTheEditor[] = {
         {R_K500, {}}, {R_K500V, {SIZE_VPROGRAM_LIST}}, {R_K700, {}}};
-    for (const auto& [kind, params] : opensNothing) {
+    for (const auto& [kind, params] : opensTheEditor) {
         model = kind;
         Select(params);
         Ready();
         ASSERT_NE(window->contentSheet, nullptr);
+        ScriptedDialogs dialogs;
+        const bool editor = params.empty();
+        for (int run = 0; editor && run < 3; ++run)
+            dialogs.Then([this](QDialog& dialog) {
+                EXPECT_EQ(&dialog, &window->pidEditor);
+                EXPECT_EQ(window->pidEditor.device, receiver);
+                PressCancel(dialog);
+            });
         for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
+        EXPECT_EQ(dialogs.Runs(), editor ? 3 : 0);
         window->OnClose();
         window.reset();
     }

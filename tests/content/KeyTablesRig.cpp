@@ -34,6 +34,15 @@ std::unique_ptr<ScriptedReceiver> MakeIpDataReceiver(const IpDataProfile& profil
         words[VPROGRAM_NUMBER] = kTable;
         words[VPROGRAM_DESTINATION_PORT] = kTable;
     }
+    if (profile.destinations) {
+        words[SIZE_DESTINATION_LIST] = kReadable;
+        words[PID_DESTINATION_IP] = kTable;
+        words[PID_DESTINATION_PORT] = kTable;
+    }
+    if (profile.encryption) {
+        for (int id : {CIPHER_SABER_ITERATIONS, CIPHER_SABER_VERSION, CIPHER_SABER_KEY_FILE}) words[id] = kSetting;
+        for (int id : {RSA_FLAG, CS_FLAG}) words[id] = kReadable;
+    }
     if (profile.stream)
         for (int id : {STREAM_DESTINATION_IP, STREAM_DESTINATION_PORT, FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG})
             words[id] = kSetting;
@@ -47,6 +56,20 @@ std::unique_ptr<ScriptedReceiver> MakeIpDataReceiver(const IpDataProfile& profil
     for (int row = 0; profile.pids && row < profile.pidRows; ++row) ReportPidRow(*receiver, row, 8191);
     for (int row = 0; profile.keys && row < profile.keyRows; ++row) ReportKeyRow(*receiver, row, 8191, false, "0000000000000000");
     for (int row = 0; profile.programs && row < profile.programRows; ++row) ReportProgramRow(*receiver, row, 0);
+    if (profile.destinations) {
+        receiver->SetCurrentParam(SIZE_DESTINATION_LIST, std::to_string(profile.destinationRows));
+        for (int row = 0; row < profile.destinationRows; ++row) ReportDestinationRow(*receiver, row, "0.0.0.0", 0);
+    }
+    if (profile.encryption) {
+        const std::pair<int, const char*> values[] = {{CIPHER_SABER_ITERATIONS, "5"}, {CIPHER_SABER_VERSION, "0"},
+                                                      {CIPHER_SABER_KEY_FILE, ""}};
+        for (const auto& [id, text] : values) {
+            receiver->SetCurrentParam(id, text);
+            receiver->RevertParam(id);
+        }
+        receiver->SetCurrentParam(RSA_FLAG, "1");
+        receiver->SetCurrentParam(CS_FLAG, "0");
+    }
     if (profile.stream) {
         const std::pair<int, const char*> values[] = {{STREAM_DESTINATION_IP, "239.1.1.1"}, {STREAM_DESTINATION_PORT, "5000"},
                                                       {FORWARD_ALL_FLAG, "0"}, {FORWARD_NULLS_FLAG, "0"}};
@@ -58,11 +81,11 @@ std::unique_ptr<ScriptedReceiver> MakeIpDataReceiver(const IpDataProfile& profil
     return receiver;
 }
 
-void ReportPidRow(FakeReceiver& receiver, int row, int pid, bool raw)
+void ReportPidRow(FakeReceiver& receiver, int row, int pid, bool raw, int mask)
 {
     receiver.StoreRow(PID, row, std::to_string(pid));
     receiver.StoreRow(RAW_FORWARD_FLAG, row, raw ? "1" : "0");
-    receiver.StoreRow(DESTINATION_MASK, row, "0");
+    receiver.StoreRow(DESTINATION_MASK, row, std::to_string(mask));
 }
 
 void ReportKeyRow(FakeReceiver& receiver, int row, int pid, bool odd, const std::string& key)
@@ -70,6 +93,12 @@ void ReportKeyRow(FakeReceiver& receiver, int row, int pid, bool odd, const std:
     receiver.StoreRow(FIXED_KEY_PID, row, std::to_string(pid));
     receiver.StoreRow(FIXED_KEY_SIGN, row, odd ? "1" : "0");
     receiver.StoreRow(FIXED_KEY, row, key);
+}
+
+void ReportDestinationRow(FakeReceiver& receiver, int row, const std::string& address, int port)
+{
+    receiver.StoreRow(PID_DESTINATION_IP, row, address);
+    receiver.StoreRow(PID_DESTINATION_PORT, row, std::to_string(port));
 }
 
 void ReportProgramRow(FakeReceiver& receiver, int row, int number, int destinationPort)

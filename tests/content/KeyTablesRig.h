@@ -17,9 +17,12 @@ struct IpDataProfile {
     bool keys = false;      // SIZE_FIXED_KEY_LIST
     bool programs = false;  // SIZE_VPROGRAM_LIST
     bool stream = false;    // STREAM_DESTINATION_IP and _PORT, FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG
+    bool destinations = false;  // SIZE_DESTINATION_LIST (with the raw flag's destination columns)
+    bool encryption = false;    // CIPHER_SABER_ITERATIONS, _VERSION, _KEY_FILE, RSA_FLAG, CS_FLAG
     int pidRows = 8;
     int keyRows = 4;
     int programRows = 8;
+    int destinationRows = 16;
 };
 
 // The receiver with every row free (PID 8191, program 0, free key rows) and, with the stream,
@@ -27,8 +30,9 @@ struct IpDataProfile {
 std::unique_ptr<ScriptedReceiver> MakeIpDataReceiver(const IpDataProfile& profile, std::shared_ptr<ReceiverLog> log);
 
 // Rows as the receiver reported them (current and pending).
-void ReportPidRow(FakeReceiver& receiver, int row, int pid, bool raw = false);
+void ReportPidRow(FakeReceiver& receiver, int row, int pid, bool raw = false, int mask = 0);
 void ReportKeyRow(FakeReceiver& receiver, int row, int pid, bool odd, const std::string& key = "0123456789abcdef");
+void ReportDestinationRow(FakeReceiver& receiver, int row, const std::string& address, int port);
 void ReportProgramRow(FakeReceiver& receiver, int row, int number, int destinationPort = 0);
 
 // A pending cell's text.
