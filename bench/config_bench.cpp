@@ -10,13 +10,11 @@
 #include <functional>
 #include <string>
 
+#include "bench/FloorRatio.h"
 #include "tests/families/ConfigStaging.h"
 #include "tests/families/FamilyRig.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr double kLimit = 1.05;
 
 const SignedModelInfo& LargestModel()
 {
@@ -31,8 +29,6 @@ int DatagramsReceived(familytest::RemoteHost& host)
     return count;
 }
 
-// Runs the operation once per iteration (prepare runs before it, untimed) and reports the time
-// over the floor of the exchanges it made.
 void MeasureAgainstFloor(benchmark::State& state, const std::function<void(familytest::Console&)>& prepare,
                          const std::function<bool(ReceiverDevice&)>& operation)
 {
@@ -44,34 +40,9 @@ void MeasureAgainstFloor(benchmark::State& state, const std::function<void(famil
     }
     const ExchangeTiming timing;  // the protocol's
     console.receiver->SetTiming(timing);
-    Clock::duration measured{};
-    int exchanges = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepare(console);
-        const int before = DatagramsReceived(host);
-        state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
-        const bool done = operation(*console.receiver);
-        measured += Clock::now() - start;
-        state.PauseTiming();
-        exchanges += DatagramsReceived(host) - before;
-        state.ResumeTiming();
-        if (!done) {
-            state.SkipWithError("the operation failed");
-            return;
-        }
-    }
-    const double floor = static_cast<double>(exchanges) * std::chrono::duration<double>(timing.pause).count();
-    const double ratio = std::chrono::duration<double>(measured).count() / floor;
-    state.counters["exchanges"] = static_cast<double>(exchanges) / static_cast<double>(state.iterations());
-    state.counters["ratio"] = ratio;
-    state.SetLabel(LargestModel().className);
-    // The error hides the counters: it carries the ratio itself.
-    if (ratio >= kLimit) {
-        const std::string error = "time over the protocol's floor is 1.05 or more: ratio " + std::to_string(ratio);
-        state.SkipWithError(error.c_str());
-    }
+    MeasureOverFloor(
+        state, timing.pause, LargestModel().className, [&] { return DatagramsReceived(host); },
+        [&] { prepare(console); }, [&] { return operation(*console.receiver); });
 }
 
 void BM_ReadConfiguration(benchmark::State& state)

@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
+#include "console/ManagedListPath.h"
 #include "console/ReceiverFinder.h"
 #include "console/ReceiverText.h"
 #include "console/SupportedModels.h"

@@ -24,7 +24,10 @@
 #include "console/LumaqMgmt.h"
 #include "console/ReceiverText.h"
 #include "console/SupportedModels.h"
+#include "content/MPEPIDPage.h"
+#include "content/MPEProgramPage.h"
 #include "content/ProgramConfigPages.h"
+#include "content/RawPIDPage.h"
 #include "core/FixedKeyExchange.h"
 #include "core/ReceiverDevice.h"
 #include "core/TextFormat.h"
@@ -113,8 +116,9 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
     BuildWindow();
     // The settings dialogs come after the window's own controls: they share some control ids, and
     // a search for one (findChild) below the window finds the window's own control first.
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog,
-                                                           &ipRemapDialog, &trapsDialog, &ipDataDialog, &pidEditor})
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog, &ipRemapDialog,
+                                                           &trapsDialog, &patDialog, &programDialog, &videoWizard,
+                                                           &ipDataDialog, &pidEditor})
         dialog->setParent(this, dialog->windowFlags());
     statusTimer.setInterval(kStatusPeriodMs);
     statusTimer.setTimerType(Qt::PreciseTimer);
@@ -436,7 +440,9 @@ void CLumaqMgmtDlg::BuildContentSheet()
 {
     ReceiverDevice& device = *selectedDevice;
     contentSheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), &device, this, 0);
-    // The content sheet and its pages join here with the content configuration.
+    contentSheet->AddPage(new MPEProgramPage(contentSheet.get()));
+    contentSheet->AddPage(new MPEPIDPage(contentSheet.get()));
+    if (device.HasParam(VPROGRAM_DESTINATION_PORT)) contentSheet->AddPage(new RawPIDPage(contentSheet.get()));
     // A receiver that forwards its whole transport stream opens on the page that edits it.
     if (device.HasParam(FORWARD_ALL_FLAG) && CurrentShort(device, FORWARD_ALL_FLAG) != 0)
         contentSheet->SetActivePage(contentSheet->PageIndexOf(VProgramType::GenericPid));

@@ -15,7 +15,10 @@
 #include "console/TrapConfigDlg.h"
 #include "console/camconfigdlg.h"
 #include "content/MPEConfigDlg.h"
+#include "content/PATCfgDialog2.h"
 #include "content/PIDConfigDlg.h"
+#include "content/ProgramConfigDialog.h"
+#include "content/VIDConfigDlg.h"
 #include "console/PasswordEntryDlg.h"
 #include "console/RFConfigDlg.h"
 #include "console/ReceiverFinder.h"
@@ -94,7 +97,12 @@ public:
     CCamConfigDlg camDialog;
     CIPRemapDlg ipRemapDialog;
     CTrapConfigDlg trapsDialog;
-    // The content dialogs that live as long as the window.
+    // The content editors that live as long as the window: the PAT editor, the program table editor
+    // (the models below kFirstSheetModel with a video program table), the video wizard, the IP data
+    // dialog and the PID and destination editor (the receivers without a video program table).
+    CPATCfgDialog2 patDialog;
+    CProgramConfigDialog programDialog;
+    CVIDConfigDlg videoWizard;
     CMPEConfigDlg ipDataDialog;
     CPIDConfigDlg pidEditor;
     // The content sheet of the selected receiver, built with the live status; its pages join it

@@ -93,10 +93,19 @@ void CLumaqMgmtDlg::OnIpData()
     ui::Exec(ipDataDialog);
 }
 
-// The content dialogs open here as they are added; until then these commands check that a
-// receiver is selected and responding, and open nothing.
-void CLumaqMgmtDlg::OnPat() { RequireSelectedAndResponding(); }
-void CLumaqMgmtDlg::OnVideoWizard() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnPat()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    patDialog.SetDevice(selectedDevice.get());
+    ui::Exec(patDialog);
+}
+
+void CLumaqMgmtDlg::OnVideoWizard()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    videoWizard.SetDevice(selectedDevice.get());
+    ui::Exec(videoWizard);
+}
 
 void CLumaqMgmtDlg::OnCam()
 {
@@ -121,8 +130,8 @@ void CLumaqMgmtDlg::OnTraps()
 }
 
 // The content configuration: the PID and destination editor for a receiver without a video
-// program table, the content sheet for one with it from model 30 on. The program table editor (the
-// models below 30) joins here.
+// program table; for one with it, the content sheet from model 30 on, the program table editor
+// below.
 void CLumaqMgmtDlg::OnContent()
 {
     if (!RequireSelected() || !RequireResponding()) return;
@@ -130,10 +139,12 @@ void CLumaqMgmtDlg::OnContent()
     if (!device.HasParam(SIZE_VPROGRAM_LIST)) {
         pidEditor.SetDevice(&device);
         ui::Exec(pidEditor);
-        return;
+    } else if (CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) {
+        programDialog.SetDevice(&device);
+        ui::Exec(programDialog);
+    } else if (contentSheet) {
+        ui::Exec(*contentSheet);
     }
-    if (CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) return;
-    if (contentSheet) ui::Exec(*contentSheet);
 }
 
 void CLumaqMgmtDlg::OnHelpContents()

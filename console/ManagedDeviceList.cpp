@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "platform/net/UdpSocket.h"
-#include "platform/ui/AppData.h"
 
 namespace {
 
@@ -25,38 +24,41 @@ std::string Attribute(const TiXmlElement& element, const char* name)
     return value ? std::string(value) : std::string();
 }
 
-// The file's text; nullopt when it cannot be read or is larger than a list file can be.
-std::optional<std::string> ReadBounded(const std::string& path)
+// The file's bytes; nullopt when it cannot be read or is larger than a list file can be.
+std::optional<std::vector<uint8_t>> ReadBounded(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::string text(kMaxFileSize + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    std::vector<uint8_t> bytes(kMaxFileSize + 1);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (file.bad() || static_cast<std::uintmax_t>(file.gcount()) > kMaxFileSize) return std::nullopt;
-    text.resize(static_cast<size_t>(file.gcount()));
-    return text;
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    return bytes;
 }
 
 }  // namespace
 
-std::optional<std::string> ManagedListPath()
-{
-    const std::optional<std::string> folder = ui::AppDataFolder();
-    if (!folder || folder->empty()) return std::nullopt;
-    return (std::filesystem::path(*folder) / kManagedListFileName).string();
-}
-
 ManagedListFile LoadManagedList(const std::string& path)
 {
-    ManagedListFile file;
     std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error) return file;
+    if (!std::filesystem::exists(path, error) && !error) return {};
+    const std::optional<std::vector<uint8_t>> bytes = ReadBounded(path);
+    if (!bytes) return {{}, true};
+    return LoadManagedList(std::span<const uint8_t>(*bytes));
+}
+
+ManagedListFile LoadManagedList(std::span<const uint8_t> contents)
+{
+    ManagedListFile file;
     file.unreadable = true;
-    const std::optional<std::string> text = ReadBounded(path);
     // Each element costs the parser a level of recursion at most: bounding them bounds its depth.
-    if (!text || static_cast<size_t>(std::count(text->begin(), text->end(), '<')) > kMaxElements) return file;
+    if (contents.size() > kMaxFileSize ||
+        static_cast<size_t>(std::count(contents.begin(), contents.end(), '<')) > kMaxElements)
+        return file;
+    // The parser reads the text up to its first zero byte.
+    const std::string text(contents.begin(), std::find(contents.begin(), contents.end(), uint8_t{0}));
     TiXmlDocument document;
-    document.Parse(text->c_str());
+    document.Parse(text.c_str());
     if (document.Error()) return file;
     const TiXmlElement* root = document.FirstChildElement("RECEIVERS");
     if (!root) return file;

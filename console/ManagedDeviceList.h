@@ -1,6 +1,11 @@
 #pragma once
 
+// The operator's managed list of receivers and its file; without Qt (the console library's
+// ManagedListPath says where the file lives).
+
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,9 +23,6 @@ constexpr const char* kManagedListFileName = "LumaqReceiverList.xml";
 // Where a file that could not be read is moved before the list is written again.
 constexpr const char* kUnreadableListSuffix = ".bad";
 
-// The file in the per-user application-data folder; nullopt when the folder is unknown.
-std::optional<std::string> ManagedListPath();
-
 struct ManagedListFile {
     std::vector<ManagedDevice> rows;
     // The file exists but gave no list: unreadable, larger or with more elements than a list
@@ -31,6 +33,8 @@ struct ManagedListFile {
 // Reads the rows of a managed-list file in order. A missing file gives no rows. A missing
 // attribute reads as empty text; an IP text that is not an address is kept as it stands.
 ManagedListFile LoadManagedList(const std::string& path);
+// The rows of a list file's bytes (the path form reads the file and hands its bytes here).
+ManagedListFile LoadManagedList(std::span<const uint8_t> contents);
 
 // Writes the rows as a whole new file: first to a temporary file beside it, then renamed over
 // it, so that a failed write leaves the old file as it was. False when nothing was written.

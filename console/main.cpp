@@ -12,6 +12,8 @@ int main(int argc, char** argv)
     // not end the program; the main window's end does.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The language table (LanguageTable) and the fixed-key hand-over are globals of the libraries,
+    // built during static initialisation: they are ready before the application and outlive it.
     CLumaqMgmtApp app;
     app.InitInstance();
     return QApplication::exec();

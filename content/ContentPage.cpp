@@ -93,7 +93,7 @@ ContentPage::ContentPage(ProgramConfigPages* owner, VProgramType ownKind, const 
     guideControl_->setObjectName(ui::IdName(kGuideId));
     guideControl_->setRootIsDecorated(false);
     guideControl_->setSelectionMode(QAbstractItemView::SingleSelection);
-    guideControl_->setMinimumSize(70 + 190 + 125 + 8, 360);
+    guideControl_->setMinimumHeight(360);  // the guide sets its width from its columns
     guideColumn->addWidget(guideControl_, 1);
     auto* guideFoot = new QHBoxLayout;
     guideFoot->addStretch();

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "content/DialogControls.h"
+#include "content/EditorTables.h"
 #include "content/FixedKeyTable.h"
 #include "content/KeyIcons.h"
 #include "content/TypedNumbers.h"
@@ -102,7 +103,7 @@ bool CKeyManagementDialog::PidIsUsed(int pid)
 int CKeyManagementDialog::RowOfItem(const QListWidgetItem& item)
 {
     const bool odd = item.data(kImageRole).toInt() % 2 == 1;
-    const int pid = static_cast<int>(LeadingNumber(item.text().toStdString()));
+    const int pid = static_cast<int>(LeadingNumber(item.text().toStdString()).value_or(0));
     return FixedKeyTable(*device, fixedKeyListSize).FindRow(pid, odd);
 }
 
@@ -130,7 +131,7 @@ void CKeyManagementDialog::OnRemoveUnused()
     FixedKeyTable keys(*device, fixedKeyListSize);
     for (int i = list_->count() - 1; i >= 0; --i) {
         QListWidgetItem* item = list_->item(i);
-        if (PidIsUsed(static_cast<int>(LeadingNumber(item->text().toStdString())))) continue;
+        if (PidIsUsed(static_cast<int>(LeadingNumber(item->text().toStdString()).value_or(0)))) continue;
         const int row = RowOfItem(*item);
         if (row < 0) continue;
         keys.FreeRow(row);

@@ -26,6 +26,7 @@
 
 #include "content/FixedKeyDlg.h"
 #include "content/DialogControls.h"
+#include "content/EditorTables.h"
 #include "content/FixedKeyTable.h"
 #include "content/KeyIcons.h"
 #include "content/KeyManagementDialog.h"
@@ -395,7 +396,7 @@ void CMPEConfigDlg::TakeItemNumber(int item)
 {
     QListWidgetItem* hit = list_->item(item);
     if (!hit) return;
-    entryText = std::to_string(LeadingNumber(hit->text().toStdString()));
+    entryText = std::to_string(LeadingNumber(hit->text().toStdString()).value_or(0));
     UpdateControls();
     OnPidChange();
 }
@@ -646,7 +647,7 @@ void CMPEConfigDlg::OnDelete()
     for (int i = list_->count() - 1; i >= 0; --i) {
         QListWidgetItem* item = list_->item(i);
         if (!item->isSelected()) continue;
-        const long number = LeadingNumber(item->text().toStdString());
+        const long number = LeadingNumber(item->text().toStdString()).value_or(0);
         if (item->data(kKindRole).toInt() == PidItem) {
             const int row = PidRow(number);
             if (row >= 0) device->SetTableValue(PID, row, std::to_string(kEmptyPid));

@@ -25,6 +25,7 @@
 #include <climits>
 
 #include "content/DialogControls.h"
+#include "content/EditorTables.h"
 #include "content/FixedKeyDlg.h"
 #include "content/FixedKeyTable.h"
 #include "content/KeyIcons.h"
@@ -755,7 +756,7 @@ void CPIDConfigDlg::keyPressEvent(QKeyEvent* event)
 void CPIDConfigDlg::TakePidItem(QTreeWidgetItem* item)
 {
     const std::string text = item->text(0).toStdString();
-    pidText = std::to_string(LeadingNumber(text));
+    pidText = std::to_string(LeadingNumber(text).value_or(0));
     if (text.find("MPE") != std::string::npos)
         OnMpeRadio();
     else

@@ -191,7 +191,8 @@ void ProgramConfigPages::ShowProgramInfo(int row)
         const uint16_t number = Unsigned16(cell(VPROGRAM_NUMBER));
         text = FormatText("Program %u (0x%x)\n\n%s\n\n", unsigned{number}, unsigned{number},
                           cell(PROGRAM_STREAM_TYPE)->ToString().c_str());
-        const int caSystem = cell(CA_SYSTEM_ID)->AsShort();
+        // A CA system id is a 16-bit number: 0x9000 is no negative system.
+        const uint16_t caSystem = Unsigned16(cell(CA_SYSTEM_ID));
         if (caSystem != 0)
             text += FormatText("CA System: %s\n\n", device->FormatParamValue(CA_SYSTEM_ID, caSystem).c_str());
         if (cell(CA_PROGRAM_SCRAMBLED_FLAG)->AsBool()) text += "Program is scrambled.\n\n";

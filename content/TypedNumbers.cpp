@@ -1,6 +1,5 @@
 #include "content/TypedNumbers.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "core/DottedAddress.h"
@@ -45,16 +44,6 @@ std::optional<uint32_t> ParseTypedNumber(std::string_view text) { return ReadTyp
 std::optional<uint32_t> ParseTypedNumberAnywhere(std::string_view text)
 {
     return ReadTyped(text, text.find("0x") != std::string_view::npos);
-}
-
-uint32_t LeadingNumber(std::string_view text)
-{
-    uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(c - '0'), 1u << 30);
-    }
-    return value;
 }
 
 std::string NumberWithHex(uint16_t value) { return FormatText("%u (0x%x)", unsigned{value}, unsigned{value}); }

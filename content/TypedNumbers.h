@@ -18,10 +18,6 @@ std::optional<uint32_t> ParseTypedNumber(std::string_view text);
 // read the same way from the start of the text ("10x5" is 0x10).
 std::optional<uint32_t> ParseTypedNumberAnywhere(std::string_view text);
 
-// The decimal number at the start of a list or tree item's text ("256 (0x100)" is 256); 0 when the
-// text starts with no digit. Digits beyond 2^30 read as 2^30.
-uint32_t LeadingNumber(std::string_view text);
-
 // A PID, port or program number as the lists show it: "%u (0x%x)" of its unsigned 16 bits.
 std::string NumberWithHex(uint16_t value);
 

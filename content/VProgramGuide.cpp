@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <algorithm>
+#include <array>
 
 #include "content/TypedNumbers.h"
 #include "content/VProgramTree.h"
@@ -12,6 +14,15 @@ namespace {
 
 constexpr int kServiceTypeColumn = 2;
 
+// The columns' widths: 70, 190 and 125 pixels, the number column at least as wide as the
+// largest number it can show, whatever the font.
+std::array<int, 3> ColumnWidths(const QTreeWidget& list)
+{
+    constexpr int kCellMargins = 16;
+    const int widestNumber = list.fontMetrics().horizontalAdvance(QStringLiteral("65535 (0xffff)")) + kCellMargins;
+    return {std::max(70, widestNumber), 190, 125};
+}
+
 }  // namespace
 
 VProgramGuide::VProgramGuide(QTreeWidget* listControl, bool* loaded) : list(listControl), loadedFlag(loaded)
@@ -19,6 +30,8 @@ VProgramGuide::VProgramGuide(QTreeWidget* listControl, bool* loaded) : list(list
     QPalette palette = list->palette();
     palette.setColor(QPalette::HighlightedText, Qt::black);
     list->setPalette(palette);
+    const std::array<int, 3> widths = ColumnWidths(*list);
+    list->setMinimumWidth(widths[0] + widths[1] + widths[2] + 2 * list->frameWidth());
 }
 
 VProgramGuide::~VProgramGuide() = default;
@@ -27,8 +40,8 @@ bool VProgramGuide::Fill(ReceiverDevice& device)
 {
     list->setColumnCount(3);
     list->setHeaderLabels({QStringLiteral("Prog ID"), QStringLiteral("Program Name"), QStringLiteral("Program Type")});
-    const int widths[] = {70, 190, 125};
-    for (int column = 0; column < 3; ++column) list->setColumnWidth(column, widths[column]);
+    const std::array<int, 3> widths = ColumnWidths(*list);
+    for (int column = 0; column < 3; ++column) list->setColumnWidth(column, widths[static_cast<size_t>(column)]);
 
     bool forwardAll = false;
     {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -701,12 +702,12 @@ private:
 };
 
 // The whole file, or nothing when it cannot be read or is larger than any configuration.
-bool ReadWholeFile(const std::string& path, std::string& contents)
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& contents)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     contents.clear();
-    char buffer[8192];
+    uint8_t buffer[8192];
     size_t got = 0;
     bool ok = true;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
@@ -714,34 +715,50 @@ bool ReadWholeFile(const std::string& path, std::string& contents)
             ok = false;
             break;
         }
-        contents.append(buffer, got);
+        contents.insert(contents.end(), buffer, buffer + got);
     }
     ok = ok && !std::ferror(file);
     std::fclose(file);
-    // Line ends as the XML library's own file loader leaves them: CR LF and a lone CR become LF.
-    size_t out = 0;
-    for (size_t in = 0; in < contents.size(); ++in) {
+    return ok;
+}
+
+// The document's text from the file's bytes: line ends as the XML library's own file loader leaves
+// them (CR LF and a lone CR become LF). The text ends at the first zero byte, as the parser reads it.
+std::string DocumentText(std::span<const uint8_t> contents)
+{
+    std::string text;
+    text.reserve(contents.size());
+    for (size_t in = 0; in < contents.size() && contents[in] != 0; ++in) {
         if (contents[in] == '\r') {
-            contents[out++] = '\n';
+            text += '\n';
             if (in + 1 < contents.size() && contents[in + 1] == '\n') ++in;
         } else {
-            contents[out++] = contents[in];
+            text += static_cast<char>(contents[in]);
         }
     }
-    contents.resize(out);
-    return ok;
+    return text;
 }
 
 }  // namespace
 
 int ReceiverDevice::LoadConfigXml(const std::string& path, bool withNetwork)
 {
-    std::string contents;
-    TiXmlDocument document;
+    std::vector<uint8_t> contents;
     try {
         if (!ReadWholeFile(path, contents)) return CONFIG_UNREADABLE;
+    } catch (const std::bad_alloc&) {
+        return CONFIG_NO_DOCUMENT;
+    }
+    return LoadConfigXml(std::span<const uint8_t>(contents), withNetwork);
+}
+
+int ReceiverDevice::LoadConfigXml(std::span<const uint8_t> contents, bool withNetwork)
+{
+    TiXmlDocument document;
+    try {
+        if (contents.size() > static_cast<size_t>(kMaxFileSize)) return CONFIG_UNREADABLE;
         if (static_cast<size_t>(std::count(contents.begin(), contents.end(), '<')) > kMaxTags) return CONFIG_UNREADABLE;
-        document.Parse(contents.c_str());
+        document.Parse(DocumentText(contents).c_str());
         if (document.Error()) return CONFIG_UNREADABLE;
     } catch (const std::bad_alloc&) {
         return CONFIG_NO_DOCUMENT;

@@ -10,4 +10,8 @@ struct ExchangeTiming {
     std::chrono::milliseconds replyWait{1000};          // for the answer to a command
     std::chrono::milliseconds statusWindow{2000};       // listening for a status broadcast
     std::chrono::milliseconds statusRequestWait{2000};  // asking for a report in PollStatus
+    // A program guide read section by section: how long a receiver may go on answering with
+    // another section than the one asked for, and the pause before asking again.
+    std::chrono::milliseconds guideWindow{5000};
+    std::chrono::milliseconds guideRetryPause{100};
 };

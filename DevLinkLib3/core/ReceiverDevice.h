@@ -154,6 +154,9 @@ public:
     // the file's values. Neither sends anything to the receiver.
     int SaveConfigXml(const std::string& path);
     int LoadConfigXml(const std::string& path, bool withNetwork);
+    // The same load from the file's bytes (the path form reads the file, at most 1 MiB, and hands
+    // its bytes here).
+    int LoadConfigXml(std::span<const uint8_t> contents, bool withNetwork);
 
     const uint8_t* StatusBuffer() const { return statusBuffer.data(); }
     // How many bytes of the status buffer the last datagram put there (0 before the first); the

@@ -30,3 +30,19 @@ ParamValue* TableColumn::Pending(int row) const
     if (row < 0 || static_cast<size_t>(row) >= pending.size()) return nullptr;
     return pending[static_cast<size_t>(row)].get();
 }
+
+void TableColumn::DiscardPending()
+{
+    for (size_t row = 0; row < pending.size(); ++row) {
+        const ParamValue& now = *current[row];
+        if (now.IsValid())
+            pending[row]->Set(now.Text());
+        else
+            pending[row]->SetValid(false);
+    }
+}
+
+void TableColumn::ResetPending()
+{
+    for (auto& row : pending) row->Set(pendingDefault);
+}

@@ -16,6 +16,10 @@ struct TableColumn {
     // The row object, or nullptr for a row outside 0 .. rows - 1 or before Create.
     ParamValue* Current(int row) const;
     ParamValue* Pending(int row) const;
+    // Every pending row takes its current row's raw text when that is valid, else becomes not valid.
+    void DiscardPending();
+    // Every pending row takes the column's default, valid; current rows stay.
+    void ResetPending();
 
     const int id;
     const int rows;

@@ -68,17 +68,6 @@ const ParamValue* DirtyOrCurrent(ReceiverDevice& device, int id) { return device
     return true;
 }
 
-std::string KeyText(std::span<const uint8_t> key)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : key) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
-
 Message Blank(const Group& group, int type)
 {
     Message message(static_cast<size_t>(group.length), 0);
@@ -96,6 +85,17 @@ std::optional<std::array<uint8_t, 4>> AddressBytes(const std::string& text)
     std::array<uint8_t, 4> bytes{};
     for (size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<uint8_t>(*address >> (24 - 8 * b));
     return bytes;
+}
+
+std::string KeyText(std::span<const uint8_t> key)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : key) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
 }
 
 std::array<uint8_t, 8> FixedKeyBytes(const std::string& text)
@@ -317,17 +317,22 @@ KeyFileResult ReadKeyFile(const std::string& path, std::array<uint8_t, kCipherKe
     std::array<uint8_t, kKeyFileSize> contents{};
     const size_t read = std::fread(contents.data(), 1, contents.size(), file);
     std::fclose(file);
-    KeyFileResult result = KeyFileResult::TooShort;
-    if (read == contents.size()) {
-        Sha1Context digest;
-        digest.Digest(contents.data(), kCipherKeySize);
-        const bool matches = std::equal(digest.digest.begin(), digest.digest.end(), contents.begin() + kCipherKeySize);
-        SecureWipe(digest.digest.data(), digest.digest.size());
-        result = matches ? KeyFileResult::Ok : KeyFileResult::DigestMismatch;
-        if (matches) std::copy_n(contents.begin(), kCipherKeySize, key.begin());
-    }
+    const KeyFileResult result = ReadKeyFile(std::span<const uint8_t>(contents.data(), read), key);
     SecureWipe(contents.data(), contents.size());
     return result;
+}
+
+KeyFileResult ReadKeyFile(std::span<const uint8_t> contents, std::array<uint8_t, kCipherKeySize>& key)
+{
+    if (contents.size() < kKeyFileSize) return KeyFileResult::TooShort;
+    Sha1Context digest;
+    digest.Digest(contents.data(), kCipherKeySize);
+    const bool matches =
+        std::equal(digest.digest.begin(), digest.digest.end(), contents.begin() + kCipherKeySize);
+    SecureWipe(digest.digest.data(), digest.digest.size());
+    if (!matches) return KeyFileResult::DigestMismatch;
+    std::copy_n(contents.begin(), kCipherKeySize, key.begin());
+    return KeyFileResult::Ok;
 }
 
 Message ReadRequest(const Group& group, int type) { return Blank(group, type); }

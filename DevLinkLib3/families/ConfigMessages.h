@@ -98,6 +98,8 @@ void StageEmptyAddressAsNone(ReceiverDevice& device, int id);
 // A fixed-key text read as eight two-digit hexadecimal groups, one byte each in text order;
 // groups that do not scan give 0.
 std::array<uint8_t, 8> FixedKeyBytes(const std::string& text);
+// The key bytes as 16 lower-case hexadecimal digits, two per byte, first byte first.
+std::string KeyText(std::span<const uint8_t> key);
 // The PID a text holds: a decimal number 0 to 8191, else nothing.
 std::optional<int> PidOf(const std::string& text);
 // The PID word of a PID table row: 0x1FFF for an empty row (8191), the PID itself when it is
@@ -159,6 +161,8 @@ enum class KeyFileResult { Ok, CannotOpen, TooShort, DigestMismatch };
 // Reads a ".csk" key file: 64 bytes of key material, then their SHA-1 digest; anything after byte
 // 83 is ignored. The key is filled only for Ok; every buffer that held key material is wiped.
 KeyFileResult ReadKeyFile(const std::string& path, std::array<uint8_t, kCipherKeySize>& key);
+// The same check of a key file's bytes (never CannotOpen); the caller wipes them.
+KeyFileResult ReadKeyFile(std::span<const uint8_t> contents, std::array<uint8_t, kCipherKeySize>& key);
 
 // --- read messages ----------------------------------------------------------------------------
 

@@ -53,6 +53,8 @@ public:
     bool WriteIpRemap();
     bool ReadPidTable();
     bool ReadIpRemap();
+    // The parse step of ReadPidTable: the 64-byte PID table answer into the current values and rows.
+    void StorePidTable(std::span<const uint8_t> reply);
 
     // Adds this line's groups: the 64-byte PID table message (nothing when the stream destination
     // is not four numbers 0-255) and the IP remap rules with this line's enable word (nothing when
@@ -62,6 +64,5 @@ public:
 private:
     config::Message PidTableMessage(const std::array<uint8_t, 4>& streamDestination);
     uint16_t IpRemapEnableWord();
-    void StorePidTable(std::span<const uint8_t> reply);
     void StoreIpRemapEnable(uint16_t word);
 };

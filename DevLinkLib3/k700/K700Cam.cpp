@@ -78,8 +78,13 @@ bool K700ReceiverBase::ReadCamInfo()
     CloseMmi();
     if (!HasParam(MMI_FLAG)) return false;
     const std::optional<std::vector<uint8_t>> reply = QueryCam(CamOpcode::ReadCamIdentity);
-    if (!reply) return false;
-    const auto data = std::span<const uint8_t>(*reply).subspan(kDataOffset);
+    return reply && StoreCamIdentity(*reply);
+}
+
+bool K700ReceiverBase::StoreCamIdentity(std::span<const uint8_t> reply)
+{
+    if (reply.size() < kDataOffset) return false;
+    const auto data = reply.subspan(kDataOffset);
     const auto [manufacturer, used] = TerminatedText(data);
     const std::string product = TerminatedText(data.subspan(used)).first;
     auto lock = LockValues();
@@ -92,12 +97,16 @@ bool K700ReceiverBase::ReadMmiObject()
 {
     if (!HasParam(MMI_FLAG)) return false;
     const std::optional<std::vector<uint8_t>> reply = QueryCam(CamOpcode::ReadMmiObject);
-    if (!reply) return false;
+    return reply && StoreMmiObject(*reply);
+}
+
+bool K700ReceiverBase::StoreMmiObject(std::span<const uint8_t> reply)
+{
+    if (reply.size() < kDataOffset) return false;
     // The data length the receiver states, but never more than it sent.
-    const size_t stated = WordAt(*reply, 2);
+    const size_t stated = WordAt(reply, 2);
     if (stated < 4) return false;
-    CamMmiMessage message(std::span<const uint8_t>(*reply).subspan(kDataOffset).first(
-        std::min(stated, reply->size() - kDataOffset)));
+    CamMmiMessage message(reply.subspan(kDataOffset).first(std::min(stated, reply.size() - kDataOffset)));
     if (!message.Parse()) return false;
 
     auto lock = LockValues();

@@ -164,29 +164,57 @@ std::string K700ReceiverBase::StatusFieldText(int id, const uint8_t* status, int
 
 void K700ReceiverBase::ForgetLogin() { K700AuthContext.Clear(); }
 
-// --- what the later opcodes fill in -----------------------------------------------------------
-
-bool K700ReceiverBase::SetTableValue(int, int, const std::string&) { return false; }
-bool K700ReceiverBase::ApplyConfig(int) { return false; }
-void K700ReceiverBase::ResetToDefaults(bool) {}
-bool K700ReceiverBase::Reboot() { return false; }
-bool K700ReceiverBase::ReadConfiguration() { return false; }
-bool K700ReceiverBase::ChangePassword(const std::string&, const std::array<uint8_t, 16>&) { return false; }
-void K700ReceiverBase::DiscardTableChanges() {}
-void K700ReceiverBase::ResetTablesToDefaults() {}
-
 // --- table values -------------------------------------------------------------------------------
 
 void K700ReceiverBase::CreateTableValues()
 {
     auto lock = LockValues();
+    tables.Create();
     mmiOptionValues = std::make_unique<ParamValue[]>(kMmiOptionRows);
 }
 
-const ParamValue* K700ReceiverBase::GetTableValue(int id, int row, bool)
+const ParamValue* K700ReceiverBase::GetTableValue(int id, int row, bool pending)
 {
     auto lock = LockValues();
-    if (id == MMI_MENU_OPTION && mmiOptionValues && row >= 0 && row < kMmiOptionRows)
-        return &mmiOptionValues[static_cast<size_t>(row)];
-    return EmptyValue();
+    if (id == MMI_MENU_OPTION) {
+        if (mmiOptionValues && row >= 0 && row < kMmiOptionRows) return &mmiOptionValues[static_cast<size_t>(row)];
+        return EmptyValue();
+    }
+    const ParamValue* value = tables.Get(id, row, pending);
+    return value ? value : EmptyValue();
+}
+
+bool K700ReceiverBase::SetTableValue(int id, int row, const std::string& value)
+{
+    auto lock = LockValues();
+    const K700Tables::SetResult result = tables.Set(id, row, value);
+    if (result == K700Tables::SetResult::Pending) MarkDirty(id, true);
+    return result != K700Tables::SetResult::Refused;
+}
+
+const ParamValue* K700ReceiverBase::GetSubTableValue(int id, int row, int column, bool pending)
+{
+    auto lock = LockValues();
+    const ParamValue* value = tables.GetSub(id, row, column, pending);
+    return value ? value : EmptyValue();
+}
+
+bool K700ReceiverBase::SetSubTableValue(int id, int row, int column, const std::string& value)
+{
+    auto lock = LockValues();
+    if (!tables.SetSub(id, row, column, value)) return false;
+    MarkDirty(id, true);
+    return true;
+}
+
+void K700ReceiverBase::DiscardTableChanges()
+{
+    auto lock = LockValues();
+    tables.DiscardChanges();
+}
+
+void K700ReceiverBase::ResetTablesToDefaults()
+{
+    auto lock = LockValues();
+    tables.ResetToDefaults();
 }

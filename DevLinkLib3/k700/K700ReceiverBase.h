@@ -2,13 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/ReceiverDevice.h"
+#include "core/ReportFields.h"
 #include "k700/K700Command.h"
+#include "k700/K700Tables.h"
 
 // The base of the fifteen K700 model classes: receivers that take signed 16-bit opcodes on one
 // command port (COMMAND_PORT) and answer each with a datagram that starts with the same code.
@@ -25,9 +28,17 @@
 //
 // The CAM operations carry EN 50221 APDUs to the conditional-access module in CamFrames; the two
 // that read (ReadCamInfo, ReadMmiObject) refuse a model without MMI_FLAG, which no shipped model
-// has. The configuration tables (but the MMI option rows), the configuration groups, reboot and
-// password change answer false, the empty value or nothing here; the model classes add the type
-// code, the model number and the attribute words.
+// has.
+//
+// The table values (K700Tables and the 254 MMI option rows) are the same in every model: their
+// accessors do not look at the attribute words.
+//
+// The configuration lives in five groups (K700ConfigGroups.h), each written by one opcode when one
+// of its ids is dirty and read by another. A write's values become current only after the
+// receiver echoed it; a network write that moves the receiver must find it again at its new
+// address or port first. The program models also read the details of the programs they forward
+// and the program guide of the tuned stream. The model classes add the type code, the model
+// number and the attribute words.
 class K700ReceiverBase : public ReceiverDevice {
 public:
     static constexpr int kCommandChannel = 0;
@@ -45,12 +56,48 @@ public:
     // status report signed under it; true (and the report decoded) when one came. A MAC text that
     // is not six hexadecimal pairs fails without sending. A failed login leaves the context wiped.
     bool Login(const std::string& password) override;                                         // 2
+    // Stages the text in a pending cell and marks the id dirty (PROGRAM_NAME: stores it as the
+    // current name, no mark). False, changing nothing, for a row outside the column, VPROGRAM_PID
+    // (a sub-table), a column only the receiver fills or an id without a column.
     bool SetTableValue(int id, int row, const std::string& value) override;                   // 12
+    // The pending cell when asked and valid, else the current one (the guide rows only once read);
+    // the MMI option row; the empty value for a row outside the column or an id without one.
     const ParamValue* GetTableValue(int id, int row, bool pending) override;                  // 14
+    // AUDIO_PID, AUDIO_PID_LANGUAGE, AUDIO_TYPE (16 x 32) and VPROGRAM_PID (16 x 8; pending when
+    // asked, valid or not); the empty value for anything else.
+    const ParamValue* GetSubTableValue(int id, int row, int column, bool pending) override;   // 15
+    // A pending VPROGRAM_PID cell, marking the id dirty; false for anything else.
+    bool SetSubTableValue(int id, int row, int column, const std::string& value) override;    // 16
+    // With 0: content, RF settings, fixed keys (a model with SIZE_FIXED_KEY_LIST), IP remap (the
+    // extended form with IP_REMAP_GATEWAY, else the short one with IP_REMAP_ENABLE) and the network
+    // last, each group only when changed; false at the first that fails, the later ones unsent.
+    // False, sending nothing, for any other id.
     bool ApplyConfig(int id) override;                                                        // 17
+    // Every supported writable id (table ids among them) is staged as "0" ("0.0.0.0" for an
+    // address) and marked; without withNetwork the six network settings keep what they hold. Then
+    // the tables are reset. Nothing is sent.
     void ResetToDefaults(bool withNetwork) override;                                          // 20
+    // The reboot opcode for a model with REBOOT (false, sending nothing, otherwise); true on its echo.
     bool Reboot() override;                                                                   // 21
+    bool FactoryReset() override;                                                             // 22
+    // Network, RF, fixed keys, IP remap and content, each read whatever the others gave; true
+    // only when every read came.
     bool ReadConfiguration() override;                                                        // 27
+    // Program models: the details (PIDs, stream type, CA system, languages) of every video and data
+    // program of the video program table, each asked for alone; a program without an answer keeps
+    // what it had, and the fields beyond a short answer too. True whatever the answers; false,
+    // sending nothing, for a PID model.
+    bool RefreshProgramInfo() override;                                                       // 28
+    // Program models: the guide of the tuned stream from its service description sections, asked
+    // for one by one until every section up to the last has come (a receiver that goes on
+    // answering with other sections is given up on after the guide window). Up to 300 guide rows,
+    // sorted by program number; each video program the guide names gets its name. False, and the
+    // guide empty, when a section went unanswered or came empty; false, sending nothing, for a PID
+    // model.
+    bool RefreshProgramGuide() override;                                                      // 29
+    // The enciphered password change, signed under the new password (its first 8 characters). Only
+    // once the receiver echoed it does K700AuthContext take the new password; a MAC text that is
+    // not six hexadecimal pairs fails without sending.
     bool ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key) override;  // 31
     // close_mmi first (whatever it gives); then, for a model with MMI_FLAG, the module's
     // manufacturer and product names into CAM_MANUFACTURER and CAM_PRODUCT_NAME.
@@ -73,8 +120,12 @@ public:
     // The identity of an IdentifyReply of this model's type code: false, and nothing changes, for
     // one of another type code or one that is not a whole IdentifyReply.
     bool FillIdentityFromReply(std::span<const uint8_t> reply) override;                      // 43
+    // Every cell of every table (empty, not valid) and the 254 MMI option rows.
     void CreateTableValues() override;                                                        // 44
+    // Every pending cell takes its current cell's text, or becomes not valid when that is not
+    // valid; dirty marks stay.
     void DiscardTableChanges() override;                                                      // 45
+    // Every pending cell takes its column's reset text; current cells and dirty marks stay.
     void ResetTablesToDefaults() override;                                                    // 46
     // A status datagram from the receiver's current or pending address whose byte 32 is the type
     // code and whose bytes 20-25 are the current MAC.
@@ -107,6 +158,49 @@ public:
     // model's type code; false, and nothing changes, for any other datagram.
     bool InitNetworkFromDiscovery(std::span<const uint8_t> reply);
 
+    // --- the configuration groups -----------------------------------------------------------
+    // Writers: true when nothing of the group is dirty (nothing is sent) or the receiver echoed
+    // the group; false, with every mark kept, otherwise. A table cell that holds no value goes out
+    // as a free one (PID 8191, address 0.0.0.0, no key); an address or key cell whose text does
+    // not fit its field fails the write before anything is sent. Readers: true when the reply
+    // came; its values become current (pending values stay as they are, table cells take the
+    // read text as pending too).
+    //
+    // Content: the video program table (program models, SIZE_VPROGRAM_LIST) or the PID table,
+    // with the whole-stream forwarding. Its read also stages the stream settings as read and then
+    // reads the programs' details.
+    bool WriteContent();
+    bool ReadContent();
+    // RF and LNB settings. False, sending nothing, for a symbol rate or an L-band frequency (in
+    // tenths of MHz) that does not fit its 16-bit field.
+    bool WriteRfSettings();
+    bool ReadRfSettings();
+    // The 64 fixed keys, enciphered on their way out; the read stores the rows as they come.
+    bool WriteFixedKeys();
+    bool ReadFixedKeys();
+    // The 16 IP remap rules with their switch: the short form, and the extended one with
+    // gateways, ports and source remapping (models with IP_REMAP_GATEWAY).
+    bool WriteIpRemap();
+    bool ReadIpRemap();
+    bool WriteIpRemapExtended();
+    bool ReadIpRemapExtended();
+    // Address, mask, gateway, command port, IGMP and DHCP. False, sending nothing, for an address
+    // that is not four numbers 0-255 (the receiver's also not 0.0.0.0 or 255.255.255.255) or a
+    // port outside 1-65535. After the echo: when the port changed the sockets close, then the
+    // receiver must answer the identify request at once or, after the sockets reopened with the
+    // new settings, there; only then do the values become current. The sockets lock is held
+    // throughout, so the poll thread waits.
+    bool WriteNetworkSettings();
+    bool ReadNetworkSettings();
+
+    // The parse steps of ReadCamInfo and ReadMmiObject, on a CamReply (the CamOpcode echo, the data
+    // length, a byte not read, then the data). StoreCamIdentity: the two zero-terminated names into
+    // CAM_MANUFACTURER and CAM_PRODUCT_NAME. StoreMmiObject: the MMI object of the stated data
+    // length (never more than came) into the MMI values. False, nothing changed, for a reply too
+    // short for its header or, for StoreMmiObject, one that holds no MMI object.
+    bool StoreCamIdentity(std::span<const uint8_t> reply);
+    bool StoreMmiObject(std::span<const uint8_t> reply);
+
 protected:
     // The reply is the model class's to read.
     explicit K700ReceiverBase(std::span<const uint8_t> reply);
@@ -124,6 +218,20 @@ protected:
     bool QuerySigned(K700Command& request, std::span<uint8_t> reply, int expectedLength,
                      int* receivedLength = nullptr);
 
+    // The writer's steps after its message was built: send it signed and, on its echo, make the
+    // sent cells of the columns and the staged values of the ids current and clear their marks.
+    bool WriteGroup(K700Command& message, std::span<const int> ids, std::span<const int> columns = {});
+    // The reader's steps: the request (without a body unless requestSize says otherwise), a reply
+    // of exactly replyLength bytes that echoes the opcode, and store() with it under the values
+    // lock.
+    bool ReadGroup(K700Opcode opcode, int replyLength, const std::function<void(const ReportFields&)>& store,
+                   size_t requestSize = K700Command::kPlainSize);
+    // Every cell of the columns takes the text a write sent for it (its staged text, or the free
+    // text of a cell that held none).
+    void CommitRows(std::span<const int> columns);
+
+    K700Tables tables;  // under the values lock
+
 private:
     // The IdentifyReply texts of RECEIVER_IP, SUBNET_MASK, DEFAULT_GATEWAY_IP and COMMAND_PORT.
     static std::string NetworkFieldText(int id, std::span<const uint8_t> reply);
@@ -134,6 +242,18 @@ private:
     std::optional<std::vector<uint8_t>> QueryCam(CamOpcode opcode);
     // The status exchange under the given context.
     bool ExchangeStatus(const CommandAuthContext& context, uint8_t* buffer, int timeoutMs);
+    // The write messages of the RF and network settings from the pending values, unsigned; nothing
+    // for a value that does not fit its field.
+    std::optional<K700Command> RfSettingsMessage();
+    std::optional<K700Command> NetworkSettingsMessage();
+    // The table messages from the staged cells, unsigned; nothing for a cell that does not fit.
+    std::optional<K700Command> ContentMessage();
+    std::optional<K700Command> IpRemapMessage(bool extended);
+    std::optional<K700Command> FixedKeyMessage();
+    bool WriteIpRemapGroup(bool extended);
+    bool ReadIpRemapGroup(bool extended);
+    // One section of the program guide into reply; nothing stored.
+    bool QueryGuideSection(uint16_t section, std::span<uint8_t> reply);
 
     size_t statusLength_ = 0;  // bytes of the last report in the status buffer; under the values lock
 };

@@ -5,9 +5,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/CommandChannel.h"
 #include "core/ReceiverDevice.h"
+#include "selfcontained/K500VProgramGuide.h"
 #include "selfcontained/K500VTables.h"
 #include "selfcontained/K500VTraits.h"
 
@@ -123,6 +125,16 @@ public:
     // The content into the current and pending values and rows (no dirty mark changes), then the
     // guide; false, nothing changed, without a reply of exactly 128 bytes.
     bool ReadContent();
+
+    // The parse steps of the reads, on the reply's bytes. StoreContent: the content answer into the
+    // current and pending values and rows; StoreProgramList: the program list into the program
+    // information of the rows its records name. Both false, nothing changed, for a reply that is not
+    // of their length (kContentLength, kProgramListReplyLength); neither asks for the guide.
+    // StoreGuide: the guide's services into the guide rows and the program names, the rest of the
+    // guide rows cleared.
+    bool StoreContent(std::span<const uint8_t> reply);
+    bool StoreProgramList(std::span<const uint8_t> reply);
+    void StoreGuide(const std::vector<K500VGuide::Service>& services);
 
     // The messages as the writers send them, nonce and tag still zero, from the staged values
     // (else the current ones). ContentConfigMessage: the whole stream's mode and destination (only

@@ -139,7 +139,14 @@ bool K500VTwin::ReadContent()
     std::array<uint8_t, kContentLength> request{};
     PutU16(request, 0, config::kReadType);
     std::array<uint8_t, kContentLength> reply{};
-    if (!QuerySigned(CommandChannel::ContentV, request, reply, kContentLength)) return false;
+    if (!QuerySigned(CommandChannel::ContentV, request, reply, kContentLength) || !StoreContent(reply)) return false;
+    RefreshProgramGuide();
+    return true;
+}
+
+bool K500VTwin::StoreContent(std::span<const uint8_t> reply)
+{
+    if (reply.size() != static_cast<size_t>(kContentLength)) return false;
     {
         auto values = LockValues();
         const ReportFields r(reply);
@@ -166,7 +173,6 @@ bool K500VTwin::ReadContent()
             }
         }
     }
-    RefreshProgramGuide();
     return true;
 }
 

@@ -34,7 +34,16 @@ bool K500VTwin::RefreshProgramInfo()
     std::array<uint8_t, kProgramListRequestLength> request{};
     PutU16(request, 0, config::kReadType);
     std::array<uint8_t, kProgramListReplyLength> reply{};
-    if (!QuerySigned(CommandChannel::ProgramList, request, reply, kProgramListReplyLength)) return false;
+    if (!QuerySigned(CommandChannel::ProgramList, request, reply, kProgramListReplyLength) ||
+        !StoreProgramList(reply))
+        return false;
+    RefreshProgramGuide();
+    return true;
+}
+
+bool K500VTwin::StoreProgramList(std::span<const uint8_t> reply)
+{
+    if (reply.size() != static_cast<size_t>(kProgramListReplyLength)) return false;
     {
         auto values = LockValues();
         const ReportFields r(reply);
@@ -63,7 +72,6 @@ bool K500VTwin::RefreshProgramInfo()
             }
         }
     }
-    RefreshProgramGuide();
     return true;
 }
 
@@ -86,7 +94,12 @@ bool K500VTwin::RefreshProgramGuide()
                         std::make_move_iterator(parsed.services.end()));
         pages = parsed.pageCount;
     }
+    StoreGuide(services);
+    return true;
+}
 
+void K500VTwin::StoreGuide(const std::vector<K500VGuide::Service>& services)
+{
     auto values = LockValues();
     int guideRow = 0;
     for (const K500VGuide::Service& service : services) {
@@ -105,5 +118,4 @@ bool K500VTwin::RefreshProgramGuide()
         tables.guideProgramNumberValues.Current(guideRow)->Set("0");
         tables.guideProgramNameValues.Current(guideRow)->Set("");
     }
-    return true;
 }

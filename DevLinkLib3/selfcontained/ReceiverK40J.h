@@ -108,6 +108,9 @@ public:
     // Reads the PID table into the current and pending rows; false, nothing changed, without a
     // 56-byte answer.
     bool ReadContent();
+    // The parse step of ReadContent: the PID words of a content answer into the current and pending
+    // rows. False, nothing changed, for an answer that is not kContentLength bytes.
+    bool StoreContent(std::span<const uint8_t> reply);
 
     // The messages as the writers send them, nonce and tag still zero. Staged values are taken
     // where valid, else the current ones. A PID row that holds no PID 0-8191 goes out as the empty

@@ -103,7 +103,14 @@ bool ReceiverK40J::ReadContent()
     if (!QueryCommand(CommandChannel::Content, request.data(), reply.data(), static_cast<int>(request.size()),
                       static_cast<int>(reply.size())))
         return false;
+    return StoreContent(reply);
+}
+
+bool ReceiverK40J::StoreContent(std::span<const uint8_t> reply)
+{
+    if (reply.size() != kContentLength) return false;
     auto lock = LockValues();
+    if (!pidValues) return false;
     for (size_t row = 0; row < kPidRows; ++row) {
         const size_t at = kPidWordsOffset + 2 * row;
         const int pid = ((reply[at] << 8) | reply[at + 1]) & kPidMask;

@@ -36,14 +36,15 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The whole file, which must be shorter than kFileLimit; nothing when it is not, cannot be read
-// or is empty (an empty file would be "sent" in no chunk at all).
+// or is empty (an empty file would be "sent" in no chunk at all): FirmwareImage.
 std::optional<Bytes> ReadWhole(std::FILE* file)
 {
-    Bytes image(kFileLimit);
-    const size_t read = std::fread(image.data(), 1, image.size(), file);
-    if (std::ferror(file) || !std::feof(file) || read == 0) return std::nullopt;
-    image.resize(read);
-    return image;
+    Bytes contents(kFileLimit);
+    const size_t read = std::fread(contents.data(), 1, contents.size(), file);
+    if (std::ferror(file) || !std::feof(file)) return std::nullopt;
+    contents.resize(read);
+    if (!FirmwareImage(contents)) return std::nullopt;
+    return contents;
 }
 
 std::string CannotCreateSocket(int error)
@@ -336,22 +337,24 @@ bool CodeDownload::DownloadBin(const std::string& path)
     const uint16_t session = NextSession();
     SetStatus("Loading ");
     const DatagramFilter codeReply = [](const DatagramRecord& r) { return r.length >= static_cast<int>(kChunkReplySize); };
-    uint16_t sequence = 0;
-    for (size_t offset = 0; offset < image->size(); offset += kChunkSize, ++sequence) {
-        const size_t n = std::min(kChunkSize, image->size() - offset);
+    size_t sent = 0;
+    for (const Bytes& chunk : CodeChunks(session, *image)) {
         DatagramRecord reply;
-        const Bytes chunk = BuildCodeChunk(session, sequence, std::span(*image).subspan(offset, n));
-        if (!socket_.SendAndWait(reply, chunk, config_.chunkPort, codeReply)) {
+        const std::optional<uint16_t> code =
+            socket_.SendAndWait(reply, chunk, config_.chunkPort, codeReply) ? ParseChunkReply(reply.Bytes())
+                                                                             : std::nullopt;
+        if (!code) {
             SetStatus("Timeout error.");
             return false;
         }
-        const ReplyMeaning meaning = ChunkReplyMeaning(*ParseChunkReply(reply.Bytes()));
+        const ReplyMeaning meaning = ChunkReplyMeaning(*code);
         switch (meaning.action) {
         case ReplyAction::Next: SetStatus(statusText_ + meaning.text); break;
         case ReplyAction::Complete: SetStatus(meaning.text); break;  // the rest of the file still goes
         case ReplyAction::Fail: SetStatus(meaning.text); return false;
         }
-        view_.ProgressChanged(offset + n, image->size());
+        sent = std::min(sent + kChunkSize, image->size());
+        view_.ProgressChanged(sent, image->size());
     }
     return true;
 }
@@ -372,21 +375,23 @@ bool CodeDownload::DownloadDsp(const std::string& path)
     }
     const uint16_t session = NextSession();
     SetInfo("Loading: " + path + "\n");
-    uint16_t sequence = 0;
-    for (size_t offset = 0; offset < image->size(); offset += kPartSize, ++sequence) {
-        const size_t n = std::min(kPartSize, image->size() - offset);
+    size_t sent = 0;
+    for (const Bytes& packet : DownloadPackets(session, *image)) {
         DatagramRecord reply;
-        const Bytes packet = BuildDownloadPacket(session, sequence, std::span(*image).subspan(offset, n));
-        if (!socket_.SendAndWaitEcho(reply, packet, commandPort_, kPacketReplySize)) {
+        const std::optional<uint16_t> code = socket_.SendAndWaitEcho(reply, packet, commandPort_, kPacketReplySize)
+                                                 ? ParsePacketReply(reply.Bytes())
+                                                 : std::nullopt;
+        if (!code) {
             SetInfo(infoText_ + "K700 timeout error.\n");
             return false;
         }
-        const ReplyMeaning meaning = PacketReplyMeaning(*ParsePacketReply(reply.Bytes()));
+        const ReplyMeaning meaning = PacketReplyMeaning(*code);
         if (meaning.action != ReplyAction::Next) {
             SetInfo(infoText_ + meaning.text);
             return meaning.action == ReplyAction::Complete;
         }
-        view_.ProgressChanged(offset + n, image->size());
+        sent = std::min(sent + kPartSize, image->size());
+        view_.ProgressChanged(sent, image->size());
     }
     return true;
 }

@@ -120,6 +120,32 @@ Bytes BuildDownloadPacket(uint16_t session, uint16_t sequence, std::span<const u
 
 Bytes BuildDownloadEnd2() { return ShortCommand(kEnd2Word); }
 
+std::optional<std::span<const uint8_t>> FirmwareImage(std::span<const uint8_t> contents)
+{
+    if (contents.empty() || contents.size() >= kFileLimit) return std::nullopt;
+    return contents;
+}
+
+std::vector<Bytes> CodeChunks(uint16_t session, std::span<const uint8_t> image)
+{
+    std::vector<Bytes> chunks;
+    uint16_t sequence = 0;
+    for (size_t offset = 0; offset < image.size(); offset += kChunkSize, ++sequence)
+        chunks.push_back(
+            BuildCodeChunk(session, sequence, image.subspan(offset, std::min(kChunkSize, image.size() - offset))));
+    return chunks;
+}
+
+std::vector<Bytes> DownloadPackets(uint16_t session, std::span<const uint8_t> image)
+{
+    std::vector<Bytes> packets;
+    uint16_t sequence = 0;
+    for (size_t offset = 0; offset < image.size(); offset += kPartSize, ++sequence)
+        packets.push_back(
+            BuildDownloadPacket(session, sequence, image.subspan(offset, std::min(kPartSize, image.size() - offset))));
+    return packets;
+}
+
 BootloaderQueryReply BootloaderQueryReply::Parse(std::span<const uint8_t> datagram)
 {
     BootloaderQueryReply reply;

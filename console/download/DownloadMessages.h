@@ -50,6 +50,17 @@ Bytes BuildDownloadPacket(uint16_t session, uint16_t sequence, std::span<const u
 // To the command port: 3, 1 and the CRC of those four bytes.
 Bytes BuildDownloadEnd2();
 
+// --- the file -----------------------------------------------------------------------------------
+// The image a firmware file's bytes make: all of them, when there are some and fewer than
+// kFileLimit; nothing otherwise.
+std::optional<std::span<const uint8_t>> FirmwareImage(std::span<const uint8_t> contents);
+// The image as the older protocols send it: CodeChunks of kChunkSize bytes (the last one the rest),
+// sequence numbers from 0.
+std::vector<Bytes> CodeChunks(uint16_t session, std::span<const uint8_t> image);
+// The image as NetworkDownload2 sends it: DownloadPackets of kPartSize bytes (the last one the rest),
+// sequence numbers from 0.
+std::vector<Bytes> DownloadPackets(uint16_t session, std::span<const uint8_t> image);
+
 // --- replies of the loader --------------------------------------------------------------------
 // A text field runs to its first zero byte, to the offset of the next field or to the end of the
 // datagram, whichever comes first; a field the datagram does not reach is absent.

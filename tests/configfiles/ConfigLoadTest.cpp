@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/ConfigFile.h"
@@ -506,3 +509,47 @@ TEST(ConfigLoad, OutputEncryptionKeepsTheKeyFileOutOfTheNextWrite)
 }
 
 }  // namespace
+
+// The load from bytes is the load from a file: the same code and the same pending state, for the
+// files the saves write and for files that are refused, cut at a zero byte or end lines in CR.
+TEST(ConfigLoad, BytesLoadAsTheirFileDoes)
+{
+    struct Case {
+        const char* name;
+        int model;
+        std::string contents;
+        bool loads;
+    };
+    const std::string golden = CONFIGFILES_GOLDEN_DIR;
+    const std::string k500 = ReadFile(golden + "/selected_k500capro.xml");
+    std::string crlf;
+    for (char c : k500) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Case cases[] = {
+        {"K40CAPRO", R_K40CAPRO, ReadFile(golden + "/all_k40capro.xml"), true},
+        {"K500CAPRO", R_K500CAPRO, k500, true},
+        {"K500V", R_K500V, ReadFile(golden + "/byprogram_k500v.xml"), true},
+        {"K700N", R_K700N, ReadFile(golden + "/allminusnull_k700n.xml"), true},
+        {"K700VS2CA", R_K700VS2CA, ReadFile(golden + "/byvprogram_k700vs2ca.xml"), true},
+        {"another group's file", R_K700VS2CA, k500, false},
+        {"line ends in CR LF", R_K500CAPRO, crlf, true},
+        {"text after a zero byte", R_K500CAPRO, k500 + std::string(1, '\0') + "<junk", true},
+        {"cut short", R_K500CAPRO, k500.substr(0, k500.size() / 2), false},
+        {"larger than a configuration", R_K500CAPRO, k500 + std::string(1 << 20, ' '), false},
+        {"empty", R_K500CAPRO, "", false},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File("c.xml");
+        WriteFile(path, c.contents);
+        for (bool withNetwork : {false, true}) {
+            const std::unique_ptr<ReceiverDevice> fromFile = MakeLoaderSample(c.model);
+            const std::unique_ptr<ReceiverDevice> fromBytes = MakeLoaderSample(c.model);
+            const auto* data = reinterpret_cast<const uint8_t*>(c.contents.data());
+            const int code = fromFile->LoadConfigXml(path, withNetwork);
+            EXPECT_EQ(code == CONFIG_LOADED, c.loads) << code;
+            EXPECT_EQ(fromBytes->LoadConfigXml(std::span<const uint8_t>(data, c.contents.size()), withNetwork), code);
+            EXPECT_EQ(PendingState(*fromBytes), PendingState(*fromFile));
+        }
+    }
+}

@@ -1,7 +1,9 @@
 // The console against an emulated K500V and K500VCA, each in a private network namespace of its
 // own that has only the loopback interface (as EndToEndTest.cpp does for a K500): the real search,
 // probe, receiver class and sockets, with only the operator's clicks and typing scripted. On the
-// K500VCA the operator also loads a configuration file without its network settings and reboots.
+// K500V the operator adds a video program in the program table editor and then gives the receiver
+// a new password; on the K500VCA they load a configuration file without its network settings,
+// apply satellite settings in their dialog and reboot.
 #ifdef RECEIVER_EMULATOR_PROGRAM
 
 #include <gtest/gtest.h>
@@ -22,8 +24,12 @@
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "console/PasswordEntryDlg.h"
+#include "console/Password_Change_Dialog.h"
+#include "console/RFConfigDlg.h"
+#include "content/ProgramConfigDialog.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/PrivateNetworkRun.h"
+#include "tests/console/SettingsDialogDriver.h"
 
 namespace testsupport {
 namespace {
@@ -109,6 +115,30 @@ void SelectLogInAndWatch(const Twin& twin, const MoreWork& more = {})
     EXPECT_EQ(line, std::string(twin.name) + " -> IP: " + twin.address + "  MAC: " + twin.mac);
 }
 
+// On the K500V the operator opens the content configuration, the program table editor, adds a
+// video program and applies it.
+void AddAVideoProgram(CLumaqMgmtDlg& main, ScriptedPrompter& prompter)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Program Selection");
+        Type(&dialog, CProgramConfigDialog::kProgramEdit, "0x65");
+        dialog.findChild<ui::IpAddressEdit*>(ui::IdName(CProgramConfigDialog::kDestinationAddress))
+            ->SetAddress(net::ParseIPv4("239.7.7.7").value());
+        Type(&dialog, CProgramConfigDialog::kDestinationPort, "7000");
+        Click(&dialog, CProgramConfigDialog::kAddVideoButton);
+        prompter.Expect("Success", "New configuration successfully applied");
+        Click(&dialog, CProgramConfigDialog::kApplyButton);
+    });
+    CommandAction(&main, cmd::ContentConfiguration)->trigger();
+    EXPECT_EQ(dialogs.Runs(), 1);
+    ReceiverDevice& receiver = *main.selectedDevice;
+    auto lock = receiver.LockValues();
+    EXPECT_EQ(receiver.GetTableValue(VPROGRAM_NUMBER, 0, false)->Text(), "101");
+    EXPECT_EQ(receiver.GetTableValue(VPROGRAM_DESTINATION_IP, 0, false)->Text(), "239.7.7.7");
+    EXPECT_EQ(receiver.GetTableValue(VPROGRAM_DESTINATION_PORT, 0, false)->Text(), "7000");
+}
+
 // A configuration file for another address, loaded without its network settings: its content and
 // satellite settings reach the receiver, which stays where it was with its own network settings.
 constexpr const char* kK500VCAFile = R"(<K500VCA_CONFIG>
@@ -132,8 +162,9 @@ constexpr const char* kK500VCAFile = R"(<K500VCA_CONFIG>
 </K500VCA_CONFIG>
 )";
 
-// On the K500VCA the operator loads the file without its network settings, then reboots the
-// receiver; a console of the library's own then reads back what the receiver holds.
+// On the K500VCA the operator loads the file without its network settings, changes the symbol rate
+// and the search mode in the satellite dialog, then reboots the receiver; a console of the
+// library's own then reads back what the receiver holds.
 void LoadWithoutNetworkAndReboot()
 {
     const std::string file = std::string(std::getenv("XDG_DATA_HOME")) + "/k500vca.xml";
@@ -145,6 +176,15 @@ void LoadWithoutNetworkAndReboot()
         prompter.Expect("Success", "New configuration successfully applied");
         CommandAction(&main, cmd::LoadConfiguration)->trigger();
         lineAfterLoad = main.SelectedDeviceLine();
+        ScriptedDialogs satellite;
+        satellite.Then([&](QDialog& dialog) {
+            auto& rf = dynamic_cast<CRFConfigDlg&>(dialog);
+            FillSatellite(rf, {.symbolRate = "30", .signalType = SignalType::DvbS});
+            prompter.Expect("Success", "New configuration successfully applied");
+            Click(&rf, CRFConfigDlg::kApplyButton);
+        });
+        CommandAction(&main, cmd::SatelliteConfiguration)->trigger();
+        EXPECT_EQ(satellite.Runs(), 1);
         prompter.Expect("Device Reset", "Receiver reboot successful");
         CommandAction(&main, cmd::Reboot)->trigger();
     });
@@ -169,8 +209,43 @@ void LoadWithoutNetworkAndReboot()
     auto current = [&](int id) { return receiver->GetParam(id, false)->Text(); };
     EXPECT_EQ(current(LO_FREQUENCY), "10750");
     EXPECT_EQ(current(LBAND_FREQUENCY), "1550");
+    EXPECT_EQ(current(SYMBOL_RATE), "30000");          // from the satellite dialog
+    EXPECT_EQ(current(DVB_SIGNAL_TYPE_CONTROL), "1");  // DVB-S, where the file had DVB-S2
     EXPECT_EQ(current(SUBNET_MASK), "255.255.255.0");
     EXPECT_EQ(current(IGMP_ENABLE), "0");
+    receiver->CloseDevice();
+    receiver->ForgetLogin();
+}
+
+// On the K500V, after a video program is added in the program table editor, the operator gives the receiver a
+// new password, which alone logs in afterwards.
+void AddAVideoProgramAndChangePassword()
+{
+    const std::string newPassword = "k500v-42";
+    SelectLogInAndWatch(kK500V, [&](CLumaqMgmtDlg& main, ScriptedPrompter& prompter) {
+        AddAVideoProgram(main, prompter);
+        ScriptedDialogs change;
+        change.Then([&](QDialog& dialog) {
+            Type(&dialog, CPassword_Change_Dialog::kNewPasswordEdit, newPassword);
+            Type(&dialog, CPassword_Change_Dialog::kConfirmationEdit, newPassword);
+            PressOk(dialog);
+        });
+        prompter.Expect("Success", "Password Successfully Changed");
+        CommandAction(&main, cmd::ChangePassword)->trigger();
+        EXPECT_EQ(change.Runs(), 1);
+    });
+
+    DiscoveryOptions options;
+    options.localAddress = net::ParseIPv4("127.0.0.21").value();
+    ReceiverDiscovery discovery(options);
+    std::unique_ptr<ReceiverDevice> receiver = discovery.ProbeAddress(kK500V.address, 500, 2, 1);
+    ASSERT_NE(receiver, nullptr);
+    receiver->SetStatusBindAddress(options.localAddress);
+    int error = 0;
+    ASSERT_TRUE(receiver->OpenDevice(2000, error));
+    EXPECT_FALSE(receiver->Login(kPassword));
+    EXPECT_TRUE(receiver->Login(newPassword));
+    EXPECT_TRUE(receiver->ReadConfiguration());  // signed under the new password
     receiver->CloseDevice();
     receiver->ForgetLogin();
 }
@@ -188,7 +263,7 @@ private:
 bool RegisterTwins()
 {
     const std::pair<const Twin*, std::function<void()>> tests[] = {
-        {&kK500V, [] { SelectLogInAndWatch(kK500V); }},
+        {&kK500V, AddAVideoProgramAndChangePassword},
         {&kK500VCA, LoadWithoutNetworkAndReboot},
     };
     for (const auto& [twin, body] : tests)

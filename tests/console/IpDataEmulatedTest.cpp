@@ -16,16 +16,9 @@ namespace {
 using familytest::Console;
 using familytest::RemoteHost;
 
-TEST(EmulatedReceivers, IpDataPidWithAnOddKeyReachesAK500FKPRO)
+// Adds PID 0x100, gives it the odd key 0011223344556677 and applies.
+void AddPidWithAnOddKey(CMPEConfigDlg& dialog)
 {
-    RemoteHost host(*FindSignedModel(R_K500FKPRO));
-    ASSERT_TRUE(host.started);
-    Console console(host);
-    ASSERT_TRUE(console.loggedIn);
-    ASSERT_TRUE(console.receiver->ReadConfiguration());
-
-    CMPEConfigDlg dialog;
-    dialog.SetDevice(console.receiver.get());
     ASSERT_TRUE(dialog.hasFixedKeys);
     Type(&dialog, CMPEConfigDlg::kEntryField, "0x100");
     Click(&dialog, CMPEConfigDlg::kAddButton);
@@ -38,12 +31,26 @@ TEST(EmulatedReceivers, IpDataPidWithAnOddKeyReachesAK500FKPRO)
         });
         Click(&dialog, CMPEConfigDlg::kKeyButton);
     }
-    {
-        ScriptedPrompter prompter;
-        prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
-        Click(&dialog, CMPEConfigDlg::kApplyButton);
-    }
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
+    Click(&dialog, CMPEConfigDlg::kApplyButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    FixedKeyPid = 0;
+    OddKeyText.clear();
+    EvenKeyText.clear();
+}
+
+TEST(EmulatedReceivers, IpDataPidWithAnOddKeyReachesAK500FKPRO)
+{
+    RemoteHost host(*FindSignedModel(R_K500FKPRO));
+    ASSERT_TRUE(host.started);
+    Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    ASSERT_TRUE(console.receiver->ReadConfiguration());
+
+    CMPEConfigDlg dialog;
+    dialog.SetDevice(console.receiver.get());
+    AddPidWithAnOddKey(dialog);
 
     const emulator::SignedFamilyTables tables = host.Tables();
     // An MPE row (the raw bit set) without destinations.
@@ -56,9 +63,6 @@ TEST(EmulatedReceivers, IpDataPidWithAnOddKeyReachesAK500FKPRO)
     EXPECT_EQ(key->pidWord, 0x2100);
     const std::array<uint8_t, 8> bytes = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
     EXPECT_EQ(key->key, bytes);
-    FixedKeyPid = 0;
-    OddKeyText.clear();
-    EvenKeyText.clear();
 }
 
 }  // namespace

@@ -117,10 +117,10 @@ const GuardCase kGuardCases[] = {
     {cmd::ContentConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
     {cmd::AvContentButton, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
     {cmd::TrayContent, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
-    {cmd::PatConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::PatButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::VideoWizard, Guard::SelectedResponding, Action::Nothing},
-    {cmd::VideoWizardAlternate, Guard::SelectedResponding, Action::Nothing},
+    {cmd::PatConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Program Association Table"},
+    {cmd::PatButton, Guard::SelectedResponding, Action::SettingsDialog, "Program Association Table"},
+    {cmd::VideoWizard, Guard::SelectedResponding, Action::SettingsDialog, "Video Wizard"},
+    {cmd::VideoWizardAlternate, Guard::SelectedResponding, Action::SettingsDialog, "Video Wizard"},
     {cmd::Traps, Guard::SelectedResponding, Action::SettingsDialog, "Traps"},
     {cmd::Reboot, Guard::SelectedResponding, Action::RebootRefused},
     {cmd::RebootButton, Guard::SelectedResponding, Action::RebootRefused},
@@ -660,30 +660,46 @@ TEST_F(MainWindow, MinimisingHidesOnlyWhereATrayExists)
 // --- content ---------------------------------------------------------------------------------
 
 // The content command opens the PID and destination editor for a receiver without a video
-// program table and the content sheet for the models from 30 on that keep one; the program table
-// editor of the models below 30 is still to come.
+// program table, the content sheet for the models from 30 on that keep one and the program table
+// editor below.
 TEST_F(MainWindow, ContentOpensTheEditorOfTheModel)
 {
-    const std::pair<int, std::vector<int>> opensTheEditor[] = {
-        {R_K500, {}}, {R_K500V, {SIZE_VPROGRAM_LIST}}, {R_K700, {}}};
-    for (const auto& [kind, params] : opensTheEditor) {
+    for (int kind : {R_K500, R_K700}) {
         model = kind;
-        Select(params);
+        Select();
         Ready();
         ASSERT_NE(window->contentSheet, nullptr);
         ScriptedDialogs dialogs;
-        const bool editor = params.empty();
-        for (int run = 0; editor && run < 3; ++run)
+        for (int run = 0; run < 3; ++run)
             dialogs.Then([this](QDialog& dialog) {
                 EXPECT_EQ(&dialog, &window->pidEditor);
                 EXPECT_EQ(window->pidEditor.device, receiver);
                 PressCancel(dialog);
             });
         for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
-        EXPECT_EQ(dialogs.Runs(), editor ? 3 : 0);
+        EXPECT_EQ(dialogs.Runs(), 3);
         window->OnClose();
         window.reset();
     }
+
+    // A K500V gets the program table editor, which asks the receiver for its program information.
+    model = R_K500V;
+    Select({SIZE_VPROGRAM_LIST});
+    Ready();
+    {
+        ScriptedDialogs dialogs;
+        for (int run = 0; run < 3; ++run)
+            dialogs.Then([this](QDialog& dialog) {
+                EXPECT_EQ(&dialog, &window->programDialog);
+                EXPECT_EQ(dialog.windowTitle().toStdString(), "Program Selection");
+                PressCancel(dialog);
+            });
+        for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
+        EXPECT_EQ(dialogs.Runs(), 3);
+        EXPECT_EQ(log->Count("refresh"), 3);
+    }
+    window->OnClose();
+    window.reset();
 
     model = R_K700;
     Select({SIZE_VPROGRAM_LIST});

@@ -80,6 +80,10 @@ TEST(NetworkChecks, EveryCheckInOrder)
          {{RECEIVER_IP, "10.0.0.1"}, {SUBNET_MASK, "255.255.255.0"}, {DEFAULT_GATEWAY_IP, "10.0.0.254"},
           {UNICAST_STATUS_IP, "10.0.0.50"}, {UNICAST_STATUS_PORT, "6516"}, {IGMP_ENABLE, "0"}},
          {DHCP_ENABLE, COMMAND_PORT, CS_SERVER_IP}},
+        {"UntouchedK500VCA", R_K500VCA, [](NetworkForm&) {}, {}, E::None, "", {},
+         {{RECEIVER_IP, "10.0.0.1"}, {SUBNET_MASK, "255.255.255.0"}, {DEFAULT_GATEWAY_IP, "10.0.0.254"},
+          {UNICAST_STATUS_IP, "10.0.0.50"}, {UNICAST_STATUS_PORT, "6516"}, {IGMP_ENABLE, "0"}},
+         {DHCP_ENABLE, COMMAND_PORT, CS_SERVER_IP, CS_SERVER_PORT}},
         {"LoopbackReceiver", R_K500, [](NetworkForm& f) { f.receiverIp = Ip("127.0.0.5"); }, {}, E::ReceiverIp,
          "The first byte of the IP address of the receiver cannot be 127.\n"},
         {"ZeroReceiver", R_K500, [](NetworkForm& f) { f.receiverIp = Ip("0.1.2.3"); }, {}, E::ReceiverIp,
@@ -259,6 +263,8 @@ TEST_F(Network, EachModelShowsItsControls)
     };
     const Case cases[] = {
         {R_K500, {D::kStatusGroup, D::kStatusPortList, D::kStatusIp}},
+        {R_K500V, {D::kStatusGroup, D::kStatusPortList, D::kStatusIp}},
+        {R_K500VCA, {D::kStatusGroup, D::kStatusPortList, D::kStatusIp}},
         {R_K700N, {D::kStatusGroup, D::kStatusPortList, D::kStatusIp}},
         {R_K700S2, {D::kCommandPortLabel, D::kCommandPort, D::kDhcpCheck}},
         {R_K700D, {D::kCommandPortLabel, D::kCommandPort}},

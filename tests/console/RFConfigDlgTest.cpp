@@ -1,6 +1,6 @@
 // The satellite and LNB dialogs: the frequency calculator, what each model shows, Apply's checks
-// and the settings it stages, the keys and fields, Exit, the LNB dialog's OK, and an apply to an
-// emulated K500.
+// and the settings it stages, the keys and fields, Exit, the LNB dialog's OK, and applies to an
+// emulated K500, K500V and K500VCA.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -14,9 +14,12 @@
 
 #include "console/RFConfigDlg.h"
 #include "core/ReceiverModel.h"
+#include "k700/K700ConfigGroups.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/SettingsDialogDriver.h"
 #include "tests/families/FamilyRig.h"
+#include "tests/selfcontained/K500VRig.h"
+#include "tests/k700/K700Rig.h"
 
 namespace testsupport {
 namespace {
@@ -141,6 +144,8 @@ TEST_F(Satellite, EachModelShowsItsControls)
                                        D::kHighVoltage};
     const Case cases[] = {
         {R_K500, {D::kSymbolRateLabel, D::kSearchModeGroup}, false},
+        {R_K500V, {D::kSymbolRateLabel, D::kSearchModeGroup}, false},
+        {R_K500VCA, {D::kSymbolRateLabel, D::kSearchModeGroup}, false},
         {R_K40PLUS, {D::kSymbolRateLabel}, false},
         {R_K700, {D::kSymbolRateGroup, D::kAutoSymbolRate}, false},
         {R_K700S2,
@@ -535,6 +540,120 @@ TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK500)
     EXPECT_EQ(state.lbandTenths, 11000);
     EXPECT_EQ(state.lo, 10600);
     EXPECT_EQ(state.lnb & 0x07, 0x07);  // powered, horizontal, high band
+}
+
+// The dialog on an emulated K500V and K500VCA, logged in to and polled: a C-band carrier below its
+// LO, DVB-S2 and every LNB switch reach the receiver in its RF message, and the next report, decoded
+// as the poll thread does, opens the dialog on what was applied.
+TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK500VAndK500VCA)
+{
+    for (const uint8_t typeCode : {k500vtest::kK500VCode, k500vtest::kK500VCACode}) {
+        SCOPED_TRACE(typeCode == k500vtest::kK500VCode ? "K500V" : "K500VCA");
+        k500vtest::Host host(typeCode);
+        ASSERT_TRUE(host.started);
+        k500vtest::Console console(host);
+        ASSERT_TRUE(console.loggedIn);
+        ReceiverDevice& receiver = *console.receiver;
+        auto poll = [&receiver] { return receiver.PollStatus() && receiver.DecodeStatus(); };
+        ASSERT_TRUE(poll());
+
+        CRFConfigDlg dialog;
+        ScriptedDialogs dialogs;
+        ScriptedPrompter prompter;
+        dialogs.Then([&](QDialog&) {
+            // What the receiver reported: an L-band of 1234 MHz (the report's tenths cut to whole
+            // MHz) above a 9750 MHz LO, DVB-S, the LNB powered.
+            EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kRfFrequency), "10984");
+            EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kSymbolRate), "27.5");
+            EXPECT_TRUE(dialog.findChild<QRadioButton*>(ui::IdName(CRFConfigDlg::kDvbS))->isChecked());
+            ScriptedDialogs lnb;
+            lnb.Then(LnbParametersStep({.loFrequency = "5150",
+                                        .voltage = CLNBCfgDialog::kVoltage21,
+                                        .tone44kHz = true,
+                                        .longLineCompensation = true}));
+            Click(&dialog, CRFConfigDlg::kLnbParameters);
+            FillSatellite(dialog, {.rfFrequency = "3900",
+                                   .symbolRate = "30",
+                                   .horizontal = true,
+                                   .highBand = true,
+                                   .signalType = SignalType::DvbS2});
+            EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kLbandFrequency), "1250");
+            prompter.Expect("Success", kApplied, ui::Icon::Information);
+            Click(&dialog, CRFConfigDlg::kApplyButton);
+        });
+        dialog.SetDevice(&receiver);
+        EXPECT_EQ(ui::Exec(dialog), QDialog::Accepted);
+        EXPECT_EQ(host.Received(emulator::SignedFamilyPersonality::kRfPort), 1);
+        EXPECT_EQ(host.Received(emulator::SignedFamilyPersonality::kNetworkPort), 0);
+        EXPECT_EQ(host.Received(emulator::K500VPersonality::kContentPort), 1);  // the login's read only
+        const emulator::SignedFamilyState state = host.Settings();
+        EXPECT_EQ(state.symbolRate, 30000);
+        EXPECT_EQ(state.lbandTenths, 12500);
+        EXPECT_EQ(state.lo, -5150);  // the carrier lies below the LO
+        // DVB-S2, 44 kHz tone, long-line compensation, the higher voltage, high band, horizontal,
+        // powered.
+        EXPECT_EQ(state.lnb, 0x80 | 0x40 | 0x10 | 0x08 | 0x04 | 0x02 | 0x01);
+
+        ASSERT_TRUE(poll());
+        dialogs.Then([&](QDialog&) {
+            EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kRfFrequency), "3900");
+            EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kLoFrequency), "5150");
+            EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kSymbolRate), "30");
+            for (int id : {CRFConfigDlg::kDvbS2, CRFConfigDlg::kHorizontal, CRFConfigDlg::kHighBand})
+                EXPECT_TRUE(dialog.findChild<QRadioButton*>(ui::IdName(id))->isChecked()) << id;
+            Click(&dialog, CRFConfigDlg::kExitButton);
+        });
+        dialog.SetDevice(&receiver);
+        EXPECT_EQ(ui::Exec(dialog), QDialog::Rejected);
+        EXPECT_EQ(host.Received(emulator::SignedFamilyPersonality::kRfPort), 1);
+    }
+}
+
+// The dialog on a K700S2 in the emulator, its settings read as the console reads them after the
+// login: the dialog shows what the receiver holds, and what the operator applies goes out in the
+// K700 RF message and is what the receiver then holds.
+TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK700S2)
+{
+    emulator::K700State state;
+    // 27.5 Msps at 1100 MHz through a 10600 MHz LO, the LNB powered, vertical, low band; DVB-S2.
+    state.rfSettings = {0x6B, 0x6C, 0x2A, 0xF8, 0x01, 0x04, 0x29, 0x68};
+    k700test::K700Host host(R_K700S2, state);
+    ASSERT_TRUE(host.started);
+    k700test::K700Console console(host);
+    ASSERT_TRUE(console.opened);
+    K700ReceiverBase& receiver = *console.receiver;
+    ASSERT_TRUE(receiver.Login(k700test::kPassword));
+    ASSERT_TRUE(receiver.ReadRfSettings());
+
+    CRFConfigDlg dialog;
+    ScriptedDialogs dialogs;
+    ScriptedPrompter prompter;
+    dialogs.Then([&](QDialog&) {
+        EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kRfFrequency), "11700");
+        EXPECT_EQ(TextOf(&dialog, CRFConfigDlg::kSymbolRate), "27.5");
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>(ui::IdName(CRFConfigDlg::kDvbS2))->isChecked());
+        FillSatellite(dialog, {.rfFrequency = "12000",
+                               .symbolRate = "30",
+                               .goldCode = "262141",
+                               .targetModcod = 13,
+                               .horizontal = true,
+                               .highBand = true,
+                               .signalType = SignalType::Both,
+                               .isiEnable = true,
+                               .isi = "35"});
+        prompter.Expect("Success", kApplied, ui::Icon::Information);
+        Click(&dialog, CRFConfigDlg::kApplyButton);
+    });
+    dialog.SetDevice(&receiver);
+    EXPECT_EQ(ui::Exec(dialog), QDialog::Accepted);
+    // Symbol rate 30000, L-band 1400.0 MHz, LNB powered, horizontal, high band; both signal types
+    // searched with the ISI filter; LO 10600 with the carrier above it; gold code 262141, ISI 35
+    // under the full mask, target MODCOD 13.
+    const std::array<uint8_t, 18> expected = {0x75, 0x30, 0x36, 0xB0, 0x07, 0x0E, 0x29, 0x68, 0x00,
+                                              0x03, 0xFF, 0xFD, 0x00, 0x23, 0x00, 0xFF, 0x00, 0x0D};
+    EXPECT_EQ(host.WithState([](emulator::K700State& s) { return s.rfSettings; }), expected);
+    for (int id : K700RfParamIds) EXPECT_FALSE(receiver.IsDirty(id)) << id;
+    EXPECT_EQ(console.Current(TARGET_MODCOD), "13");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "families/K500K40PlusModelTable.h"
 #include "families/ReceiverK700N.h"
 #include "k700/K700ModelTable.h"
+#include "selfcontained/ReceiverK500V.h"
+#include "selfcontained/ReceiverK500VCA.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/TestReceiver.h"
 
@@ -23,10 +25,16 @@ namespace testsupport {
 std::unique_ptr<ScriptedReceiver> ModelReceiver(int model, std::shared_ptr<ReceiverLog> log, const std::string& ip)
 {
     std::map<int, uint16_t> words;
-    if (model == R_K700N) {
-        const ReceiverK700N k700n;
+    auto wordsOf = [&words](const ReceiverDevice& receiver) {
         for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)
-            if (k700n.Attributes(id)) words[id] = k700n.Attributes(id);
+            if (receiver.Attributes(id)) words[id] = receiver.Attributes(id);
+    };
+    if (model == R_K700N) {
+        wordsOf(ReceiverK700N());
+    } else if (model == R_K500V) {
+        wordsOf(ReceiverK500V(std::span<const uint8_t>()));
+    } else if (model == R_K500VCA) {
+        wordsOf(ReceiverK500VCA(std::span<const uint8_t>()));
     } else {
         const auto& table = FindSignedModel(model) ? SignedModelAttributes(model) : k700::ModelAttributes(model);
         for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)

@@ -15,7 +15,7 @@ class QWidget;
 namespace testsupport {
 
 // A scripted receiver with the attribute words of a model of the K500, K40-plus, K700N or K700
-// lines, its address and MAC as current values.
+// lines or of a K500V or K500VCA, its address and MAC as current values.
 std::unique_ptr<ScriptedReceiver> ModelReceiver(int model, std::shared_ptr<ReceiverLog> log,
                                                 const std::string& ip = "10.0.0.1");
 

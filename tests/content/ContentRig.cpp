@@ -3,35 +3,34 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "core/ReceiverModel.h"
+#include "core/DiscoveryMessages.h"
+#include "core/ReceiverFactory.h"
+#include "k700/K700ModelTable.h"
 
 namespace testsupport {
 
-std::unique_ptr<ScriptedReceiver> MakeContentReceiver(std::shared_ptr<ReceiverLog> log)
+std::unique_ptr<ReceiverDevice> MakeK700(int model)
 {
-    constexpr uint16_t kReadable = PARAM_SUPPORTED | PARAM_READABLE;
-    constexpr uint16_t kSetting = kReadable | PARAM_WRITABLE | PARAM_CONFIGURATION;
-    constexpr uint16_t kTable = kSetting | PARAM_TABLE;
-    constexpr uint16_t kReportTable = kReadable | PARAM_TABLE;
-    std::map<int, uint16_t> words{{DEVICE_TYPE, kReadable | PARAM_ENUMERATED},
-                                  {RECEIVER_IP, kSetting | PARAM_KEY},
-                                  {RECEIVER_MAC, kReadable}};
-    for (int id : {SIZE_VPROGRAM_LIST, SIZE_VPROGRAM_PID_LIST, SIZE_AUDIO_PID_LIST, SIZE_PROGRAM_GUIDE})
-        words[id] = kReadable;
-    for (int id : {FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG, STREAM_DESTINATION_IP, STREAM_DESTINATION_PORT})
-        words[id] = kSetting;
-    for (int id = VPROGRAM_NUMBER; id <= VPROGRAM_PID; ++id) words[id] = kTable;
-    for (int id : {PMT_PID, PROGRAM_STREAM_TYPE, DATA_PID, VIDEO_PID, PCR_PID, TELETEXT_PID, TELETEXT_PID_LANGUAGE,
-                   AUDIO_PID, AUDIO_PID_LANGUAGE, CA_SYSTEM_ID, CA_PROGRAM_SCRAMBLED_FLAG, PROGRAM_GUIDE_PROGRAM_NUMBER,
-                   PROGRAM_GUIDE_PROGRAM_NAME, PROGRAM_GUIDE_PROGRAM_TYPE})
-        words[id] = kReportTable;
+    IdentifyReply reply;
+    reply.typeCode = k700::FindModel(model)->typeCode;
+    reply.mac = {0x02, 0x51, 0x73, 0x07, 0x00, 0x01};
+    reply.ip = {0x0A000001, 0xFFFFFF00, 0x0A0000FE};  // 10.0.0.1, 255.255.255.0, 10.0.0.254
+    reply.commandPort = 40000;
+    const auto bytes = reply.Bytes();
+    return ReceiverFactory().CreateFromReply(bytes, "", 0, false);
+}
+
+std::unique_ptr<ScriptedReceiver> MakeContentReceiver(std::shared_ptr<ReceiverLog> log, int model)
+{
+    const std::unique_ptr<ReceiverDevice> real = MakeK700(model);
+    std::map<int, uint16_t> words;
+    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)
+        if (real->Attributes(id) != 0) words[id] = real->Attributes(id);
     auto receiver = std::make_unique<ScriptedReceiver>(std::move(words), std::move(log));
-    receiver->SetCurrentParam(DEVICE_TYPE, std::to_string(R_K700V));
-    receiver->SetCurrentParam(RECEIVER_IP, "10.0.0.1");
-    receiver->SetCurrentParam(SIZE_VPROGRAM_LIST, "16");
-    receiver->SetCurrentParam(SIZE_VPROGRAM_PID_LIST, "8");
-    receiver->SetCurrentParam(SIZE_AUDIO_PID_LIST, "4");
-    receiver->SetCurrentParam(SIZE_PROGRAM_GUIDE, "300");
+    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
+        const ParamValue* value = real->GetParam(id, false);
+        if (!real->IsTableParam(id) && value->IsValid()) receiver->SetCurrentParam(id, value->Text());
+    }
     return receiver;
 }
 

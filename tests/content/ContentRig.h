@@ -5,15 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "core/ReceiverModel.h"
 #include "tests/support/ScriptedReceiver.h"
 
 class QTreeWidget;
 
 namespace testsupport {
 
-// A receiver with the content tables of a K700 program model: 16 program rows of 8 PIDs, 4 audio
-// columns, a guide of 300 rows and the entire-transport-stream settings.
-std::unique_ptr<ScriptedReceiver> MakeContentReceiver(std::shared_ptr<ReceiverLog> log);
+// A real K700 receiver of the model, made by the factory from the model's IdentifyReply as the
+// discovery makes it (10.0.0.1, command port 40000).
+std::unique_ptr<ReceiverDevice> MakeK700(int model);
+
+// A scripted twin of a real K700 receiver of the model: the attribute words of the real object
+// (so exactly the model's parameters are supported: the K700V has the program details and the
+// entire-transport-stream settings, the K700 has neither) and the current values its identity
+// gave it (16 program rows of 8 PIDs, 32 audio columns, a guide of 300 rows). The tables are the
+// test's to fill, as a read of the receiver's content would.
+std::unique_ptr<ScriptedReceiver> MakeContentReceiver(std::shared_ptr<ReceiverLog> log, int model = R_K700V);
 
 // Cells of one program row by parameter id, and its VPROGRAM_PID columns.
 struct ProgramRow {

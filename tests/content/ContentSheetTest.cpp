@@ -394,6 +394,17 @@ TEST_F(ContentSheet, ItemMenuOnProgramEntriesOnly)
     receiver->SetCurrentTableValue(PMT_PID, 2, "8191");
     page.OnShowProgramInfo();
     EXPECT_EQ(log->Count("refresh"), 1);
+
+    // The entire transport stream is the only entry then, and no row of the table: its menu tells
+    // nothing about the program in the table's first row.
+    receiver->SetParam(FORWARD_ALL_FLAG, "1");
+    page.OnShowAll(true);
+    page.OnProgramTreeRightClick(page.Tree().Entry(0), QPoint(10, 10));
+    EXPECT_TRUE(page.ItemMenu()->isVisible());
+    page.ItemMenu()->hide();
+    prompter.Expect("INFO", "No additional info.");
+    page.ItemMenu()->findChild<QAction*>(QStringLiteral("32836"))->trigger();
+    EXPECT_EQ(log->Count("refresh"), 1);
 }
 
 // --- the refresh timer and the guide button ------------------------------------------------------

@@ -58,6 +58,8 @@ TEST_F(ProgramGuide, ListsTheNumberedRowsWithTheirRows)
     EXPECT_EQ(list.headerItem()->text(1), "Program Name");
     EXPECT_EQ(list.headerItem()->text(2), "Program Type");
     EXPECT_EQ(list.columnWidth(1), 190);
+    EXPECT_GE(list.columnWidth(0), list.fontMetrics().horizontalAdvance(QStringLiteral("65535 (0xffff)")))
+        << "no number is cut short";
     const QTreeWidgetItem* news = list.topLevelItem(0);
     const QTreeWidgetItem* data = list.topLevelItem(1);
     EXPECT_EQ(news->text(0), "40000 (0x9c40)");

@@ -21,6 +21,7 @@ struct InfoCase {
     const char* caption;
     std::string text;
     int refreshes;
+    int model = R_K700V;
 };
 
 const ProgramRow kVideo = {{{VPROGRAM_TYPE, "130"}, {VPROGRAM_NUMBER, "40000"}}, {}};
@@ -71,6 +72,30 @@ const InfoCase kInfoCases[] = {
      "Program Info",
      "Program 40000 (0x9c40)\n\n13\n\nPIDs ...\n\nPMT\t: 100 (0x64)\nPCR\t: 101 (0x65)\n",
      1},
+    {"CaSystem",
+     kVideo,
+     With(kReportedVideo, {{CA_SYSTEM_ID, "2817"}, {TELETEXT_PID, "8191"}, {PCR_PID, "8191"}}),
+     {{"8191", ""}},
+     "Program Info",
+     "Program 40000 (0x9c40)\n\n2\n\nCA System: Conax\n\nPIDs ...\n\nPMT\t: 100 (0x64)\nVideo\t: 101 (0x65)\n",
+     1},
+    {"CaSystemAbove0x8000",
+     kVideo,
+     With(kReportedVideo, {{CA_SYSTEM_ID, "36864"}, {TELETEXT_PID, "8191"}, {PCR_PID, "8191"}}),
+     {{"8191", ""}},
+     "Program Info",
+     "Program 40000 (0x9c40)\n\n2\n\nCA System: 0x9000\n\nPIDs ...\n\nPMT\t: 100 (0x64)\nVideo\t: 101 (0x65)\n",
+     1},
+    // A K700 keeps no program details beyond the PMT and data PIDs: no PCR, video, audio or
+    // teletext line, whatever else a row might hold.
+    {"ModelWithoutDetails",
+     kVideo,
+     kReportedVideo,
+     {{"104", "eng"}},
+     "Program Info",
+     "Program 40000 (0x9c40)\n\n2\n\nPIDs ...\n\nPMT\t: 100 (0x64)\n",
+     1,
+     R_K700},
 };
 
 class ProgramInfo : public ::testing::TestWithParam<InfoCase> {};
@@ -79,7 +104,7 @@ TEST_P(ProgramInfo, Box)
 {
     const InfoCase& c = GetParam();
     auto log = std::make_shared<ReceiverLog>();
-    auto receiver = MakeContentReceiver(log);
+    auto receiver = MakeContentReceiver(log, c.model);
     StageRow(*receiver, 3, c.staged);
     ReportRow(*receiver, 3, c.reported);
     for (size_t column = 0; column < c.audio.size(); ++column) {

@@ -138,7 +138,8 @@ std::optional<Bytes> BootloaderPersonality::Handle(EmulatedReceiver& receiver, c
     const std::vector<uint16_t> applicationPorts = application_->Ports();
     if (std::ranges::find(applicationPorts, request.port) == applicationPorts.end()) return std::nullopt;
     std::optional<Bytes> reply = application_->Handle(receiver, request);
-    if (reply && request.port == kRebootPort && IsReboot(request.bytes)) EnterLoader();
+    if (reply && ((request.port == kRebootPort && IsReboot(request.bytes)) || application_->Reboots(request)))
+        EnterLoader();
     return reply;
 }
 

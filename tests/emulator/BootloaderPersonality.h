@@ -77,8 +77,8 @@ struct BootloaderLog {
     Bytes image;           // the file rebuilt from the last transfer
 };
 
-// A receiver's loader, entered when the application it wraps reboots (a RebootMessage that the
-// application answered) or takes a NetworkDownloadStart for its address; an end message returns to
+// A receiver's loader, entered when the application it wraps reboots (a RebootMessage, or its own
+// reboot (Personality::Reboots), that the application answered) or takes a NetworkDownloadStart for its address; an end message returns to
 // the application (a loader without one starts again). In the loader it announces itself from port 6483 and answers the query on 6490
 // (when the tag is the protocol settings'), takes claims, rebuilds the file from the chunks on 6486
 // (length from the datagram) or from the packets on the command port (length from the length

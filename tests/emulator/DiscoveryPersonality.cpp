@@ -55,6 +55,8 @@ std::optional<Bytes> DiscoveryPersonality::Handle(EmulatedReceiver& receiver, co
     return IdentifyReplyOf(receiver);
 }
 
+bool DiscoveryPersonality::Reboots(const Request& request) const { return family_->Reboots(request); }
+
 void DiscoveryPersonality::Tick(EmulatedReceiver& receiver, std::chrono::steady_clock::time_point now)
 {
     family_->Tick(receiver, now);

@@ -43,6 +43,7 @@ public:
     bool NeedsTag(const Request& request) const override;
     bool Authenticate(EmulatedReceiver& receiver, const Request& request) override;
     std::optional<Bytes> Handle(EmulatedReceiver& receiver, const Request& request) override;
+    bool Reboots(const Request& request) const override;
     void Tick(EmulatedReceiver& receiver, std::chrono::steady_clock::time_point now) override;
 
     // The receiver's IdentifyReply.

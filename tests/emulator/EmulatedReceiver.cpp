@@ -99,6 +99,8 @@ void EmulatedReceiver::Move()
     std::lock_guard lock(mutex_);
     const uint32_t address = *moveTo_;
     moveTo_.reset();
+    // The personality may listen elsewhere now (a receiver given another command port).
+    if (config_.ports.empty()) ports_ = personality_->Ports();
     // The old sockets close before the new ones bind, so that the receiver may keep its address.
     sockets_.clear();
     own_.Close();
@@ -127,7 +129,11 @@ void EmulatedReceiver::Stop()
     delayed_.clear();
 }
 
-std::vector<uint16_t> EmulatedReceiver::Ports() const { return ports_; }
+std::vector<uint16_t> EmulatedReceiver::Ports() const
+{
+    std::lock_guard lock(mutex_);
+    return ports_;
+}
 
 std::array<uint8_t, 6> EmulatedReceiver::Mac() const
 {

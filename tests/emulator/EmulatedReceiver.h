@@ -74,9 +74,11 @@ public:
 
     // --- identity --------------------------------------------------------------------------
     uint32_t Address() const { return address_.load(); }
-    // Rebinds every port to another loopback address, as a receiver does that takes new network
-    // settings: the serving thread moves as soon as the datagram it is handling has been answered,
-    // before it reads another (answers still delayed are lost). False for an address off loopback.
+    // Rebinds every port to another loopback address (or the same one), as a receiver does that
+    // takes new network settings: the serving thread moves as soon as the datagram it is handling
+    // has been answered, before it reads another (answers still delayed are lost). Unless the
+    // configuration names the ports, it listens on the personality's ports as they are then. False
+    // for an address off loopback.
     bool MoveTo(uint32_t address);
     std::vector<uint16_t> Ports() const;
     std::array<uint8_t, 6> Mac() const;
@@ -151,7 +153,7 @@ private:
     std::optional<uint32_t> moveTo_;
     ReceiverConfig config_;
     std::unique_ptr<Personality> personality_;
-    std::vector<uint16_t> ports_;
+    std::vector<uint16_t> ports_;           // changed by the serving thread alone, under the lock
     std::vector<net::UdpSocket> sockets_;   // one per port, in the order of ports_
     net::UdpSocket own_;                    // wakes the thread; sends from a port of its own
     std::map<int, FaultSlot> faults_;       // by port; -1 for every port

@@ -28,6 +28,8 @@ std::optional<Bytes> Personality::Handle(EmulatedReceiver& receiver, const Reque
     return Echo(request);
 }
 
+bool Personality::Reboots(const Request&) const { return false; }
+
 void Personality::Tick(EmulatedReceiver&, std::chrono::steady_clock::time_point) {}
 
 }  // namespace emulator

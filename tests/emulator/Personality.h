@@ -60,6 +60,11 @@ public:
     // their messages and fall back to this.
     virtual std::optional<Bytes> Handle(EmulatedReceiver& receiver, const Request& request);
 
+    // Whether an accepted datagram that the personality answered restarts the receiver (a loader
+    // around it then takes over). The signed-command families' RebootMessage is known to the
+    // loader itself; a family with a reboot of its own says so here. None by default.
+    virtual bool Reboots(const Request& request) const;
+
     // Called by the serving thread at least every tick (EmulatedReceiver::kTick) and after every
     // datagram, for what a receiver sends unasked (status broadcasts). Nothing by default.
     virtual void Tick(EmulatedReceiver& receiver, std::chrono::steady_clock::time_point now);

@@ -132,13 +132,18 @@ std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, std::st
     const auto lock = NumberOption(options, "lock", 2, 0, 65535, error);
     const auto level = NumberOption(options, "level", -40, -100, 100, error);
     const auto camState = NumberOption(options, "cam-state", 0, 0, 255, error);
-    if (!port || !lock || !level || !camState) return nullptr;
+    const auto loader = NumberOption(options, "loader", 0, 0, 1, error);
+    if (!port || !lock || !level || !camState || !loader) return nullptr;
     K700State state;
     state.commandPort = static_cast<uint16_t>(*port);
     state.lockWord = static_cast<uint16_t>(*lock);
     state.level = static_cast<int16_t>(*level);
     state.camState = static_cast<uint8_t>(*camState);
-    return MakeDiscoverableK700(state);
+    if (*loader == 0) return MakeDiscoverableK700(state);
+    // The reboot opcode enters the loader, which takes the download on the command port.
+    BootloaderOptions loaderOptions;
+    loaderOptions.commandPort = state.commandPort;
+    return std::make_unique<BootloaderPersonality>(MakeDiscoverableK700(state), loaderOptions);
 }
 
 std::unique_ptr<Personality> MakeK40J(const PersonalityOptions& options, std::string& error)
@@ -206,7 +211,8 @@ constexpr std::array kPersonalities = {
                      &MakeK700N},
     PersonalityEntry{"k700", "K700 family (type codes 0x001-0xa00, see --type-code), found by discovery and "
                              "asked on its command port, 94-byte reports; options command-port (5000), "
-                             "lock word (2: data lock), level in dBm (-40), cam-state (0)",
+                             "lock word (2: data lock), level in dBm (-40), cam-state (0), loader (0; 1: a reboot "
+                             "enters the firmware loader, which takes the download on the command port)",
                      &MakeK700},
     PersonalityEntry{"k40j", "K40J, 180-byte reports (type code 0x55); options firmware (0x4b), status-port (6516), "
                              "lock (1), agc (100)",

@@ -39,18 +39,19 @@ bool IsReboot(std::span<const uint8_t> bytes)
 }
 
 std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message,
-                                       size_t length)
+                                       size_t length, size_t offset)
 {
-    if (message.size() != length || length < 16 + kCommandTagSize) return std::nullopt;
+    if (message.size() != length || length < offset + 16 + kCommandTagSize) return std::nullopt;
     Bytes plain(message.begin(), message.end());
     const std::array<uint8_t, kProtocolKeySize> key = GetProtocolSettings().passwordChangeKey;
-    TeaDecrypt(key.data(), plain.data());
-    TeaDecrypt(key.data(), plain.data() + 8);
+    uint8_t* const block = plain.data() + offset;
+    TeaDecrypt(key.data(), block);
+    TeaDecrypt(key.data(), block + 8);
     CommandAuthContext context;
     context.mac = receiver.Mac();
-    std::copy_n(plain.begin() + 8, context.password.size(), context.password.begin());
-    const bool good = std::equal(context.mac.begin(), context.mac.end(), plain.begin()) && plain[6] == 0 &&
-                      plain[7] == 0 && HmacSha1Verify(context, plain.data(), plain.size());
+    std::copy_n(block + 8, context.password.size(), context.password.begin());
+    const bool good = std::equal(context.mac.begin(), context.mac.end(), block) && block[6] == 0 && block[7] == 0 &&
+                      HmacSha1Verify(context, plain.data(), plain.size());
     std::optional<std::string> password;
     if (good) {
         const auto end = std::find(context.password.begin(), context.password.end(), 0);

@@ -45,11 +45,12 @@ std::optional<Bytes> TakeNetworkSettings(State& state, EmulatedReceiver& receive
 bool IsReboot(std::span<const uint8_t> bytes);
 
 // The new password of a PasswordChangeMessage of the given length (38 bytes in the families, 36 in
-// the K40J, which has no nonce), whose first 16 bytes are enciphered under the password-change key
-// of the protocol settings after it was signed under the new password: its MAC the receiver's,
-// bytes 6-7 zero and its tag good under the new password; nothing otherwise.
+// the K40J, which has no nonce, 40 in the K700 family), whose 16 bytes from offset (0; 2 after the
+// K700 opcode) are enciphered under the password-change key of the protocol settings after it was
+// signed under the new password: there the receiver's MAC, two zero bytes and the password, and its
+// tag good under the new password; nothing otherwise.
 std::optional<std::string> NewPassword(const EmulatedReceiver& receiver, std::span<const uint8_t> message,
-                                       size_t length = 38);
+                                       size_t length = 38, size_t offset = 0);
 
 // What a signed-command receiver answers to a datagram that every family takes alike: a read or
 // write of a configuration table on its channel (channel -1: none), network settings, a password

@@ -312,6 +312,28 @@ TEST(K700Cam, IdentityAndMmiObjectsLandInTheValues)
     EXPECT_EQ(console.Current(MMI_MENU_TITLE_TEXT), "Main");
 }
 
+// The store steps read only the reply they are given: one shorter than its five header bytes
+// (opcode echo, data length, a byte not read) stores nothing, whatever its data length claims.
+TEST(K700Cam, StoreStepsRefuseRepliesShorterThanTheirHeader)
+{
+    K700Host host;
+    MmiConsole console(host);
+    ASSERT_TRUE(console.ready);
+    ASSERT_TRUE(console.receiver->ReadCamInfo());
+    const Bytes full = {0x00, 0x05, 0x00, 0x10, 0x00};
+    for (size_t length = 0; length < full.size(); ++length) {
+        SCOPED_TRACE(length);
+        const std::span<const uint8_t> reply(full.data(), length);
+        EXPECT_FALSE(console.receiver->StoreCamIdentity(reply));
+        EXPECT_FALSE(console.receiver->StoreMmiObject(reply));
+    }
+    EXPECT_EQ(console.Current(CAM_MANUFACTURER), "Test CAM Maker");
+    // The header alone: a module that gave no names, and no MMI object.
+    EXPECT_TRUE(console.receiver->StoreCamIdentity(full));
+    EXPECT_EQ(console.Current(CAM_MANUFACTURER), "");
+    EXPECT_FALSE(console.receiver->StoreMmiObject(full));
+}
+
 int IdentityReads(K700Host& host)
 {
     int reads = 0;

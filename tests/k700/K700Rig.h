@@ -1,14 +1,18 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/CommandAuth.h"
 #include "core/ReceiverDiscovery.h"
 #include "core/ReceiverModel.h"
 #include "k700/K700ModelTable.h"
 #include "k700/K700ReceiverBase.h"
+#include "tests/emulator/BootloaderPersonality.h"
 #include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/EmulatedReceiver.h"
 #include "tests/emulator/K700Personality.h"
@@ -22,17 +26,23 @@ inline constexpr char kMacText[] = "02-51-73-07-00-01";
 inline constexpr char kPassword[] = "sesame";
 
 // An emulated K700 receiver of one model on an address of its own, found by discovery and asked on
-// its command port.
+// its command port; with loader options, inside a firmware loader that a reboot enters.
 struct K700Host {
-    explicit K700Host(int model = R_K700VS2CA, emulator::K700State state = {})
+    explicit K700Host(int model = R_K700VS2CA, emulator::K700State state = {},
+                      std::optional<emulator::BootloaderOptions> loader = std::nullopt)
         : commandPort(state.commandPort)
     {
+        // The models with gateways and ports in their IP remap rules.
+        if (model == R_K700M || model == R_K700MCA) state.extendedRemap = true;
         emulator::ReceiverConfig config;
         config.address = testsupport::NextLoopbackAddress();
         config.mac = kMac;
         config.password = kPassword;
         config.typeCode = k700::FindModel(model)->typeCode;
-        device = std::make_unique<emulator::EmulatedReceiver>(config, emulator::MakeDiscoverableK700(state));
+        std::unique_ptr<emulator::Personality> personality = emulator::MakeDiscoverableK700(state);
+        if (loader)
+            personality = std::make_unique<emulator::BootloaderPersonality>(std::move(personality), *loader);
+        device = std::make_unique<emulator::EmulatedReceiver>(config, std::move(personality));
         started = device->Start();
     }
 
@@ -42,9 +52,18 @@ struct K700Host {
     template <class F>
     auto WithState(F&& f)
     {
-        return device->WithPersonality<emulator::DiscoveryPersonality>([&](emulator::DiscoveryPersonality& p) {
-            return f(dynamic_cast<emulator::K700Personality&>(p.Family()).State());
+        return device->WithPersonality<emulator::Personality>([&](emulator::Personality& p) {
+            emulator::Personality* application = &p;
+            if (auto* loader = dynamic_cast<emulator::BootloaderPersonality*>(application))
+                application = loader->Application();
+            auto& found = dynamic_cast<emulator::DiscoveryPersonality&>(*application);
+            return f(dynamic_cast<emulator::K700Personality&>(found.Family()).State());
         });
+    }
+    template <class F>
+    auto WithLoader(F&& f)
+    {
+        return device->WithPersonality<emulator::BootloaderPersonality>(f);
     }
 
     uint16_t commandPort;

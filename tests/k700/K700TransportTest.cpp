@@ -16,12 +16,15 @@ using k700test::K700Console;
 using k700test::K700Host;
 
 constexpr int kRequestLength = 28;  // a signed request with a 4-byte body
+// A code outside the catalogue: the emulated receiver takes it for nothing in particular and
+// echoes it, whatever its length, as any other signed message.
+constexpr uint16_t kPlainOpcode = 0x8010;
 
-std::vector<uint8_t> SignedRequest(K700Opcode opcode, uint16_t nonce = 0x0321)
+std::vector<uint8_t> SignedRequest()
 {
-    K700Command command(opcode, kRequestLength);
+    K700Command command(kPlainOpcode, kRequestLength);
     command.Body()[0] = 0xA5;
-    command.Sign(k700test::HostContext(), nonce);
+    command.Sign(k700test::HostContext(), 0x0321);
     return std::vector<uint8_t>(command.Bytes().begin(), command.Bytes().end());
 }
 
@@ -59,7 +62,7 @@ TEST(K700Transport, EchoIsMatchedByItsOpcode)
         {"query of any length: a 1-byte datagram is none", Kind::QueryAnyLength, {.lengthDelta = 1 - kRequestLength},
          false, 4, -1},
     };
-    const std::vector<uint8_t> request = SignedRequest(K700Opcode::ReadContent);
+    const std::vector<uint8_t> request = SignedRequest();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         K700Host host;
@@ -100,7 +103,7 @@ TEST(K700Transport, StaleDuplicateIsNotTaken)
     K700Host host;
     K700Console console(host);
     ASSERT_TRUE(console.opened);
-    const std::vector<uint8_t> request = SignedRequest(K700Opcode::Reboot);
+    const std::vector<uint8_t> request = SignedRequest();
     host.SetFaults({.duplicate = true});
     ASSERT_TRUE(console.receiver->SendCommand(0, request.data(), kRequestLength));
     host.SetFaults({.silent = true});
@@ -124,7 +127,7 @@ TEST(K700Transport, CommandPortAbove32767)
     ASSERT_TRUE(console.receiver->SetParam(COMMAND_PORT, "50001"));
     EXPECT_EQ(console.receiver->GetCommandPort(0, true), 50001);
     EXPECT_EQ(console.receiver->GetCommandPort(0, false), 40000);
-    const std::vector<uint8_t> request = SignedRequest(K700Opcode::Reboot);
+    const std::vector<uint8_t> request = SignedRequest();
     EXPECT_TRUE(console.receiver->SendCommand(0, request.data(), kRequestLength));
     EXPECT_TRUE(console.receiver->CheckConnection(200));
 }
@@ -135,7 +138,7 @@ TEST(K700Transport, NothingIsSentWhileTheSocketsAreClosed)
     K700Console console(host);
     ASSERT_TRUE(console.opened);
     console.receiver->CloseDevice();
-    const std::vector<uint8_t> request = SignedRequest(K700Opcode::Reboot);
+    const std::vector<uint8_t> request = SignedRequest();
     std::vector<uint8_t> reply(kStatusBufferSize);
     EXPECT_FALSE(console.receiver->SendCommand(0, request.data(), kRequestLength));
     EXPECT_FALSE(console.receiver->QueryCommand(0, request.data(), reply.data(), kRequestLength, 0));

@@ -1,0 +1,168 @@
+// What a K700 program model tells of the programs it forwards: the details found in each
+// program's PMT, and the program guide of the tuned stream from its service description sections.
+#include <algorithm>
+#include <bitset>
+#include <chrono>
+#include <thread>
+
+#include "core/ReportFields.h"
+#include "core/ServiceDescription.h"
+#include "k700/K700ReceiverBase.h"
+
+namespace {
+
+using ReportText::Decimal;
+
+constexpr size_t kQuerySize = 28;
+constexpr uint16_t kVideoProgram = 130;
+constexpr uint16_t kDataProgram = 131;
+
+constexpr uint16_t kServiceDescriptionTable = 0x42;
+constexpr int kGuideReplySize = 1048;
+constexpr size_t kSectionSizeAt = 10;
+constexpr size_t kSectionNumberAt = 12;
+constexpr size_t kLastSectionAt = 14;
+constexpr size_t kServiceLoopAt = 27;
+constexpr unsigned kSections = 256;  // the section numbers a section header can hold
+
+void Put16(std::span<uint8_t> body, size_t offset, uint16_t value)
+{
+    body[offset - K700Command::kHeaderSize] = static_cast<uint8_t>(value >> 8);
+    body[offset - K700Command::kHeaderSize + 1] = static_cast<uint8_t>(value);
+}
+
+// A language code of up to three characters, ending at a zero byte.
+std::string LanguageText(const ReportFields& r, size_t offset)
+{
+    std::string text;
+    for (size_t i = 0; i < 3 && r.U8(offset + i) != 0; ++i) text.push_back(static_cast<char>(r.U8(offset + i)));
+    return text;
+}
+
+}  // namespace
+
+bool K700ReceiverBase::RefreshProgramInfo()
+{
+    if (!HasParam(VPROGRAM_NUMBER)) return false;
+    std::array<uint8_t, kStatusBufferSize> reply{};
+    for (int row = 0; row < K700Tables::kRows; ++row) {
+        uint16_t type = 0;
+        uint16_t number = 0;
+        {
+            auto lock = LockValues();
+            const ParamValue* typeCell = tables.Current(VPROGRAM_TYPE, row);
+            const ParamValue* numberCell = tables.Current(VPROGRAM_NUMBER, row);
+            type = static_cast<uint16_t>(typeCell ? typeCell->AsShort() : 0);
+            number = static_cast<uint16_t>(numberCell ? numberCell->AsShort() : 0);
+        }
+        if (type != kVideoProgram && type != kDataProgram) continue;
+        K700Command request(K700Opcode::ReadVideoPrograms, kQuerySize);
+        Put16(request.Body(), 2, type);
+        Put16(request.Body(), 4, number);
+        int received = 0;
+        if (!QuerySigned(request, reply, 0, &received)) continue;
+        // Only what this answer holds: a field beyond a short answer keeps what the row had.
+        const ReportFields r(std::span<const uint8_t>(reply).first(static_cast<size_t>(std::clamp(received, 0, int{kStatusBufferSize}))));
+        auto lock = LockValues();
+        auto store = [&](int id, int cell, size_t offset, size_t size, std::string text) {
+            if (!r.Holds(offset, size)) return;
+            if (ParamValue* value = tables.Current(id, cell)) value->Set(std::move(text));
+        };
+        auto word = [&](int id, size_t offset) { store(id, row, offset, 2, Decimal(unsigned{r.U16(offset)})); };
+        word(CA_PROGRAM_SCRAMBLED_FLAG, 6);
+        word(CA_SYSTEM_ID, 8);
+        word(PMT_PID, 10);
+        word(PMT_VERSION, 12);
+        word(PROGRAM_STREAM_TYPE, 14);
+        word(VIDEO_PID, 16);
+        word(PCR_PID, 18);
+        for (int j = 0; j < K700Tables::kAudioColumns; ++j) {
+            const int cell = row * K700Tables::kAudioColumns + j;
+            const size_t pid = 20 + 2 * static_cast<size_t>(j);
+            const size_t descriptor = 84 + 4 * static_cast<size_t>(j);
+            store(AUDIO_PID, cell, pid, 2, Decimal(unsigned{r.U16(pid)}));
+            store(AUDIO_PID_LANGUAGE, cell, descriptor, 3, LanguageText(r, descriptor));
+            store(AUDIO_TYPE, cell, descriptor + 3, 1, Decimal(unsigned{r.U8(descriptor + 3)}));
+        }
+        word(TELETEXT_PID, 212);
+        store(TELETEXT_PID_LANGUAGE, row, 214, 3, LanguageText(r, 214));
+    }
+    return true;
+}
+
+bool K700ReceiverBase::QueryGuideSection(uint16_t section, std::span<uint8_t> reply)
+{
+    K700Command request(K700Opcode::ReadProgramGuide, kQuerySize);
+    Put16(request.Body(), 2, kServiceDescriptionTable);
+    Put16(request.Body(), 4, section);
+    std::fill(reply.begin(), reply.end(), uint8_t{0});
+    return QuerySigned(request, reply, kGuideReplySize);
+}
+
+bool K700ReceiverBase::RefreshProgramGuide()
+{
+    if (!HasParam(VPROGRAM_NUMBER)) return false;
+    const ExchangeTiming timing = Timing();
+    const auto start = std::chrono::steady_clock::now();
+    std::bitset<kSections> received;
+    uint16_t next = 0;
+    bool result = true;
+    std::vector<ServiceDescription::Service> guide;
+    std::array<uint8_t, kGuideReplySize> reply{};
+    for (bool done = false; !done;) {
+        if (!QueryGuideSection(next, reply)) {
+            result = false;
+            guide.clear();
+            break;
+        }
+        const ReportFields r(reply);
+        const unsigned size = r.U16(kSectionSizeAt);
+        const unsigned section = r.U16(kSectionNumberAt);
+        const unsigned last = r.U16(kLastSectionAt);
+        if (size == 0) {
+            result = false;
+            guide.clear();
+            break;
+        }
+        // Another section than the one asked for (or one no section header can number) is not
+        // read; the receiver is asked again until the window is over.
+        if (section != next || section >= kSections || last >= kSections) {
+            if (std::chrono::steady_clock::now() - start > timing.guideWindow) break;
+            std::this_thread::sleep_for(timing.guideRetryPause);
+            continue;
+        }
+        received.set(section);
+        // The next section asked for is the first one missing; the guide is whole when every
+        // section up to the last has come.
+        done = true;
+        for (unsigned k = 0; k <= last; ++k) {
+            if (received.test(k) && k == next) next = static_cast<uint16_t>(k + 1);
+            if (!received.test(k)) done = false;
+        }
+        // A section that claims more bytes than its reply holds is not read.
+        const bool whole = kServiceLoopAt + size <= reply.size() + ServiceDescription::kSectionOverhead;
+        const std::vector<ServiceDescription::Service> services =
+            whole ? ServiceDescription::ParseServiceLoop(reply, kServiceLoopAt, size)
+                  : std::vector<ServiceDescription::Service>{};
+        auto lock = LockValues();
+        for (const ServiceDescription::Service& service : services) {
+            for (int row = 0; row < K700Tables::kRows; ++row) {
+                const ParamValue* number = tables.Current(VPROGRAM_NUMBER, row);
+                if (number && static_cast<uint16_t>(number->AsShort()) == service.id)
+                    tables.Set(PROGRAM_NAME, row, service.text);
+            }
+            if (guide.size() < static_cast<size_t>(K700Tables::kGuideRows)) guide.push_back(service);
+        }
+    }
+    // Sorted by program number, services of one number in the order they came.
+    std::stable_sort(guide.begin(), guide.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    auto lock = LockValues();
+    for (int row = 0; row < K700Tables::kGuideRows; ++row) {
+        const bool filled = static_cast<size_t>(row) < guide.size();
+        const ServiceDescription::Service* service = filled ? &guide[static_cast<size_t>(row)] : nullptr;
+        tables.Current(PROGRAM_GUIDE_PROGRAM_NUMBER, row)->Set(filled ? Decimal(unsigned{service->id}) : "0");
+        tables.Current(PROGRAM_GUIDE_PROGRAM_NAME, row)->Set(filled ? service->text : "");
+        tables.Current(PROGRAM_GUIDE_PROGRAM_TYPE, row)->Set(filled ? Decimal(unsigned{service->type}) : "");
+    }
+    return result;
+}
