@@ -34,15 +34,17 @@ FUZZ_TARGET(self_contained_replies)
     case 3: {
         const K500VGuide::Page page = K500VGuide::ParsePage(reply);
         for (const K500VGuide::Service& service : page.services)
-            fuzz::Check(service.text.size() <= 2 * K500VGuide::kNameCharacters + 8, "a service text is bounded");
+            fuzz::Check(service.text.size() <= 2 * ServiceDescription::kNameCharacters + 8, "a service text is bounded");
         k500v.StoreGuide(page.services);
         break;
     }
     default: {
         std::string provider = "old";
         std::string name = "old";
-        K500VGuide::ParseServiceDescriptor(provider, name, reply);
-        fuzz::Check(provider.size() <= K500VGuide::kNameCharacters && name.size() <= K500VGuide::kNameCharacters,
+        uint8_t serviceType = 0;
+        ParseServiceDescriptor(provider, name, serviceType, reply);
+        fuzz::Check(provider.size() <= ServiceDescription::kNameCharacters &&
+                        name.size() <= ServiceDescription::kNameCharacters,
                     "a name keeps its most characters");
         for (char c : name) fuzz::Check(c >= 0x20 && c <= 0x7e, "a service name is printable");
         break;
