@@ -117,8 +117,9 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
     BuildWindow();
     // The settings dialogs come after the window's own controls: they share some control ids, and
     // a search for one (findChild) below the window finds the window's own control first.
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog, &ipRemapDialog, &trapsDialog,
-                                                           &patDialog, &programDialog, &videoWizard})
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog, &ipRemapDialog,
+                                                           &trapsDialog, &patDialog, &programDialog, &videoWizard,
+                                                           &ipDataDialog, &pidEditor})
         dialog->setParent(this, dialog->windowFlags());
     statusTimer.setInterval(kStatusPeriodMs);
     statusTimer.setTimerType(Qt::PreciseTimer);

@@ -14,7 +14,9 @@
 #include "console/IPRemapDlg.h"
 #include "console/TrapConfigDlg.h"
 #include "console/camconfigdlg.h"
+#include "content/MPEConfigDlg.h"
 #include "content/PATCfgDialog2.h"
+#include "content/PIDConfigDlg.h"
 #include "content/ProgramConfigDialog.h"
 #include "content/VIDConfigDlg.h"
 #include "console/PasswordEntryDlg.h"
@@ -96,10 +98,13 @@ public:
     CIPRemapDlg ipRemapDialog;
     CTrapConfigDlg trapsDialog;
     // The content editors that live as long as the window: the PAT editor, the program table editor
-    // (the models below kFirstSheetModel with a video program table) and the video wizard.
+    // (the models below kFirstSheetModel with a video program table), the video wizard, the IP data
+    // dialog and the PID and destination editor (the receivers without a video program table).
     CPATCfgDialog2 patDialog;
     CProgramConfigDialog programDialog;
     CVIDConfigDlg videoWizard;
+    CMPEConfigDlg ipDataDialog;
+    CPIDConfigDlg pidEditor;
     // The content sheet of the selected receiver, built with the live status; its pages join it
     // there. Released before the receiver.
     std::unique_ptr<ProgramConfigPages> contentSheet;

@@ -86,9 +86,12 @@ void CLumaqMgmtDlg::OnSatellite()
     ui::Exec(satelliteDialog);
 }
 
-// The IP data dialog opens here once it is added; until then the command checks that a receiver
-// is selected and responding, and opens nothing.
-void CLumaqMgmtDlg::OnIpData() { RequireSelectedAndResponding(); }
+void CLumaqMgmtDlg::OnIpData()
+{
+    if (!RequireSelected() || !RequireResponding()) return;
+    ipDataDialog.SetDevice(selectedDevice.get());
+    ui::Exec(ipDataDialog);
+}
 
 void CLumaqMgmtDlg::OnPat()
 {
@@ -126,15 +129,17 @@ void CLumaqMgmtDlg::OnTraps()
     ui::Exec(trapsDialog);
 }
 
-// The content configuration of a receiver with a video program table: the content sheet from
-// model 30 on, the program table editor below. The PID and destination editor (the receivers
-// without a video program table) joins here.
+// The content configuration: the PID and destination editor for a receiver without a video
+// program table; for one with it, the content sheet from model 30 on, the program table editor
+// below.
 void CLumaqMgmtDlg::OnContent()
 {
     if (!RequireSelected() || !RequireResponding()) return;
     ReceiverDevice& device = *selectedDevice;
-    if (!device.HasParam(SIZE_VPROGRAM_LIST)) return;
-    if (CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) {
+    if (!device.HasParam(SIZE_VPROGRAM_LIST)) {
+        pidEditor.SetDevice(&device);
+        ui::Exec(pidEditor);
+    } else if (CurrentShort(device, DEVICE_TYPE) < kFirstSheetModel) {
         programDialog.SetDevice(&device);
         ui::Exec(programDialog);
     } else if (contentSheet) {

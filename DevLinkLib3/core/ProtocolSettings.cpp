@@ -21,6 +21,8 @@ ProtocolSettings::~ProtocolSettings()
     SecureWipe(scramblerBaseKey.data(), scramblerBaseKey.size());
     SecureWipe(passwordChangeKey.data(), passwordChangeKey.size());
     SecureWipe(rebootGuardWord.data(), rebootGuardWord.size());
+    SecureWipe(fixedKeyOddTestWord.data(), fixedKeyOddTestWord.size());
+    SecureWipe(fixedKeyEvenTestWord.data(), fixedKeyEvenTestWord.size());
 }
 
 ProtocolSettings GetProtocolSettings()

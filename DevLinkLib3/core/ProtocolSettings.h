@@ -3,10 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-// Values the console shares with the receivers' firmware. The two keys, the reboot guard word and
-// the loader's query tag are settings: the defaults below are the firmware's, and
-// SetProtocolSettings replaces them for the whole library. Nothing prints, logs or shows them.
+// Values the console shares with the receivers' firmware. The two keys, the reboot guard word, the
+// loader's query tag and the fixed-key test words are settings: the defaults below are the
+// firmware's, and SetProtocolSettings replaces them for the whole library. Nothing prints, logs or
+// shows them.
 
 inline constexpr uint8_t kTagInnerPad = 0x36;          // keyed tag, inner hash
 inline constexpr uint8_t kTagOuterPad = 0x5C;          // keyed tag, outer hash
@@ -32,11 +34,16 @@ struct ProtocolSettings {
     // Bytes 0-8 of the query a receiver's loader answers during a firmware download ("BOOTQUERY").
     std::array<uint8_t, kBootloaderQueryTagSize> bootloaderQueryTag = {0x42, 0x4F, 0x4F, 0x54, 0x51,
                                                                        0x55, 0x45, 0x52, 0x59};
+    // The test entry of the fixed-key dialogs: the first word typed as the odd key and the second as
+    // the even key fill the receiver's free fixed-key rows for its self-test. Either word empty
+    // turns the entry off.
+    std::string fixedKeyOddTestWord = "GAMMA";
+    std::string fixedKeyEvenTestWord = "SIGMA";
 
     ProtocolSettings() = default;
     ProtocolSettings(const ProtocolSettings&) = default;
     ProtocolSettings& operator=(const ProtocolSettings&) = default;
-    ~ProtocolSettings();  // wipes the keys of this copy
+    ~ProtocolSettings();  // wipes the keys and test words of this copy
 };
 
 // A copy of the settings in force (thread-safe).

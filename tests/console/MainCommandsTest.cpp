@@ -110,13 +110,13 @@ const GuardCase kGuardCases[] = {
     {cmd::TraySatellite, Guard::SelectedResponding, Action::SettingsDialog, "Satellite"},
     {cmd::CamConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Conditional Access Module"},
     {cmd::CamButton, Guard::SelectedResponding, Action::SettingsDialog, "Conditional Access Module"},
-    {cmd::IpDataConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::IpDataContentButton, Guard::SelectedResponding, Action::Nothing},
+    {cmd::IpDataConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "IP Data"},
+    {cmd::IpDataContentButton, Guard::SelectedResponding, Action::SettingsDialog, "IP Data"},
     {cmd::IpRemapping, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
     {cmd::IpRemapButton, Guard::SelectedResponding, Action::SettingsDialog, "IP Remap Rules"},
-    {cmd::ContentConfiguration, Guard::SelectedResponding, Action::Nothing},
-    {cmd::AvContentButton, Guard::SelectedResponding, Action::Nothing},
-    {cmd::TrayContent, Guard::SelectedResponding, Action::Nothing},
+    {cmd::ContentConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
+    {cmd::AvContentButton, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
+    {cmd::TrayContent, Guard::SelectedResponding, Action::SettingsDialog, "Content"},
     {cmd::PatConfiguration, Guard::SelectedResponding, Action::SettingsDialog, "Program Association Table"},
     {cmd::PatButton, Guard::SelectedResponding, Action::SettingsDialog, "Program Association Table"},
     {cmd::VideoWizard, Guard::SelectedResponding, Action::SettingsDialog, "Video Wizard"},
@@ -659,17 +659,25 @@ TEST_F(MainWindow, MinimisingHidesOnlyWhereATrayExists)
 
 // --- content ---------------------------------------------------------------------------------
 
-// The content command opens the content sheet for the models from 30 on that keep a video
-// program table; the editors of the others are still to come.
-TEST_F(MainWindow, ContentOpensTheSheetFromModel30OnAndTheProgramEditorBelow)
+// The content command opens the PID and destination editor for a receiver without a video
+// program table, the content sheet for the models from 30 on that keep one and the program table
+// editor below.
+TEST_F(MainWindow, ContentOpensTheEditorOfTheModel)
 {
-    const std::pair<int, std::vector<int>> opensNothing[] = {{R_K500, {}}, {R_K700, {}}};
-    for (const auto& [kind, params] : opensNothing) {
+    for (int kind : {R_K500, R_K700}) {
         model = kind;
-        Select(params);
+        Select();
         Ready();
         ASSERT_NE(window->contentSheet, nullptr);
+        ScriptedDialogs dialogs;
+        for (int run = 0; run < 3; ++run)
+            dialogs.Then([this](QDialog& dialog) {
+                EXPECT_EQ(&dialog, &window->pidEditor);
+                EXPECT_EQ(window->pidEditor.device, receiver);
+                PressCancel(dialog);
+            });
         for (int id : {cmd::ContentConfiguration, cmd::AvContentButton, cmd::TrayContent}) Issue(*window, id);
+        EXPECT_EQ(dialogs.Runs(), 3);
         window->OnClose();
         window.reset();
     }
