@@ -1095,7 +1095,11 @@ bool CPIDConfigDlg::eventFilter(QObject* watched, QEvent* event)
     QTreeWidget* tree = nullptr;
     if (pidTree_ && watched == pidTree_->viewport()) tree = pidTree_;
     if (destinationTree_ && watched == destinationTree_->viewport()) tree = destinationTree_;
-    if (tree) {
+    // Only the mouse events below are read as such; the viewport sees every other kind too.
+    const QEvent::Type type = event->type();
+    const bool mouseEvent =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (tree && mouseEvent) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
             case QEvent::MouseButtonPress: {
