@@ -129,6 +129,21 @@ FixedKeyTable::Staged FixedKeyTable::StageKey(int pid, bool odd, const std::stri
     return Staged::Set;
 }
 
+std::string FixedKeyTable::StageKeys(int pid, const std::string& oddText, const std::string& evenText, bool& changed)
+{
+    for (const bool odd : {true, false}) {
+        switch (StageKey(pid, odd, odd ? oddText : evenText)) {
+            case Staged::Kept: break;
+            case Staged::Freed:
+            case Staged::Set: changed = true; break;
+            case Staged::Invalid: return KeyTextMessage(odd, KeyTextCheck::Invalid);
+            case Staged::WrongLength: return KeyTextMessage(odd, KeyTextCheck::WrongLength);
+            case Staged::TableFull: return "The Fixed Key Table is Full!";
+        }
+    }
+    return {};
+}
+
 void FixedKeyTable::LoadDisplays(int pid, bool known) const
 {
     OddKeyDisplay.clear();

@@ -59,6 +59,10 @@ public:
     // goes into the PID's row of that sign or else the first free row.
     enum class Staged { Kept, Freed, Set, Invalid, WrongLength, TableFull };
     Staged StageKey(int pid, bool odd, const std::string& text);
+    // Both key texts of the PID, the odd one first; `changed` becomes true as soon as a row is set
+    // or freed. Answers the message that stopped it ("" when both were staged); what the odd key
+    // staged stays when the even one is refused.
+    std::string StageKeys(int pid, const std::string& oddText, const std::string& evenText, bool& changed);
 
     // What the exchange globals hold for the PID: OddKeyDisplay and EvenKeyDisplay the mask where
     // the table has that key (with known false: both empty), then OddKeyText and EvenKeyText the

@@ -892,20 +892,8 @@ void CMPEConfigDlg::StageFixedKeys()
         return;
     }
     if (PidRow(FixedKeyPid) < 0) return;
-    for (const bool odd : {true, false}) {
-        switch (keys.StageKey(FixedKeyPid, odd, odd ? OddKeyText : EvenKeyText)) {
-            case FixedKeyTable::Staged::Kept: break;
-            case FixedKeyTable::Staged::Freed:
-            case FixedKeyTable::Staged::Set: changed = true; break;
-            case FixedKeyTable::Staged::Invalid:
-                ui::ShowMessage(this, KeyTextMessage(odd, KeyTextCheck::Invalid), "Error");
-                return;
-            case FixedKeyTable::Staged::WrongLength:
-                ui::ShowMessage(this, KeyTextMessage(odd, KeyTextCheck::WrongLength), "Error");
-                return;
-            case FixedKeyTable::Staged::TableFull: ui::ShowMessage(this, "The Fixed Key Table is Full!", "Error"); return;
-        }
-    }
+    const std::string error = keys.StageKeys(FixedKeyPid, OddKeyText, EvenKeyText, changed);
+    if (!error.empty()) ui::ShowMessage(this, error, "Error");
 }
 
 void CMPEConfigDlg::OnDeleteOddKey()

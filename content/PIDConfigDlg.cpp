@@ -1311,20 +1311,8 @@ void CPIDConfigDlg::StageFixedKeys()
     if (PidRowOf(FixedKeyPid) < 0) return;
     FixedKeyTable keys(*device, fixedKeyListSize);
     // The test words are no keys here: they are refused as invalid like any other text.
-    for (const bool odd : {true, false}) {
-        switch (keys.StageKey(FixedKeyPid, odd, odd ? OddKeyText : EvenKeyText)) {
-            case FixedKeyTable::Staged::Kept: break;
-            case FixedKeyTable::Staged::Freed:
-            case FixedKeyTable::Staged::Set: changed = true; break;
-            case FixedKeyTable::Staged::Invalid:
-                ui::ShowMessage(this, KeyTextMessage(odd, KeyTextCheck::Invalid), "Error");
-                return;
-            case FixedKeyTable::Staged::WrongLength:
-                ui::ShowMessage(this, KeyTextMessage(odd, KeyTextCheck::WrongLength), "Error");
-                return;
-            case FixedKeyTable::Staged::TableFull: ui::ShowMessage(this, "The Fixed Key Table is Full!", "Error"); return;
-        }
-    }
+    const std::string error = keys.StageKeys(FixedKeyPid, OddKeyText, EvenKeyText, changed);
+    if (!error.empty()) ui::ShowMessage(this, error, "Error");
 }
 
 void CPIDConfigDlg::OnDeleteOddKey()
