@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "content/ProgramConfigPages.h"
+#include "content/ProgramTable.h"
 #include "content/VProgramGuide.h"
 #include "content/VProgramTree.h"
 #include "core/ReceiverDevice.h"
@@ -322,6 +323,27 @@ void ContentPage::MarkChanged(bool allKinds)
 {
     sheet->SetDirty(1);
     BuildTree(allKinds);
+}
+
+bool ContentPage::DeleteSelectedEntry()
+{
+    if (ForwardingAll()) {
+        programtable::StopForwardingEntireStream(*device);
+        SetEntryEnabled(true);
+    } else {
+        if (selectedProgram < 0 || selectedProgram >= programListSize) return false;
+        const int row = RowOfPosition(selectedProgram);
+        if (row < 0) return false;
+        programtable::FreeRow(*device, row);
+    }
+    MarkChanged();
+    return true;
+}
+
+void ContentPage::DeleteEveryEntry()
+{
+    programtable::FreeEveryRow(*device, programListSize);
+    MarkChanged(true);
 }
 
 bool ContentPage::ForwardingAll()

@@ -125,6 +125,11 @@ protected:
     void MarkChanged(bool allKinds = false);
     // Whether the entire transport stream is staged (pending FORWARD_ALL_FLAG).
     bool ForwardingAll();
+    // The page's Delete: the staged whole-stream forwarding goes (and the entry unlocks), or else
+    // the selected entry's row is freed. False, nothing changed, when no row is selected.
+    bool DeleteSelectedEntry();
+    // The page's "Delete All Programs": every row of the table freed.
+    void DeleteEveryEntry();
     // Message boxes of the page; the refresh ticks wait while one is open.
     void Inform(const std::string& text, const std::string& caption, ui::Icon icon = ui::Icon::None);
     bool Ask(const std::string& text, const std::string& caption, ui::Icon icon = ui::Icon::None);

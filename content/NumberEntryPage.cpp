@@ -55,23 +55,13 @@ void NumberEntryPage::EndAdd()
 
 void NumberEntryPage::DeleteEntry()
 {
-    if (ForwardingAll()) {
-        programtable::StopForwardingEntireStream(*device);
-        SetEntryEnabled(true);
-    } else {
-        if (selectedProgram < 0 || selectedProgram >= programListSize) return;
-        const int row = RowOfPosition(selectedProgram);
-        if (row < 0) return;
-        programtable::FreeRow(*device, row);
-    }
-    MarkChanged();
+    if (!DeleteSelectedEntry()) return;
     EndDelete();
 }
 
 void NumberEntryPage::DeleteAllEntries()
 {
-    programtable::FreeEveryRow(*device, programListSize);
-    MarkChanged(true);
+    DeleteEveryEntry();
     EndDelete();
 }
 

@@ -567,23 +567,13 @@ bool VideoProgramPage::TakeOverGuideRow(int row)
 
 void VideoProgramPage::OnDeleteProgram()
 {
-    if (ForwardingAll()) {
-        programtable::StopForwardingEntireStream(*device);
-        SetEntryEnabled(true);
-    } else {
-        if (selectedProgram < 0 || selectedProgram >= programListSize) return;
-        const int row = RowOfPosition(selectedProgram);
-        if (row < 0) return;
-        programtable::FreeRow(*device, row);
-    }
-    MarkChanged();
+    if (!DeleteSelectedEntry()) return;
     ClearEntry();
 }
 
 void VideoProgramPage::OnDeleteAllPrograms()
 {
-    programtable::FreeEveryRow(*device, programListSize);
-    MarkChanged(true);
+    DeleteEveryEntry();
     ClearEntry();
 }
 
