@@ -28,16 +28,13 @@ bool K700ReceiverBase::WriteGroup(K700Command& message, std::span<const int> ids
     return true;
 }
 
-bool K700ReceiverBase::ReadGroup(K700Opcode opcode, int replyLength, const std::function<void(const ReportFields&)>& store,
-                                 size_t requestSize)
+bool K700ReceiverBase::ReadGroup(K700Opcode opcode, size_t replyLength,
+                                 bool (K700ReceiverBase::*store)(std::span<const uint8_t>), size_t requestSize)
 {
     K700Command request(opcode, requestSize);
     std::array<uint8_t, kStatusBufferSize> reply{};
-    const bool answered = QuerySigned(request, reply, replyLength);
-    if (answered) {
-        auto lock = LockValues();
-        store(ReportFields(std::span<const uint8_t>(reply).first(static_cast<size_t>(replyLength))));
-    }
+    const bool answered = QuerySigned(request, reply, static_cast<int>(replyLength)) &&
+                          (this->*store)(std::span<const uint8_t>(reply).first(replyLength));
     // The fixed keys come back in plain.
     SecureWipe(reply.data(), reply.size());
     return answered;

@@ -1,7 +1,6 @@
 // What a K700 program model tells of the programs it forwards: the details found in each
 // program's PMT, and the program guide of the tuned stream from its service description sections.
 #include <algorithm>
-#include <bitset>
 #include <chrono>
 #include <thread>
 
@@ -23,7 +22,6 @@ constexpr size_t kSectionSizeAt = 10;
 constexpr size_t kSectionNumberAt = 12;
 constexpr size_t kLastSectionAt = 14;
 constexpr size_t kServiceLoopAt = 27;
-constexpr unsigned kSections = 256;  // the section numbers a section header can hold
 
 void Put16(std::span<uint8_t> body, size_t offset, uint16_t value)
 {
@@ -61,33 +59,40 @@ bool K700ReceiverBase::RefreshProgramInfo()
         Put16(request.Body(), 4, number);
         int received = 0;
         if (!QuerySigned(request, reply, 0, &received)) continue;
-        // Only what this answer holds: a field beyond a short answer keeps what the row had.
-        const ReportFields r(std::span<const uint8_t>(reply).first(
-            static_cast<size_t>(std::clamp(received, 0, int{kStatusBufferSize}))));
-        auto lock = LockValues();
-        auto store = [&](int id, int cell, size_t offset, size_t size, std::string text) {
-            if (!r.Holds(offset, size)) return;
-            if (ParamValue* value = tables.Current(id, cell)) value->Set(std::move(text));
-        };
-        auto word = [&](int id, size_t offset) { store(id, row, offset, 2, Decimal(unsigned{r.U16(offset)})); };
-        word(CA_PROGRAM_SCRAMBLED_FLAG, 6);
-        word(CA_SYSTEM_ID, 8);
-        word(PMT_PID, 10);
-        word(PMT_VERSION, 12);
-        word(PROGRAM_STREAM_TYPE, 14);
-        word(VIDEO_PID, 16);
-        word(PCR_PID, 18);
-        for (int j = 0; j < K700Tables::kAudioColumns; ++j) {
-            const int cell = row * K700Tables::kAudioColumns + j;
-            const size_t pid = 20 + 2 * static_cast<size_t>(j);
-            const size_t descriptor = 84 + 4 * static_cast<size_t>(j);
-            store(AUDIO_PID, cell, pid, 2, Decimal(unsigned{r.U16(pid)}));
-            store(AUDIO_PID_LANGUAGE, cell, descriptor, 3, LanguageText(r, descriptor));
-            store(AUDIO_TYPE, cell, descriptor + 3, 1, Decimal(unsigned{r.U8(descriptor + 3)}));
-        }
-        word(TELETEXT_PID, 212);
-        store(TELETEXT_PID_LANGUAGE, row, 214, 3, LanguageText(r, 214));
+        StoreProgramDetails(row, std::span<const uint8_t>(reply).first(
+                                     static_cast<size_t>(std::clamp(received, 0, int{kStatusBufferSize}))));
     }
+    return true;
+}
+
+bool K700ReceiverBase::StoreProgramDetails(int row, std::span<const uint8_t> reply)
+{
+    if (!HasParam(VPROGRAM_NUMBER) || row < 0 || row >= K700Tables::kRows) return false;
+    // Only what this answer holds: a field beyond a short answer keeps what the row had.
+    const ReportFields r(reply);
+    auto lock = LockValues();
+    auto store = [&](int id, int cell, size_t offset, size_t size, std::string text) {
+        if (!r.Holds(offset, size)) return;
+        if (ParamValue* value = tables.Current(id, cell)) value->Set(std::move(text));
+    };
+    auto word = [&](int id, size_t offset) { store(id, row, offset, 2, Decimal(unsigned{r.U16(offset)})); };
+    word(CA_PROGRAM_SCRAMBLED_FLAG, 6);
+    word(CA_SYSTEM_ID, 8);
+    word(PMT_PID, 10);
+    word(PMT_VERSION, 12);
+    word(PROGRAM_STREAM_TYPE, 14);
+    word(VIDEO_PID, 16);
+    word(PCR_PID, 18);
+    for (int j = 0; j < K700Tables::kAudioColumns; ++j) {
+        const int cell = row * K700Tables::kAudioColumns + j;
+        const size_t pid = 20 + 2 * static_cast<size_t>(j);
+        const size_t descriptor = 84 + 4 * static_cast<size_t>(j);
+        store(AUDIO_PID, cell, pid, 2, Decimal(unsigned{r.U16(pid)}));
+        store(AUDIO_PID_LANGUAGE, cell, descriptor, 3, LanguageText(r, descriptor));
+        store(AUDIO_TYPE, cell, descriptor + 3, 1, Decimal(unsigned{r.U8(descriptor + 3)}));
+    }
+    word(TELETEXT_PID, 212);
+    store(TELETEXT_PID_LANGUAGE, row, 214, 3, LanguageText(r, 214));
     return true;
 }
 
@@ -105,65 +110,77 @@ bool K700ReceiverBase::RefreshProgramGuide()
     if (!HasParam(VPROGRAM_NUMBER)) return false;
     const ExchangeTiming timing = Timing();
     const auto start = std::chrono::steady_clock::now();
-    std::bitset<kSections> received;
-    uint16_t next = 0;
     bool result = true;
-    std::vector<ServiceDescription::Service> guide;
+    GuideProgress progress;
     std::array<uint8_t, kGuideReplySize> reply{};
-    for (bool done = false; !done;) {
-        if (!QueryGuideSection(next, reply)) {
+    while (!progress.done) {
+        const GuideSection step = QueryGuideSection(progress.next, reply) ? StoreGuideSection(reply, progress)
+                                                                          : GuideSection::Empty;
+        if (step == GuideSection::Empty) {
             result = false;
-            guide.clear();
+            progress.services.clear();
             break;
         }
-        const ReportFields r(reply);
-        const unsigned size = r.U16(kSectionSizeAt);
-        const unsigned section = r.U16(kSectionNumberAt);
-        const unsigned last = r.U16(kLastSectionAt);
-        if (size == 0) {
-            result = false;
-            guide.clear();
-            break;
-        }
-        // Another section than the one asked for (or one no section header can number) is not
-        // read; the receiver is asked again until the window is over.
-        if (section != next || section >= kSections || last >= kSections) {
+        // Another section than the one asked for is not read; the receiver is asked again until
+        // the window is over.
+        if (step == GuideSection::Other) {
             if (std::chrono::steady_clock::now() - start > timing.guideWindow) break;
             std::this_thread::sleep_for(timing.guideRetryPause);
-            continue;
-        }
-        received.set(section);
-        // The next section asked for is the first one missing; the guide is whole when every
-        // section up to the last has come.
-        done = true;
-        for (unsigned k = 0; k <= last; ++k) {
-            if (received.test(k) && k == next) next = static_cast<uint16_t>(k + 1);
-            if (!received.test(k)) done = false;
-        }
-        // A section that claims more bytes than its reply holds is not read.
-        const bool whole = kServiceLoopAt + size <= reply.size() + ServiceDescription::kSectionOverhead;
-        const std::vector<ServiceDescription::Service> services =
-            whole ? ServiceDescription::ParseServiceLoop(reply, kServiceLoopAt, size)
-                  : std::vector<ServiceDescription::Service>{};
-        auto lock = LockValues();
-        for (const ServiceDescription::Service& service : services) {
-            for (int row = 0; row < K700Tables::kRows; ++row) {
-                const ParamValue* number = tables.Current(VPROGRAM_NUMBER, row);
-                if (number && static_cast<uint16_t>(number->AsShort()) == service.id)
-                    tables.Set(PROGRAM_NAME, row, service.text);
-            }
-            if (guide.size() < static_cast<size_t>(K700Tables::kGuideRows)) guide.push_back(service);
         }
     }
+    StoreGuide(std::move(progress.services));
+    return result;
+}
+
+K700ReceiverBase::GuideSection K700ReceiverBase::StoreGuideSection(std::span<const uint8_t> reply,
+                                                                   GuideProgress& progress)
+{
+    const ReportFields r(reply);
+    const unsigned size = r.U16(kSectionSizeAt);
+    const unsigned section = r.U16(kSectionNumberAt);
+    const unsigned last = r.U16(kLastSectionAt);
+    if (size == 0) return GuideSection::Empty;
+    if (section != progress.next || section >= progress.received.size() || last >= progress.received.size())
+        return GuideSection::Other;
+    progress.received.set(section);
+    // The next section asked for is the first one missing; the guide is whole when every section
+    // up to the last has come.
+    progress.done = true;
+    for (unsigned k = 0; k <= last; ++k) {
+        if (progress.received.test(k) && k == progress.next) progress.next = static_cast<uint16_t>(k + 1);
+        if (!progress.received.test(k)) progress.done = false;
+    }
+    // A section that claims more bytes than its reply holds is not read.
+    const bool whole = kServiceLoopAt + size <= reply.size() + ServiceDescription::kSectionOverhead;
+    if (!whole) return GuideSection::Taken;
+    const std::vector<ServiceDescription::Service> services =
+        ServiceDescription::ParseServiceLoop(reply, kServiceLoopAt, size);
+    auto lock = LockValues();
+    for (const ServiceDescription::Service& service : services) {
+        for (int row = 0; row < K700Tables::kRows; ++row) {
+            const ParamValue* number = tables.Current(VPROGRAM_NUMBER, row);
+            if (number && static_cast<uint16_t>(number->AsShort()) == service.id)
+                tables.Set(PROGRAM_NAME, row, service.text);
+        }
+        if (progress.services.size() < static_cast<size_t>(K700Tables::kGuideRows))
+            progress.services.push_back(service);
+    }
+    return GuideSection::Taken;
+}
+
+void K700ReceiverBase::StoreGuide(std::vector<ServiceDescription::Service> services)
+{
     // Sorted by program number, services of one number in the order they came.
-    std::stable_sort(guide.begin(), guide.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::stable_sort(services.begin(), services.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     auto lock = LockValues();
     for (int row = 0; row < K700Tables::kGuideRows; ++row) {
-        const bool filled = static_cast<size_t>(row) < guide.size();
-        const ServiceDescription::Service* service = filled ? &guide[static_cast<size_t>(row)] : nullptr;
-        tables.Current(PROGRAM_GUIDE_PROGRAM_NUMBER, row)->Set(filled ? Decimal(unsigned{service->id}) : "0");
-        tables.Current(PROGRAM_GUIDE_PROGRAM_NAME, row)->Set(filled ? service->text : "");
-        tables.Current(PROGRAM_GUIDE_PROGRAM_TYPE, row)->Set(filled ? Decimal(unsigned{service->type}) : "");
+        const bool filled = static_cast<size_t>(row) < services.size();
+        const ServiceDescription::Service* service = filled ? &services[static_cast<size_t>(row)] : nullptr;
+        const std::pair<int, std::string> cells[] = {
+            {PROGRAM_GUIDE_PROGRAM_NUMBER, filled ? Decimal(unsigned{service->id}) : "0"},
+            {PROGRAM_GUIDE_PROGRAM_NAME, filled ? service->text : ""},
+            {PROGRAM_GUIDE_PROGRAM_TYPE, filled ? Decimal(unsigned{service->type}) : ""}};
+        for (const auto& [id, text] : cells)
+            if (ParamValue* cell = tables.Current(id, row)) cell->Set(text);
     }
-    return result;
 }

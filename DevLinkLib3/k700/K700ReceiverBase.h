@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "core/ReceiverDevice.h"
 #include "core/ReportFields.h"
+#include "core/ServiceDescription.h"
 #include "k700/K700Command.h"
 #include "k700/K700Tables.h"
 
@@ -193,6 +194,50 @@ public:
     bool WriteNetworkSettings();
     bool ReadNetworkSettings();
 
+    // The parse steps of the group reads, on the reply's bytes (the opcode echo first). Each
+    // stores a reply of exactly its group's length as its read describes (current values, table
+    // cells current and pending); false, nothing changed, for a reply of any other length.
+    // StoreContent does not read the programs' details.
+    static constexpr size_t kRfReplySize = 20;
+    static constexpr size_t kNetworkReplySize = 18;
+    static constexpr size_t kContentReplySize = 490;
+    static constexpr size_t kIpRemapReplySize = 260;
+    static constexpr size_t kIpRemapExtendedReplySize = 420;
+    static constexpr size_t kFixedKeyReplySize = 642;
+    bool StoreRfSettings(std::span<const uint8_t> reply);
+    bool StoreNetworkSettings(std::span<const uint8_t> reply);
+    bool StoreContent(std::span<const uint8_t> reply);
+    bool StoreIpRemap(std::span<const uint8_t> reply);
+    bool StoreIpRemapExtended(std::span<const uint8_t> reply);
+    bool StoreFixedKeys(std::span<const uint8_t> reply);
+
+    // The parse step of RefreshProgramInfo: one program's details answer (of any length) into the
+    // row's current cells; a field beyond the answer's end keeps what the row had. False, nothing
+    // changed, for a row outside the video program table or a PID model.
+    bool StoreProgramDetails(int row, std::span<const uint8_t> reply);
+
+    // The program guide read as it goes: the sections come so far, the one asked for next, and the
+    // services they named (at most the guide rows).
+    struct GuideProgress {
+        std::bitset<256> received;  // the section numbers a section header can hold
+        uint16_t next = 0;
+        bool done = false;
+        std::vector<ServiceDescription::Service> services;
+    };
+    enum class GuideSection {
+        Empty,  // the section states no length: the guide read fails
+        Other,  // not the section asked for, or one no header can number: asked for again
+        Taken,  // read; progress tells what comes next
+    };
+    // The parse step of RefreshProgramGuide on one section reply (the opcode echo, then the
+    // section's bookkeeping and the section; any length, a field beyond the end reads 0): marks the
+    // section come, names the video programs of the services' numbers and adds the services to the
+    // progress. A section that claims more bytes than its reply holds adds no service.
+    GuideSection StoreGuideSection(std::span<const uint8_t> reply, GuideProgress& progress);
+    // The guide rows from the services, sorted by program number (services of one number in the
+    // order they came); the rows beyond them cleared.
+    void StoreGuide(std::vector<ServiceDescription::Service> services);
+
     // The parse steps of ReadCamInfo and ReadMmiObject, on a CamReply (the CamOpcode echo, the data
     // length, a byte not read, then the data). StoreCamIdentity: the two zero-terminated names into
     // CAM_MANUFACTURER and CAM_PRODUCT_NAME. StoreMmiObject: the MMI object of the stated data
@@ -222,9 +267,8 @@ protected:
     // sent cells of the columns and the staged values of the ids current and clear their marks.
     bool WriteGroup(K700Command& message, std::span<const int> ids, std::span<const int> columns = {});
     // The reader's steps: the request (without a body unless requestSize says otherwise), a reply
-    // of exactly replyLength bytes that echoes the opcode, and store() with it under the values
-    // lock.
-    bool ReadGroup(K700Opcode opcode, int replyLength, const std::function<void(const ReportFields&)>& store,
+    // of exactly replyLength bytes that echoes the opcode, and the store step with it.
+    bool ReadGroup(K700Opcode opcode, size_t replyLength, bool (K700ReceiverBase::*store)(std::span<const uint8_t>),
                    size_t requestSize = K700Command::kPlainSize);
     // Every cell of the columns takes the text a write sent for it (its staged text, or the free
     // text of a cell that held none).
@@ -251,7 +295,7 @@ private:
     std::optional<K700Command> IpRemapMessage(bool extended);
     std::optional<K700Command> FixedKeyMessage();
     bool WriteIpRemapGroup(bool extended);
-    bool ReadIpRemapGroup(bool extended);
+    bool StoreIpRemapGroup(std::span<const uint8_t> reply, bool extended);
     // One section of the program guide into reply; nothing stored.
     bool QueryGuideSection(uint16_t section, std::span<uint8_t> reply);
 

@@ -10,9 +10,7 @@
 namespace {
 
 constexpr size_t kRfSettingsSize = 42;
-constexpr int kRfReplySize = 20;
 constexpr size_t kNetworkSettingsSize = 40;
-constexpr int kNetworkReplySize = 18;
 
 // The LNB flags from the byte's bit 6 down to bit 0.
 constexpr int kLnbFlags[] = {BAND_SWITCHING_TONE_FREQUENCY, POLARITY_SWITCHING_VOLTAGE, LONG_LINE_COMPENSATION_SWITCH,
@@ -91,30 +89,36 @@ bool K700ReceiverBase::WriteRfSettings()
 
 bool K700ReceiverBase::ReadRfSettings()
 {
+    return ReadGroup(K700Opcode::ReadRfSettings, kRfReplySize, &K700ReceiverBase::StoreRfSettings);
+}
+
+bool K700ReceiverBase::StoreRfSettings(std::span<const uint8_t> reply)
+{
     using ReportText::Decimal;
     using ReportText::Flag;
-    return ReadGroup(K700Opcode::ReadRfSettings, kRfReplySize, [this](const ReportFields& r) {
-        SetCurrentParam(SYMBOL_RATE, Decimal(unsigned{r.U16(2)}));
-        // "%4.1f": at least four characters.
-        std::string lband = ReportText::Fixed(r.U16(4) / 10.0, 1);
-        if (lband.size() < 4) lband.insert(0, 4 - lband.size(), ' ');
-        SetCurrentParam(LBAND_FREQUENCY, lband);
-        for (int bit = 0; bit < 7; ++bit) SetCurrentParam(kLnbFlags[6 - bit], Flag(r.Bit(6, bit)));
-        SetCurrentParam(AUTO_SYMBOL_RATE, Flag(r.Bit(7, 0)));
-        if (HasParam(DVB_SIGNAL_TYPE_CONTROL)) {
-            const unsigned types = r.U8(7) & 0x06u;
-            SetCurrentParam(DVB_SIGNAL_TYPE_CONTROL, types == 0x02 ? "1" : types == 0x04 ? "2" : "0");
-        }
-        if (HasParam(ISI_ENABLE)) SetCurrentParam(ISI_ENABLE, Flag(r.Bit(7, 3)));
-        for (int id : {CARRIER_OVER_LO, LO_FREQUENCY}) SetCurrentParam(id, LoFieldText(id, r, 8));
-        if (HasParam(GOLD_CODE))
-            SetCurrentParam(GOLD_CODE, Decimal((r.U8(11) & 0x03u) << 16 | unsigned{r.U8(12)} << 8 | r.U8(13)));
-        if (HasParam(INPUT_STREAM_IDENTIFIER))
-            SetCurrentParam(INPUT_STREAM_IDENTIFIER, Decimal(unsigned{r.U8(15)}));
-        if (HasParam(INPUT_STREAM_IDENTIFIER_MASK))
-            SetCurrentParam(INPUT_STREAM_IDENTIFIER_MASK, Decimal(unsigned{r.U8(17)}));
-        if (HasParam(TARGET_MODCOD)) SetCurrentParam(TARGET_MODCOD, Decimal(unsigned{r.U16(18)}));
-    });
+    if (reply.size() != kRfReplySize) return false;
+    const ReportFields r(reply);
+    auto lock = LockValues();
+    SetCurrentParam(SYMBOL_RATE, Decimal(unsigned{r.U16(2)}));
+    // "%4.1f": at least four characters.
+    std::string lband = ReportText::Fixed(r.U16(4) / 10.0, 1);
+    if (lband.size() < 4) lband.insert(0, 4 - lband.size(), ' ');
+    SetCurrentParam(LBAND_FREQUENCY, lband);
+    for (int bit = 0; bit < 7; ++bit) SetCurrentParam(kLnbFlags[6 - bit], Flag(r.Bit(6, bit)));
+    SetCurrentParam(AUTO_SYMBOL_RATE, Flag(r.Bit(7, 0)));
+    if (HasParam(DVB_SIGNAL_TYPE_CONTROL)) {
+        const unsigned types = r.U8(7) & 0x06u;
+        SetCurrentParam(DVB_SIGNAL_TYPE_CONTROL, types == 0x02 ? "1" : types == 0x04 ? "2" : "0");
+    }
+    if (HasParam(ISI_ENABLE)) SetCurrentParam(ISI_ENABLE, Flag(r.Bit(7, 3)));
+    for (int id : {CARRIER_OVER_LO, LO_FREQUENCY}) SetCurrentParam(id, LoFieldText(id, r, 8));
+    if (HasParam(GOLD_CODE))
+        SetCurrentParam(GOLD_CODE, Decimal((r.U8(11) & 0x03u) << 16 | unsigned{r.U8(12)} << 8 | r.U8(13)));
+    if (HasParam(INPUT_STREAM_IDENTIFIER)) SetCurrentParam(INPUT_STREAM_IDENTIFIER, Decimal(unsigned{r.U8(15)}));
+    if (HasParam(INPUT_STREAM_IDENTIFIER_MASK))
+        SetCurrentParam(INPUT_STREAM_IDENTIFIER_MASK, Decimal(unsigned{r.U8(17)}));
+    if (HasParam(TARGET_MODCOD)) SetCurrentParam(TARGET_MODCOD, Decimal(unsigned{r.U16(18)}));
+    return true;
 }
 
 std::optional<K700Command> K700ReceiverBase::NetworkSettingsMessage()
@@ -167,13 +171,20 @@ bool K700ReceiverBase::WriteNetworkSettings()
 
 bool K700ReceiverBase::ReadNetworkSettings()
 {
+    return ReadGroup(K700Opcode::ReadNetworkSettings, kNetworkReplySize, &K700ReceiverBase::StoreNetworkSettings);
+}
+
+bool K700ReceiverBase::StoreNetworkSettings(std::span<const uint8_t> reply)
+{
     using ReportText::Flag;
-    return ReadGroup(K700Opcode::ReadNetworkSettings, kNetworkReplySize, [this](const ReportFields& r) {
-        SetCurrentParam(RECEIVER_IP, r.Address(2));
-        SetCurrentParam(SUBNET_MASK, r.Address(6));
-        SetCurrentParam(DEFAULT_GATEWAY_IP, r.Address(10));
-        SetCurrentParam(COMMAND_PORT, ReportText::Decimal(unsigned{r.U16(14)}));
-        SetCurrentParam(IGMP_ENABLE, Flag(r.Bit(17, 2)));
-        if (HasParam(DHCP_ENABLE)) SetCurrentParam(DHCP_ENABLE, Flag(r.Bit(17, 1)));
-    });
+    if (reply.size() != kNetworkReplySize) return false;
+    const ReportFields r(reply);
+    auto lock = LockValues();
+    SetCurrentParam(RECEIVER_IP, r.Address(2));
+    SetCurrentParam(SUBNET_MASK, r.Address(6));
+    SetCurrentParam(DEFAULT_GATEWAY_IP, r.Address(10));
+    SetCurrentParam(COMMAND_PORT, ReportText::Decimal(unsigned{r.U16(14)}));
+    SetCurrentParam(IGMP_ENABLE, Flag(r.Bit(17, 2)));
+    if (HasParam(DHCP_ENABLE)) SetCurrentParam(DHCP_ENABLE, Flag(r.Bit(17, 1)));
+    return true;
 }

@@ -19,15 +19,11 @@ using ReportText::Decimal;
 constexpr int kRows = K700Tables::kRows;
 
 constexpr size_t kContentSize = 512;
-constexpr int kContentReplySize = 490;
 constexpr size_t kContentRowsAt = 10;
 constexpr size_t kRemapSize = 282;
 constexpr size_t kRemapExtendedSize = 442;
-constexpr int kRemapReplySize = 260;
-constexpr int kRemapExtendedReplySize = 420;
 constexpr size_t kRulesAt = 4;
 constexpr size_t kFixedKeySize = 664;
-constexpr int kFixedKeyReplySize = 642;
 constexpr size_t kKeysAt = 2;
 
 // Whole-stream forwarding modes of the content message.
@@ -266,42 +262,48 @@ bool K700ReceiverBase::WriteContent()
 
 bool K700ReceiverBase::ReadContent()
 {
-    const bool programs = HasParam(VPROGRAM_NUMBER);
-    const bool read = ReadGroup(K700Opcode::ReadContent, kContentReplySize, [&](const ReportFields& r) {
-        if (HasParam(FORWARD_ALL_FLAG)) {
-            const uint16_t mode = r.U16(2);
-            const bool all = mode == kForwardWithNulls || mode == kForwardWithoutNulls;
-            SetCurrentParam(FORWARD_ALL_FLAG, all ? "1" : "0");
-            SetCurrentParam(FORWARD_NULLS_FLAG, mode == kForwardWithNulls ? "1" : "0");
-        }
-        if (HasParam(STREAM_DESTINATION_IP)) SetCurrentParam(STREAM_DESTINATION_IP, r.Address(4));
-        if (HasParam(STREAM_DESTINATION_PORT)) SetCurrentParam(STREAM_DESTINATION_PORT, Decimal(unsigned{r.U16(8)}));
-        // The stream settings are staged as read too, so that a later content write sends them back.
-        for (int id : {FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG, STREAM_DESTINATION_IP, STREAM_DESTINATION_PORT})
-            if (HasParam(id)) PendingValue(id)->Set(CurrentValue(id)->Text());
-        for (int row = 0; row < kRows; ++row) {
-            const K700ContentRow record =
-                K700ContentRow::ReadFrom(r, kContentRowsAt + K700ContentRow::kSize * static_cast<size_t>(row));
-            if (!programs) {
-                SetBoth(tables, PID, row, Decimal(unsigned{record.type == kPidRowType ? record.number : kFreePid}));
-                continue;
-            }
-            SetBoth(tables, VPROGRAM_NUMBER, row, Decimal(unsigned{record.number}));
-            SetBoth(tables, VPROGRAM_TYPE, row, Decimal(unsigned{ProgramType(record.type)}));
-            for (const auto& [id, bit] : kProgramFlags)
-                SetBoth(tables, id, row, ReportText::Flag((record.flags >> bit & 1) != 0));
-            SetBoth(tables, VPROGRAM_DESTINATION_IP, row, AddressText(record.destination));
-            SetBoth(tables, VPROGRAM_DESTINATION_PORT, row, Decimal(unsigned{record.port}));
-            // A receiver that holds no TTL forwards with the default one.
-            SetBoth(tables, VPROGRAM_DESTINATION_TTL, row, Decimal(record.ttl == 0 ? 4u : unsigned{record.ttl}));
-            for (int c = 0; c < K700ContentRow::kPidColumns; ++c)
-                SetBoth(tables, VPROGRAM_PID, row * K700ContentRow::kPidColumns + c,
-                        Decimal(unsigned{record.pids[static_cast<size_t>(c)]}));
-        }
-    });
-    if (!read) return false;
+    if (!ReadGroup(K700Opcode::ReadContent, kContentReplySize, &K700ReceiverBase::StoreContent)) return false;
     // The details of the programs just read; a PID model has none.
     RefreshProgramInfo();
+    return true;
+}
+
+bool K700ReceiverBase::StoreContent(std::span<const uint8_t> reply)
+{
+    if (reply.size() != kContentReplySize) return false;
+    const ReportFields r(reply);
+    const bool programs = HasParam(VPROGRAM_NUMBER);
+    auto lock = LockValues();
+    if (HasParam(FORWARD_ALL_FLAG)) {
+        const uint16_t mode = r.U16(2);
+        const bool all = mode == kForwardWithNulls || mode == kForwardWithoutNulls;
+        SetCurrentParam(FORWARD_ALL_FLAG, all ? "1" : "0");
+        SetCurrentParam(FORWARD_NULLS_FLAG, mode == kForwardWithNulls ? "1" : "0");
+    }
+    if (HasParam(STREAM_DESTINATION_IP)) SetCurrentParam(STREAM_DESTINATION_IP, r.Address(4));
+    if (HasParam(STREAM_DESTINATION_PORT)) SetCurrentParam(STREAM_DESTINATION_PORT, Decimal(unsigned{r.U16(8)}));
+    // The stream settings are staged as read too, so that a later content write sends them back.
+    for (int id : {FORWARD_ALL_FLAG, FORWARD_NULLS_FLAG, STREAM_DESTINATION_IP, STREAM_DESTINATION_PORT})
+        if (HasParam(id)) PendingValue(id)->Set(CurrentValue(id)->Text());
+    for (int row = 0; row < kRows; ++row) {
+        const K700ContentRow record =
+            K700ContentRow::ReadFrom(r, kContentRowsAt + K700ContentRow::kSize * static_cast<size_t>(row));
+        if (!programs) {
+            SetBoth(tables, PID, row, Decimal(unsigned{record.type == kPidRowType ? record.number : kFreePid}));
+            continue;
+        }
+        SetBoth(tables, VPROGRAM_NUMBER, row, Decimal(unsigned{record.number}));
+        SetBoth(tables, VPROGRAM_TYPE, row, Decimal(unsigned{ProgramType(record.type)}));
+        for (const auto& [id, bit] : kProgramFlags)
+            SetBoth(tables, id, row, ReportText::Flag((record.flags >> bit & 1) != 0));
+        SetBoth(tables, VPROGRAM_DESTINATION_IP, row, AddressText(record.destination));
+        SetBoth(tables, VPROGRAM_DESTINATION_PORT, row, Decimal(unsigned{record.port}));
+        // A receiver that holds no TTL forwards with the default one.
+        SetBoth(tables, VPROGRAM_DESTINATION_TTL, row, Decimal(record.ttl == 0 ? 4u : unsigned{record.ttl}));
+        for (int c = 0; c < K700ContentRow::kPidColumns; ++c)
+            SetBoth(tables, VPROGRAM_PID, row * K700ContentRow::kPidColumns + c,
+                    Decimal(unsigned{record.pids[static_cast<size_t>(c)]}));
+    }
     return true;
 }
 
@@ -347,41 +349,51 @@ bool K700ReceiverBase::WriteIpRemapGroup(bool extended)
     return WriteGroup(*message, K700IpRemapParamIds, kRemapColumns);
 }
 
-bool K700ReceiverBase::ReadIpRemapGroup(bool extended)
+bool K700ReceiverBase::StoreIpRemapGroup(std::span<const uint8_t> reply, bool extended)
 {
+    if (reply.size() != (extended ? kIpRemapExtendedReplySize : kIpRemapReplySize)) return false;
+    const ReportFields r(reply);
     const size_t ruleSize = extended ? K700IpRemapRule::kExtendedSize : K700IpRemapRule::kShortSize;
-    return ReadGroup(K700Opcode::ReadIpRemap, extended ? kRemapExtendedReplySize : kRemapReplySize,
-                     [&](const ReportFields& r) {
-                         SetCurrentParam(MCAST_SOURCE_REMAP, "0");
-                         switch (r.U16(2)) {
-                             case 0:
-                                 SetCurrentParam(IP_REMAP_ENABLE, "0");
-                                 break;
-                             case 1:
-                                 SetCurrentParam(IP_REMAP_ENABLE, "1");
-                                 break;
-                             case 2:
-                                 SetCurrentParam(MCAST_SOURCE_REMAP, "1");
-                                 SetCurrentParam(IP_REMAP_ENABLE, "1");
-                                 break;
-                             default:
-                                 break;  // a word the receiver should not send: the switch stays
-                         }
-                         for (int row = 0; row < kRows; ++row) {
-                             const K700IpRemapRule rule =
-                                 K700IpRemapRule::ReadFrom(r, kRulesAt + ruleSize * static_cast<size_t>(row), extended);
-                             SetBoth(tables, ORIGINAL_IP, row, AddressText(rule.originalIp));
-                             SetBoth(tables, NEW_IP, row, AddressText(rule.newIp));
-                             SetBoth(tables, IP_REMAP_MASK, row, AddressText(rule.mask));
-                             SetBoth(tables, IP_REMAP_TTL, row, Decimal(unsigned{rule.ttl}));
-                             SetBoth(tables, IP_REMAP_ACTION, row, Decimal(unsigned{rule.action}));
-                             if (!extended) continue;
-                             SetBoth(tables, SOURCE_SOURCE_REMAP, row, Decimal(unsigned{rule.sourceRemap}));
-                             SetBoth(tables, ORIGINAL_PORT, row, Decimal(unsigned{rule.originalPort}));
-                             SetBoth(tables, NEW_PORT, row, Decimal(unsigned{rule.newPort}));
-                             SetBoth(tables, IP_REMAP_GATEWAY, row, AddressText(rule.gateway));
-                         }
-                     });
+    auto lock = LockValues();
+    SetCurrentParam(MCAST_SOURCE_REMAP, "0");
+    switch (r.U16(2)) {
+        case 0:
+            SetCurrentParam(IP_REMAP_ENABLE, "0");
+            break;
+        case 1:
+            SetCurrentParam(IP_REMAP_ENABLE, "1");
+            break;
+        case 2:
+            SetCurrentParam(MCAST_SOURCE_REMAP, "1");
+            SetCurrentParam(IP_REMAP_ENABLE, "1");
+            break;
+        default:
+            break;  // a word the receiver should not send: the switch stays
+    }
+    for (int row = 0; row < kRows; ++row) {
+        const K700IpRemapRule rule =
+            K700IpRemapRule::ReadFrom(r, kRulesAt + ruleSize * static_cast<size_t>(row), extended);
+        SetBoth(tables, ORIGINAL_IP, row, AddressText(rule.originalIp));
+        SetBoth(tables, NEW_IP, row, AddressText(rule.newIp));
+        SetBoth(tables, IP_REMAP_MASK, row, AddressText(rule.mask));
+        SetBoth(tables, IP_REMAP_TTL, row, Decimal(unsigned{rule.ttl}));
+        SetBoth(tables, IP_REMAP_ACTION, row, Decimal(unsigned{rule.action}));
+        if (!extended) continue;
+        SetBoth(tables, SOURCE_SOURCE_REMAP, row, Decimal(unsigned{rule.sourceRemap}));
+        SetBoth(tables, ORIGINAL_PORT, row, Decimal(unsigned{rule.originalPort}));
+        SetBoth(tables, NEW_PORT, row, Decimal(unsigned{rule.newPort}));
+        SetBoth(tables, IP_REMAP_GATEWAY, row, AddressText(rule.gateway));
+    }
+    return true;
+}
+
+bool K700ReceiverBase::StoreIpRemap(std::span<const uint8_t> reply)
+{
+    return StoreIpRemapGroup(reply, false);
+}
+bool K700ReceiverBase::StoreIpRemapExtended(std::span<const uint8_t> reply)
+{
+    return StoreIpRemapGroup(reply, true);
 }
 
 bool K700ReceiverBase::WriteIpRemap()
@@ -394,11 +406,11 @@ bool K700ReceiverBase::WriteIpRemapExtended()
 }
 bool K700ReceiverBase::ReadIpRemap()
 {
-    return ReadIpRemapGroup(false);
+    return ReadGroup(K700Opcode::ReadIpRemap, kIpRemapReplySize, &K700ReceiverBase::StoreIpRemap);
 }
 bool K700ReceiverBase::ReadIpRemapExtended()
 {
-    return ReadIpRemapGroup(true);
+    return ReadGroup(K700Opcode::ReadIpRemap, kIpRemapExtendedReplySize, &K700ReceiverBase::StoreIpRemapExtended);
 }
 
 // --- fixed keys -------------------------------------------------------------------------------
@@ -436,23 +448,24 @@ bool K700ReceiverBase::WriteFixedKeys()
 bool K700ReceiverBase::ReadFixedKeys()
 {
     // The request has the length of the write, its rows zero.
-    return ReadGroup(
-        K700Opcode::ReadFixedKeys, kFixedKeyReplySize,
-        [&](const ReportFields& r) {
-            // Whether a receiver returns its keys enciphered is not known: the rows are stored as
-            // they arrive, nothing is deciphered.
-            for (int row = 0; row < K700Tables::kFixedKeyRows; ++row) {
-                K700FixedKeyRow record =
-                    K700FixedKeyRow::ReadFrom(r, kKeysAt + K700FixedKeyRow::kSize * static_cast<size_t>(row));
-                SetBoth(tables, FIXED_KEY_PID, row,
-                        Decimal(static_cast<unsigned>(record.pidWord & K700FixedKeyRow::kPidMask)));
-                SetBoth(tables, FIXED_KEY_SIGN, row,
-                        ReportText::Flag((record.pidWord & K700FixedKeyRow::kOddKeyBit) != 0));
-                std::string text = config::KeyText(record.key);
-                SetBoth(tables, FIXED_KEY, row, text);
-                SecureWipe(text.data(), text.size());
-                SecureWipe(record.key.data(), record.key.size());
-            }
-        },
-        kFixedKeySize);
+    return ReadGroup(K700Opcode::ReadFixedKeys, kFixedKeyReplySize, &K700ReceiverBase::StoreFixedKeys, kFixedKeySize);
+}
+
+bool K700ReceiverBase::StoreFixedKeys(std::span<const uint8_t> reply)
+{
+    if (reply.size() != kFixedKeyReplySize) return false;
+    const ReportFields r(reply);
+    auto lock = LockValues();
+    // Whether a receiver returns its keys enciphered is not known: the rows are stored as they
+    // arrive, nothing is deciphered.
+    for (int row = 0; row < K700Tables::kFixedKeyRows; ++row) {
+        K700FixedKeyRow record = K700FixedKeyRow::ReadFrom(r, kKeysAt + K700FixedKeyRow::kSize * static_cast<size_t>(row));
+        SetBoth(tables, FIXED_KEY_PID, row, Decimal(static_cast<unsigned>(record.pidWord & K700FixedKeyRow::kPidMask)));
+        SetBoth(tables, FIXED_KEY_SIGN, row, ReportText::Flag((record.pidWord & K700FixedKeyRow::kOddKeyBit) != 0));
+        std::string text = config::KeyText(record.key);
+        SetBoth(tables, FIXED_KEY, row, text);
+        SecureWipe(text.data(), text.size());
+        SecureWipe(record.key.data(), record.key.size());
+    }
+    return true;
 }
