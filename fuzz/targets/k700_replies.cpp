@@ -121,6 +121,18 @@ void StorePrograms(std::span<const uint8_t> input)
     else
         fuzz::Check(progress.received.none() && progress.services.empty(), "a section not taken adds nothing");
     k700.programs.StoreGuide(std::move(progress.services));
+
+    // The same reply as the section the read asks for next, every earlier one come: the guide is
+    // whole once the section is the last (or one beyond the last the section names).
+    const unsigned section = input.size() >= 14 ? unsigned{input[12]} << 8 | input[13] : 0;
+    const unsigned last = input.size() >= 16 ? unsigned{input[14]} << 8 | input[15] : 0;
+    K700ReceiverBase::GuideProgress later;
+    if (section >= later.received.size()) return;
+    later.next = static_cast<uint16_t>(section);
+    for (unsigned k = 0; k < section; ++k) later.received.set(k);
+    if (k700.programs.StoreGuideSection(input, later) == K700ReceiverBase::GuideSection::Taken)
+        fuzz::Check((last < section || later.next == section + 1) && later.done == (last <= section),
+                    "the read goes on to the next section");
 }
 
 }  // namespace
