@@ -165,8 +165,10 @@ public:
     bool Reboots(const Request& request) const override;
 
     K700State& State() { return state_; }
-    // The IdentifyReply the receiver answers with (on its command port and to discovery).
+    // The IdentifyReply the receiver answers with (on its command port and to discovery), as its
+    // network settings are now.
     IdentifyReply Identity() const;
+    std::optional<IdentifyReply> CurrentIdentity() const override { return Identity(); }
 
 private:
     std::optional<Bytes> Cam(const Request& request);
@@ -180,7 +182,7 @@ private:
 };
 
 // A K700 receiver that discovery finds: the K700Personality inside a DiscoveryPersonality that
-// answers with the same IdentifyReply.
+// answers with the same IdentifyReply, the network settings it holds at the time included.
 std::unique_ptr<Personality> MakeDiscoverableK700(const K700State& state = {});
 
 }  // namespace emulator
