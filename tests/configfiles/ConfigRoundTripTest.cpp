@@ -422,7 +422,7 @@ TEST(ConfigRoundTrip, LoadedFileReachesTheReceiver)
     TempFolder folder;
     const std::string path = folder.File("c.xml");
     for (int model : {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K500CAPROCS2), int(R_K700N), int(R_K500V),
-                      int(R_K500VCA)}) {
+                      int(R_K500VCA), int(R_K700DFK), int(R_K700MCA), int(R_K700VS2CA)}) {
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         std::vector<std::string> saved;
         {
@@ -533,7 +533,8 @@ TEST(ConfigRoundTrip, DamagedFilesGiveOnlyDefinedCodesAndStageNothingWhenRefused
     TempFolder folder;
     const std::string path = folder.File("c.xml");
     for (int model :
-         {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K700N), int(R_K500V), int(R_K700VS2CA), int(R_K500CAPROCS2)}) {
+         {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K700N), int(R_K500V), int(R_K700VS2CA), int(R_K700MCA),
+          int(R_K500CAPROCS2)}) {
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         {
             Original original(model, Forwarding::Filtered);
