@@ -1,5 +1,6 @@
-// The IP data dialog on the library's own receiver class against an emulated K500FKPRO: an MPE PID
-// with its odd fixed key lands in the receiver's PID and fixed-key tables.
+// The IP data dialog on the library's own receiver classes against an emulated K500FKPRO and an
+// emulated K700DFK: an MPE PID with its odd fixed key lands in the receiver's PID (content) and
+// fixed-key tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "core/FixedKeyExchange.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/families/FamilyRig.h"
+#include "tests/k700/K700LoggedIn.h"
 
 namespace testsupport {
 namespace {
@@ -16,9 +18,11 @@ namespace {
 using familytest::Console;
 using familytest::RemoteHost;
 
-// Adds PID 0x100, gives it the odd key 0011223344556677 and applies.
+// Adds PID 0x100, gives it the odd key 0011223344556677 and applies. Any message box but the
+// last one's fails the test rather than waiting for an operator.
 void AddPidWithAnOddKey(CMPEConfigDlg& dialog)
 {
+    ScriptedPrompter prompter;
     ASSERT_TRUE(dialog.hasFixedKeys);
     Type(&dialog, CMPEConfigDlg::kEntryField, "0x100");
     Click(&dialog, CMPEConfigDlg::kAddButton);
@@ -31,7 +35,6 @@ void AddPidWithAnOddKey(CMPEConfigDlg& dialog)
         });
         Click(&dialog, CMPEConfigDlg::kKeyButton);
     }
-    ScriptedPrompter prompter;
     prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
     Click(&dialog, CMPEConfigDlg::kApplyButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -63,6 +66,31 @@ TEST(EmulatedReceivers, IpDataPidWithAnOddKeyReachesAK500FKPRO)
     EXPECT_EQ(key->pidWord, 0x2100);
     const std::array<uint8_t, 8> bytes = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
     EXPECT_EQ(key->key, bytes);
+}
+
+TEST(EmulatedReceivers, IpDataPidWithAnOddKeyReachesAK700DFK)
+{
+    k700test::LoggedIn k(R_K700DFK);
+    ASSERT_TRUE(k.ready);
+    ASSERT_TRUE(k.receiver().ReadConfiguration());
+
+    CMPEConfigDlg dialog;
+    dialog.SetDevice(&k.receiver());
+    AddPidWithAnOddKey(dialog);
+
+    const auto [content, keys] = k.host.WithState([](emulator::K700State& s) {
+        return std::make_pair(s.content, s.fixedKeys);
+    });
+    // The first content row (from byte 8 of what the write carries): a forwarded PID (type 128)
+    // numbered 0x100.
+    EXPECT_EQ(std::vector<uint8_t>(content.begin() + 8, content.begin() + 14),
+              (std::vector<uint8_t>{0x00, 0x80, 0x00, 0x00, 0x01, 0x00}));
+    // Deciphered: the odd-key bit with the PID, then the key's bytes.
+    std::vector<uint8_t> expected = {0x21, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    bool found = false;
+    for (size_t row = 0; row + 10 <= keys.size(); row += 10)
+        found = found || std::equal(expected.begin(), expected.end(), keys.begin() + static_cast<long>(row));
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

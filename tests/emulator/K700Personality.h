@@ -117,8 +117,16 @@ struct K700State {
     // other form is not answered.
     bool extendedRemap = false;
     std::vector<uint8_t> ipRemap = std::vector<uint8_t>(418, 0);
-    // The 64 fixed-key rows, deciphered; the read answers with them in plain.
-    std::array<uint8_t, 640> fixedKeys{};
+    // The 64 fixed-key rows, deciphered; the read answers with them in plain. A receiver starts
+    // with every row free: the null PID (0x1FFF), no key.
+    std::array<uint8_t, 640> fixedKeys = [] {
+        std::array<uint8_t, 640> rows{};
+        for (size_t row = 0; row < rows.size(); row += 10) {
+            rows[row] = 0x1F;
+            rows[row + 1] = 0xFF;
+        }
+        return rows;
+    }();
     // The programs of the stream, whose details the receiver answers with, and what was asked
     // (program type and number).
     std::vector<K700Program> programs;
