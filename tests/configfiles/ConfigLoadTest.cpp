@@ -278,7 +278,7 @@ TEST(ConfigLoad, StatusDestinationPortGoesWithItsAddress)
         SCOPED_TRACE(c.name);
         std::map<int, uint16_t> words = c.words;
         words[DEVICE_TYPE] = PARAM_SUPPORTED | PARAM_READABLE;
-        TestModel receiver(R_K500CAPRO, words, {}, {});
+        TestModel receiver(R_K500CAPRO, words);
         WriteFile(path, Edited(kK500Document, c.edits));
         EXPECT_EQ(receiver.LoadConfigXml(path, true), c.code);
         EXPECT_EQ(receiver.GetParam(UNICAST_STATUS_PORT, true)->Text(), c.port);

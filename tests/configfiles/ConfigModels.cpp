@@ -16,116 +16,16 @@
 
 namespace configtest {
 
-TestModel::TestModel(int model, std::map<int, uint16_t> words, std::vector<ModelColumn> columns,
-                     std::vector<int> networkIds, int programRows, int programPidColumns)
-    : FakeReceiver(std::move(words), 0),
-      columns_(std::move(columns)),
-      networkIds_(std::move(networkIds)),
-      programRows_(programRows),
-      programPidColumns_(programPidColumns)
+TestModel::TestModel(int model, std::map<int, uint16_t> words) : FakeReceiver(std::move(words), 0)
 {
-    CreateTableValues();
     SetCurrentParam(DEVICE_TYPE, std::to_string(model));
 }
 
-void TestModel::CreateTableValues()
-{
-    for (const ModelColumn& column : columns_) {
-        const auto rows = static_cast<size_t>(column.rows);
-        cells_[column.id] = Cells{std::vector<ParamValue>(rows), std::vector<ParamValue>(rows), column.defaultText};
-    }
-    const auto count = static_cast<size_t>(programRows_ * programPidColumns_);
-    subPending_.assign(count, ParamValue());
-    subCurrent_.assign(count, ParamValue());
-}
-
-ParamValue* TestModel::Cell(int id, int row, bool pending)
-{
-    auto cells = cells_.find(id);
-    if (cells == cells_.end() || row < 0 || row >= static_cast<int>(cells->second.current.size())) return nullptr;
-    return &(pending ? cells->second.pending : cells->second.current)[static_cast<size_t>(row)];
-}
-
-bool TestModel::SetTableValue(int id, int row, const std::string& value)
+void TestModel::ResetToDefaults(bool)
 {
     auto lock = LockValues();
-    ParamValue* cell = Cell(id, row, true);
-    if (!cell) return false;
-    cell->Set(value);
-    MarkDirty(id, true);
-    return true;
-}
-
-const ParamValue* TestModel::GetTableValue(int id, int row, bool pending)
-{
-    auto lock = LockValues();
-    ParamValue* staged = Cell(id, row, true);
-    if (!staged) return EmptyValue();
-    return pending && staged->IsValid() ? staged : Cell(id, row, false);
-}
-
-void TestModel::SetCurrentCell(int id, int row, const std::string& value)
-{
-    if (ParamValue* cell = Cell(id, row, false)) cell->Set(value);
-}
-
-const ParamValue* TestModel::GetSubTableValue(int id, int row, int column, bool pending)
-{
-    auto lock = LockValues();
-    if (id != VPROGRAM_PID || row < 0 || row >= programRows_ || column < 0 || column >= programPidColumns_)
-        return EmptyValue();
-    const auto index = static_cast<size_t>(row * programPidColumns_ + column);
-    return pending && subPending_[index].IsValid() ? &subPending_[index] : &subCurrent_[index];
-}
-
-bool TestModel::SetSubTableValue(int id, int row, int column, const std::string& value)
-{
-    auto lock = LockValues();
-    if (id != VPROGRAM_PID || row < 0 || row >= programRows_ || column < 0 || column >= programPidColumns_)
-        return false;
-    subPending_[static_cast<size_t>(row * programPidColumns_ + column)].Set(value);
-    MarkDirty(id, true);
-    return true;
-}
-
-void TestModel::SetCurrentSubCell(int row, int column, const std::string& value)
-{
-    if (row < 0 || row >= programRows_ || column < 0 || column >= programPidColumns_) return;
-    subCurrent_[static_cast<size_t>(row * programPidColumns_ + column)].Set(value);
-}
-
-void TestModel::ResetToDefaults(bool withNetwork)
-{
-    auto lock = LockValues();
-    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
-        if (!HasParam(id) || !IsParamWritable(id)) continue;
-        if (!withNetwork && std::find(networkIds_.begin(), networkIds_.end(), id) != networkIds_.end()) continue;
-        SetParam(id, "0");
-    }
-    ResetTablesToDefaults();
-}
-
-void TestModel::ResetTablesToDefaults()
-{
-    auto lock = LockValues();
-    for (auto& [id, cells] : cells_)
-        for (ParamValue& cell : cells.pending) cell.Set(cells.defaultText);
-    for (ParamValue& cell : subPending_) cell.Set("8191");
-}
-
-void TestModel::DiscardTableChanges()
-{
-    auto lock = LockValues();
-    auto discard = [](std::vector<ParamValue>& pending, const std::vector<ParamValue>& current) {
-        for (size_t row = 0; row < pending.size(); ++row) {
-            if (current[row].IsValid())
-                pending[row].Set(current[row].Text());
-            else
-                pending[row].SetValid(false);
-        }
-    };
-    for (auto& [id, cells] : cells_) discard(cells.pending, cells.current);
-    discard(subPending_, subCurrent_);
+    for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)
+        if (HasParam(id) && IsParamWritable(id)) SetParam(id, "0");
 }
 
 namespace {
