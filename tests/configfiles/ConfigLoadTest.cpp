@@ -209,7 +209,7 @@ std::vector<CodeCase> CodeCases()
         {"empty rule address", k500, false, {{"\"239.2.2.2\"", "\"\""}}, true, 16},
         {"unknown action", k500, false, {{"\"Normal\"", "\"Drop\""}}, true, 19},
         {"unknown MODCOD", k700, true, {{"\"2/3 8PSK\"", "\"2/3 8PSX\""}}, true, 19},
-        {"unknown source remap", k700, true, {{"\"Enabled\"", "\"On\""}}, true, 19},
+        {"unknown source remap", R_K700MCA, true, {{"\"Enabled\"", "\"On\""}}, true, 19},
         {"command port 0", k700, true, {{"\"4000\"", "\"0\""}}, true, 17},
         {"audio PID above 8191", k700, true, {{">101<", ">9000<"}}, true, 18},
         {"bad values of a skipped section are not read", k700, true, {{"\"192.168.10.20\"", "\"nowhere\""}}, false, 0},
@@ -278,7 +278,7 @@ TEST(ConfigLoad, StatusDestinationPortGoesWithItsAddress)
         SCOPED_TRACE(c.name);
         std::map<int, uint16_t> words = c.words;
         words[DEVICE_TYPE] = PARAM_SUPPORTED | PARAM_READABLE;
-        TestModel receiver(R_K500CAPRO, words, {}, {});
+        TestModel receiver(R_K500CAPRO, words);
         WriteFile(path, Edited(kK500Document, c.edits));
         EXPECT_EQ(receiver.LoadConfigXml(path, true), c.code);
         EXPECT_EQ(receiver.GetParam(UNICAST_STATUS_PORT, true)->Text(), c.port);
@@ -414,7 +414,12 @@ std::vector<StagedCase> StagedCases()
           {VPROGRAM_TYPE, 1, "0"},
           {VPROGRAM_TYPE, 15, "0"},
           {TARGET_MODCOD, -1, "13"},
-          {SOURCE_SOURCE_REMAP, 0, "1"},
+          {IP_REMAP_ACTION, 0, "1"}}},
+        {"long remap rule: source remap, port and gateway where the file has none",
+         R_K700MCA,
+         true,
+         {},
+         {{SOURCE_SOURCE_REMAP, 0, "1"},
           {ORIGINAL_PORT, 0, "0"},
           {IP_REMAP_GATEWAY, 0, "0.0.0.0"},
           {IP_REMAP_ACTION, 0, "1"}}},
@@ -422,7 +427,7 @@ std::vector<StagedCase> StagedCases()
          k700,
          true,
          {{"TTL=\"4\" ", ""}},
-         {{VPROGRAM_DESTINATION_TTL, 0, "0"}}},
+         {{VPROGRAM_DESTINATION_TTL, 0, "4"}}},
     };
 }
 

@@ -8,7 +8,11 @@
 #include "core/ConfigFile.h"
 #include "core/ReceiverModel.h"
 #include "tests/configfiles/ConfigModels.h"
+#include "k700/K700ConfigMessages.h"
+#include "k700/K700ModelTable.h"
+#include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/K500VPersonality.h"
+#include "tests/emulator/K700Personality.h"
 #include "tests/emulator/K700NPersonality.h"
 #include "tests/emulator/SignedFamilyPersonality.h"
 
@@ -199,8 +203,8 @@ std::vector<RoundTrip> RoundTrips()
     return trips;
 }
 
-// Saved from a receiver object that read its emulated receiver (a test model for the K700VS2CA),
-// loaded into a fresh object of the same model.
+// Saved from a receiver object that read its emulated receiver, loaded into a fresh object of the
+// same model.
 TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
 {
     TempFolder folder;
@@ -226,6 +230,8 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
                 IGMP_ENABLE, DHCP_ENABLE, BROADCAST_STATUS_PORT, CS_SERVER_IP,      CS_SERVER_PORT};
             for (int id = 0; id < MAX_RECEIVER_PARAM; ++id) {
                 if (!loaded->HasParam(id) || !loaded->IsParamWritable(id) || loaded->IsTableParam(id)) continue;
+                // Columns of the remap rules whose words lack the table bit; compared with the rules below.
+                if (id == ORIGINAL_PORT || id == NEW_PORT) continue;
                 const bool network = std::find(networkIds.begin(), networkIds.end(), id) != networkIds.end();
                 // Loaded without network settings, the file's are not read (the caller reverts them).
                 if (!withNetwork && network) continue;
@@ -243,7 +249,11 @@ TEST(ConfigRoundTrip, LoadedFileStagesTheSavedConfiguration)
             }
             EXPECT_EQ(PidTable(*loaded, true), rows ? PidTable(*original, false) : none);
             if (loaded->HasParam(VPROGRAM_TYPE)) {
-                EXPECT_EQ(VideoPrograms(*loaded, true), rows ? VideoPrograms(*original, false) : none);
+                // A model without program destinations takes only the types that need none from a file.
+                std::vector<std::string> programs = rows ? VideoPrograms(*original, false) : none;
+                if (!loaded->HasParam(VPROGRAM_DESTINATION_PORT))
+                    std::erase_if(programs, [](const std::string& p) { return p.starts_with("129 ") || p.starts_with("130 "); });
+                EXPECT_EQ(VideoPrograms(*loaded, true), programs);
             } else {
                 const std::initializer_list<int> program = {VPROGRAM_NUMBER, VPROGRAM_DESTINATION_IP,
                                                             VPROGRAM_DESTINATION_PORT};
@@ -288,6 +298,35 @@ void HoldExtremes(emulator::SignedFamilyTables& tables)
     tables.serverPort = 0xFFFF;
 }
 
+// A K700: every byte of its RF settings, content, remap rules and fixed keys at its largest, but
+// the PIDs of content rows and keys, which stay below the null PID; every other content row is a
+// forwarded PID (type 128), the others of a type no receiver uses.
+void HoldExtremes(emulator::K700State& state)
+{
+    state.rfSettings.fill(0xFF);
+    state.networkFlags = 0xFFFF;
+    state.content.fill(0xFF);
+    for (size_t row = 0; row < 16; ++row) {
+        const size_t at = 8 + row * K700ContentRow::kSize;
+        if (row % 2 == 0) {
+            state.content[at] = 0;
+            state.content[at + 1] = 0x80;
+        }
+        state.content[at + 4] = 0x1F;  // the number: a program number or a PID
+        state.content[at + 5] = 0xFE;
+        for (size_t column = 0; column < K700ContentRow::kPidColumns; ++column) {
+            state.content[at + 14 + 2 * column] = 0x1F;
+            state.content[at + 15 + 2 * column] = 0xFE;
+        }
+    }
+    std::fill(state.ipRemap.begin(), state.ipRemap.end(), 0xFF);
+    for (size_t row = 0; row < 64; ++row) {
+        state.fixedKeys[row * K700FixedKeyRow::kSize] = 0xFF;  // an odd key of PID 8190, the spare bits set
+        state.fixedKeys[row * K700FixedKeyRow::kSize + 1] = 0xFE;
+        std::fill_n(state.fixedKeys.begin() + static_cast<long>(row * K700FixedKeyRow::kSize + 2), 8, 0xFF);
+    }
+}
+
 template <class State>
 void HoldExtremeSettings(State& state)
 {
@@ -306,7 +345,6 @@ TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
     TempFolder folder;
     const std::string path = folder.File("c.xml");
     for (int model : KnownModels()) {
-        if (!IsRealModel(model)) continue;
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         std::unique_ptr<familytest::EmulatedHost> host = HostOf(model, kSamplePassword);
         ASSERT_NE(host, nullptr);
@@ -323,6 +361,10 @@ TEST(ConfigRoundTrip, WhateverAReceiverReportsLoadsBack)
                 state.pids.fill(0x1FFE);
             });
             ASSERT_NE(k700n, nullptr);
+        } else if (k700::FindModel(model)) {
+            host->device->WithPersonality<emulator::DiscoveryPersonality>([](emulator::DiscoveryPersonality& p) {
+                HoldExtremes(dynamic_cast<emulator::K700Personality&>(p.Family()).State());
+            });
         } else if (model == R_K500V || model == R_K500VCA) {
             host->device->WithPersonality<emulator::K500VPersonality>([](emulator::K500VPersonality& p) {
                 HoldExtremeSettings(p.State());
@@ -380,7 +422,7 @@ TEST(ConfigRoundTrip, LoadedFileReachesTheReceiver)
     TempFolder folder;
     const std::string path = folder.File("c.xml");
     for (int model : {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K500CAPROCS2), int(R_K700N), int(R_K500V),
-                      int(R_K500VCA)}) {
+                      int(R_K500VCA), int(R_K700DFK), int(R_K700MCA), int(R_K700VS2CA)}) {
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         std::vector<std::string> saved;
         {
@@ -491,7 +533,8 @@ TEST(ConfigRoundTrip, DamagedFilesGiveOnlyDefinedCodesAndStageNothingWhenRefused
     TempFolder folder;
     const std::string path = folder.File("c.xml");
     for (int model :
-         {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K700N), int(R_K500V), int(R_K700VS2CA), int(R_K500CAPROCS2)}) {
+         {int(R_K500CAPRO), int(R_K40CAPRO), int(R_K700N), int(R_K500V), int(R_K700VS2CA), int(R_K700MCA),
+          int(R_K500CAPROCS2)}) {
         SCOPED_TRACE(ReceiverModelEnumerator(model));
         {
             Original original(model, Forwarding::Filtered);

@@ -106,7 +106,7 @@ void FillSample(ReceiverDevice& receiver, Forwarding forwarding, const SampleWri
         writer.subCell(0, 0, "101");
         writer.subCell(0, 2, "102");
         // Row 2: a data stream; row 3: a generic MPE program; row 4: a generic PID program; row 5:
-        // a type without a name.
+        // a type without a name, which a receiver takes as a free row.
         writer.cell(VPROGRAM_TYPE, 2, "131");
         writer.cell(VPROGRAM_NUMBER, 2, "20");
         writer.cell(VPROGRAM_TYPE, 3, "128");

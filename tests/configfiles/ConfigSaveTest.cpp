@@ -12,9 +12,8 @@ namespace {
 
 using namespace configtest;
 
-// One file per content mode, each from a model whose support shapes the document: saved from the
-// model's own class as it read the emulated receiver, where the library has a class with that
-// mode; the video-program mode of the K700 family comes from its test model.
+// One file per content mode, each from a model whose support shapes the document, saved from the
+// model's own class as it read the emulated receiver.
 struct GoldenCase {
     const char* file;
     int model;
@@ -42,7 +41,8 @@ const GoldenCase kGoldenCases[] = {
      }},
     // Programs with and without a destination; no destination table, so an empty "NULL" PID.
     {"byprogram_k500v.xml", R_K500V, Forwarding::Filtered, {}},
-    // Test model: every video program type, PID columns with a gap, a type without a name.
+    // Every video program type, PID columns with a gap; RF in tenths and a whole symbol rate, as a
+    // K700 reports them; short remap rules.
     {"byvprogram_k700vs2ca.xml", R_K700VS2CA, Forwarding::Filtered, {}},
 };
 

@@ -1,6 +1,6 @@
 // The IP data dialog and the PID and destination editor on the library's own receiver classes
-// against emulated receivers: what the operator enters lands in the receiver's PID, destination
-// and fixed-key tables, and reads back as it was sent.
+// against emulated receivers (K500FKPRO, K700DFK, K500PRO): what the operator enters lands in the
+// receiver's PID (content), destination and fixed-key tables, and reads back as it was sent.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include "platform/ui/IpAddressEdit.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/families/FamilyRig.h"
+#include "tests/k700/K700LoggedIn.h"
 
 namespace testsupport {
 namespace {
@@ -25,8 +26,9 @@ namespace {
 using familytest::Console;
 using familytest::RemoteHost;
 
-// An emulated receiver of one model and the console's receiver logged in to it, its
-// configuration read. The fixed-key hand-over is left empty for the next test.
+// An emulated receiver of one model of the K500 and K40-plus lines (Connect) and the console's
+// receiver logged in to it, its configuration read; a K700 test brings its own. The fixed-key
+// hand-over is left empty for the next test.
 class EmulatedIpData : public ::testing::Test {
 protected:
     void TearDown() override
@@ -58,9 +60,11 @@ protected:
     std::unique_ptr<Console> console;  // closed before the host stops
 };
 
-// Adds PID 0x100, gives it the odd key 0011223344556677 and applies.
+// Adds PID 0x100 and gives it the odd key 0011223344556677. Any message box fails the test rather
+// than waiting for an operator.
 void AddPidWithAnOddKey(CMPEConfigDlg& dialog)
 {
+    ScriptedPrompter prompter;
     ASSERT_TRUE(dialog.hasFixedKeys);
     Type(&dialog, CMPEConfigDlg::kEntryField, "0x100");
     Click(&dialog, CMPEConfigDlg::kAddButton);
@@ -94,6 +98,31 @@ TEST_F(EmulatedIpData, IpDataPidWithAnOddKeyReachesAK500FKPRO)
     EXPECT_EQ(key->pidWord, 0x2100);
     const std::array<uint8_t, 8> bytes = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
     EXPECT_EQ(key->key, bytes);
+}
+
+TEST_F(EmulatedIpData, IpDataPidWithAnOddKeyReachesAK700DFK)
+{
+    k700test::LoggedIn k(R_K700DFK);
+    ASSERT_TRUE(k.ready);
+    ASSERT_TRUE(k.receiver().ReadConfiguration());
+    CMPEConfigDlg dialog;
+    dialog.SetDevice(&k.receiver());
+    AddPidWithAnOddKey(dialog);
+    ApplyAccepted(dialog, CMPEConfigDlg::kApplyButton);
+
+    const auto [content, keys] = k.host.WithState([](emulator::K700State& s) {
+        return std::make_pair(s.content, s.fixedKeys);
+    });
+    // The first content row (from byte 8 of what the write carries): a forwarded PID (type 128)
+    // numbered 0x100.
+    EXPECT_EQ(std::vector<uint8_t>(content.begin() + 8, content.begin() + 14),
+              (std::vector<uint8_t>{0x00, 0x80, 0x00, 0x00, 0x01, 0x00}));
+    // Deciphered: the odd-key bit with the PID, then the key's bytes.
+    std::vector<uint8_t> expected = {0x21, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    bool found = false;
+    for (size_t row = 0; row + 10 <= keys.size(); row += 10)
+        found = found || std::equal(expected.begin(), expected.end(), keys.begin() + static_cast<long>(row));
+    EXPECT_TRUE(found);
 }
 
 // --- the PID and destination editor ----------------------------------------------------------------

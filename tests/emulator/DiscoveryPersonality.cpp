@@ -82,7 +82,7 @@ Bytes IdentifyReplyFor(const IdentifyReply& identity, const EmulatedReceiver& re
 
 Bytes DiscoveryPersonality::IdentifyReplyOf(const EmulatedReceiver& receiver) const
 {
-    return IdentifyReplyFor(options_.identity, receiver);
+    return IdentifyReplyFor(family_->CurrentIdentity().value_or(options_.identity), receiver);
 }
 
 }  // namespace emulator

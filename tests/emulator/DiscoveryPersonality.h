@@ -15,8 +15,8 @@ inline constexpr uint16_t kProbeDiscoveryPort = 8264;  // the address probe's Di
 struct DiscoveryPersonalityOptions {
     // Listens on the two discovery ports and answers the DiscoveryRequest with an IdentifyReply.
     bool answersDiscovery = true;
-    // The reply's versions, subnet mask, gateway and command port; its type code, MAC and
-    // address are the receiver's own.
+    // The reply's versions, subnet mask, gateway and command port, unless the family keeps its
+    // own (Personality::CurrentIdentity); its type code, MAC and address are the receiver's own.
     IdentifyReply identity{};
     // A chatty receiver: after answering it sends the same reply again this often (0: never).
     std::chrono::milliseconds repeatReplyEvery{0};
@@ -46,7 +46,7 @@ public:
     bool Reboots(const Request& request) const override;
     void Tick(EmulatedReceiver& receiver, std::chrono::steady_clock::time_point now) override;
 
-    // The receiver's IdentifyReply.
+    // The receiver's IdentifyReply, with what the family holds now where it keeps its identity.
     Bytes IdentifyReplyOf(const EmulatedReceiver& receiver) const;
     Personality& Family() { return *family_; }
 

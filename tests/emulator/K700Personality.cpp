@@ -372,10 +372,7 @@ std::optional<Bytes> K700Personality::Cam(const Request& request)
 
 std::unique_ptr<Personality> MakeDiscoverableK700(const K700State& state)
 {
-    auto family = std::make_unique<K700Personality>(state);
-    DiscoveryPersonalityOptions options;
-    options.identity = family->Identity();
-    return std::make_unique<DiscoveryPersonality>(std::move(family), options);
+    return std::make_unique<DiscoveryPersonality>(std::make_unique<K700Personality>(state));
 }
 
 }  // namespace emulator

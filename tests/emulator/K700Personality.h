@@ -117,8 +117,16 @@ struct K700State {
     // other form is not answered.
     bool extendedRemap = false;
     std::vector<uint8_t> ipRemap = std::vector<uint8_t>(418, 0);
-    // The 64 fixed-key rows, deciphered; the read answers with them in plain.
-    std::array<uint8_t, 640> fixedKeys{};
+    // The 64 fixed-key rows, deciphered; the read answers with them in plain. A receiver starts
+    // with every row free: the null PID (0x1FFF), no key.
+    std::array<uint8_t, 640> fixedKeys = [] {
+        std::array<uint8_t, 640> rows{};
+        for (size_t row = 0; row < rows.size(); row += 10) {
+            rows[row] = 0x1F;
+            rows[row + 1] = 0xFF;
+        }
+        return rows;
+    }();
     // The programs of the stream, whose details the receiver answers with, and what was asked
     // (program type and number).
     std::vector<K700Program> programs;
@@ -165,8 +173,10 @@ public:
     bool Reboots(const Request& request) const override;
 
     K700State& State() { return state_; }
-    // The IdentifyReply the receiver answers with (on its command port and to discovery).
+    // The IdentifyReply the receiver answers with (on its command port and to discovery), as its
+    // network settings are now.
     IdentifyReply Identity() const;
+    std::optional<IdentifyReply> CurrentIdentity() const override { return Identity(); }
 
 private:
     std::optional<Bytes> Cam(const Request& request);
@@ -180,7 +190,7 @@ private:
 };
 
 // A K700 receiver that discovery finds: the K700Personality inside a DiscoveryPersonality that
-// answers with the same IdentifyReply.
+// answers with the same IdentifyReply, the network settings it holds at the time included.
 std::unique_ptr<Personality> MakeDiscoverableK700(const K700State& state = {});
 
 }  // namespace emulator

@@ -30,6 +30,8 @@ std::optional<Bytes> Personality::Handle(EmulatedReceiver& receiver, const Reque
 
 bool Personality::Reboots(const Request&) const { return false; }
 
+std::optional<IdentifyReply> Personality::CurrentIdentity() const { return std::nullopt; }
+
 void Personality::Tick(EmulatedReceiver&, std::chrono::steady_clock::time_point) {}
 
 }  // namespace emulator

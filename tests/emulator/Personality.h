@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "core/DiscoveryMessages.h"
+
 namespace emulator {
 
 class EmulatedReceiver;
@@ -64,6 +66,12 @@ public:
     // around it then takes over). The signed-command families' RebootMessage is known to the
     // loader itself; a family with a reboot of its own says so here. None by default.
     virtual bool Reboots(const Request& request) const;
+
+    // The versions, subnet mask, gateway and command port that the receiver's IdentifyReply
+    // carries now, for a family that keeps them as settings of its own (a K700's network write
+    // changes its mask, gateway and command port); nothing for a family without them, whose
+    // discovery answer is fixed when it is made.
+    virtual std::optional<IdentifyReply> CurrentIdentity() const;
 
     // Called by the serving thread at least every tick (EmulatedReceiver::kTick) and after every
     // datagram, for what a receiver sends unasked (status broadcasts). Nothing by default.

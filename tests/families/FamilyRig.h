@@ -47,6 +47,9 @@ struct EmulatedHost {
 
     std::unique_ptr<emulator::EmulatedReceiver> device;
     bool started = false;
+    // How the console's address probe asks it (ReceiverDiscovery::ProbeAddress): the status
+    // request, which a K700 does not answer; 2 for the identify request only.
+    int probeMode = 1;
 };
 
 // A receiver of one of the eighteen models in the emulator.
@@ -120,15 +123,15 @@ inline std::unique_ptr<EmulatedHost> HostOfModel(int model, const std::string& p
 // open on an address of the console's own, logged in with the host's password.
 struct Console {
     explicit Console(const EmulatedHost& host, const std::string& password = "secret")
-        : Console(host.AddressText(), password)
+        : Console(host.AddressText(), password, host.probeMode)
     {
     }
-    explicit Console(const std::string& hostAddress, const std::string& password = "secret")
+    explicit Console(const std::string& hostAddress, const std::string& password = "secret", int probeMode = 1)
     {
         DiscoveryOptions options;
         options.localAddress = address;
         ReceiverDiscovery discovery(options);
-        receiver = discovery.ProbeAddress(hostAddress, 200, 2, 1);
+        receiver = discovery.ProbeAddress(hostAddress, 200, 2, probeMode);
         if (!receiver) return;
         receiver->SetTiming(testsupport::ShortTiming());
         receiver->SetStatusBindAddress(address);
@@ -138,7 +141,10 @@ struct Console {
     }
     ~Console()
     {
-        if (receiver) receiver->CloseDevice();
+        if (receiver) {
+            receiver->CloseDevice();
+            receiver->ForgetLogin();
+        }
         family::ForgetLogin();
     }
     SignedFamilyBase& Family() { return dynamic_cast<SignedFamilyBase&>(*receiver); }

@@ -279,6 +279,22 @@ TEST(K700NetworkSettings, NewCommandPort)
     EXPECT_EQ(k.host.device->ReceivedCount(5100), 2);
 }
 
+// Found afresh after it took new settings, the receiver is reached where they put it: its answer
+// to the probe carries them.
+TEST(K700NetworkSettings, FoundAgainWithTheSettingsItTook)
+{
+    LoggedIn k;
+    ASSERT_TRUE(k.ready);
+    k.Stage({{COMMAND_PORT, "5100"}, {SUBNET_MASK, "255.255.0.0"}, {DEFAULT_GATEWAY_IP, "10.1.2.3"}});
+    ASSERT_TRUE(k.receiver().ApplyConfig(0));
+    k700test::K700Console again(k.host);
+    ASSERT_TRUE(again.opened);
+    EXPECT_EQ(again.Current(COMMAND_PORT), "5100");
+    EXPECT_EQ(again.Current(SUBNET_MASK), "255.255.0.0");
+    EXPECT_EQ(again.Current(DEFAULT_GATEWAY_IP), "10.1.2.3");
+    EXPECT_TRUE(again.receiver->Login(k700test::kPassword));
+}
+
 // A new address: the check on the old connection goes unanswered; the sockets follow the receiver.
 TEST(K700NetworkSettings, MovedToAnotherAddress)
 {
