@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplashScreen>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -33,6 +32,7 @@
 #include "core/ReceiverDevice.h"
 #include "core/TextFormat.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/IconButton.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -330,12 +330,10 @@ QWidget* CLumaqMgmtDlg::BuildCommandArea()
         action->setIcon(ConsoleIcon(icon));
         action->setIconVisibleInMenu(false);
         if (toolTip) action->setToolTip(QString::fromUtf8(toolTip));
-        auto* iconButton = new QToolButton(parent);
-        iconButton->setObjectName(ui::IdName(id));
+        auto* iconButton = new ui::IconButton(parent, id);
         iconButton->setDefaultAction(action);
-        iconButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        iconButton->setAutoRaise(false);
-        iconButton->setIconSize(QSize(32, 32));
+        iconButton->SetFlatLook(false);
+        iconButton->SetIconPlacement(ui::IconButton::Placement::Above);
         iconButton->setMinimumSize(72, 56);
         return iconButton;
     };

@@ -37,6 +37,7 @@
 #include "core/TextFormat.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/IconButton.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/Messages.h"
 
@@ -69,12 +70,10 @@ CMPEConfigDlg::CMPEConfigDlg(QWidget* parent) : QDialog(parent)
     entry_ = new QLineEdit(addGroup_);
     entry_->setObjectName(ui::IdName(kEntryField));
     addRow->addWidget(entry_, 1);
-    keyButton_ = new QToolButton(addGroup_);
-    keyButton_->setObjectName(ui::IdName(kKeyButton));
-    keyButton_->setIcon(KeyIcon(keyicons::KeyButton));
-    keyButton_->setIconSize(QSize(32, 32));
-    keyButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    keyButton_->setAutoRaise(false);
+    keyButton_ = new ui::IconButton(addGroup_, kKeyButton);
+    keyButton_->SetIcons(KeyIcon(keyicons::KeyButton));
+    keyButton_->SetFlatLook(false);
+    keyButton_->SetIconPlacement(ui::IconButton::Placement::Above);
     keyButton_->setToolTip(QStringLiteral("Fixed Keys"));
     addRow->addWidget(keyButton_);
     addButton_ = PushButton(addGroup_, kAddButton, "Add");

@@ -16,9 +16,9 @@ class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 class ReceiverDevice;
 namespace ui {
+class IconButton;
 class IpAddressEdit;
 }
 
@@ -172,7 +172,7 @@ private:
     QGroupBox* addGroup_;
     QLabel* entryLabel_;
     QLineEdit* entry_;
-    QToolButton* keyButton_;
+    ui::IconButton* keyButton_;
     QPushButton* addButton_;
     QRadioButton* rawRadio_;
     QRadioButton* mpeRadio_;

@@ -38,6 +38,7 @@
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
+#include "platform/ui/IconButton.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/Messages.h"
 
@@ -74,14 +75,13 @@ std::string DestinationText(const std::array<int, 4>& a, int port)
     return FormatText("%d.%d.%d.%d:%u", a[0], a[1], a[2], a[3], static_cast<unsigned>(port));
 }
 
-QToolButton* IconButton(QWidget* parent, int id)
+// The key and key-file buttons: the key icon above an empty caption, raised.
+ui::IconButton* KeyButton(QWidget* parent, int id)
 {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(ui::IdName(id));
-    button->setIcon(KeyIcon(keyicons::KeyButton));
-    button->setIconSize(QSize(32, 32));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setAutoRaise(false);
+    auto* button = new ui::IconButton(parent, id);
+    button->SetIcons(KeyIcon(keyicons::KeyButton));
+    button->SetFlatLook(false);
+    button->SetIconPlacement(ui::IconButton::Placement::Above);
     return button;
 }
 
@@ -178,7 +178,7 @@ CPIDConfigDlg::CPIDConfigDlg(QWidget* parent) : QDialog(parent)
     rawRadio_->setObjectName(ui::IdName(kRawRadio));
     mpeRadio_ = new QRadioButton(QStringLiteral("MPE"), addPidGroup);
     mpeRadio_->setObjectName(ui::IdName(kMpeRadio));
-    keyButton_ = IconButton(addPidGroup, kKeyButton);
+    keyButton_ = KeyButton(addPidGroup, kKeyButton);
     addPid_ = PushButton(addPidGroup, kAddPid, "Add");
     addPidGrid->addWidget(new QLabel(QStringLiteral("PID"), addPidGroup), 0, 0);
     addPidGrid->addWidget(pidField_, 0, 1, 1, 2);
@@ -230,7 +230,7 @@ CPIDConfigDlg::CPIDConfigDlg(QWidget* parent) : QDialog(parent)
     iterations_ = new QLineEdit(encryption_);
     iterations_->setObjectName(ui::IdName(kIterations));
     iterations_->installEventFilter(this);
-    keyFile_ = IconButton(encryption_, kKeyFileButton);
+    keyFile_ = KeyButton(encryption_, kKeyFileButton);
     cryptV1_ = new QRadioButton(QStringLiteral("Crypt v1"), encryption_);
     cryptV1_->setObjectName(ui::IdName(kCryptV1));
     cryptV2_ = new QRadioButton(QStringLiteral("Crypt v2"), encryption_);

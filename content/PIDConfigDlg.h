@@ -15,11 +15,11 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class ReceiverDevice;
 namespace ui {
+class IconButton;
 class IpAddressEdit;
 }
 
@@ -214,7 +214,7 @@ private:
     QLineEdit* pidField_;
     QRadioButton* rawRadio_;
     QRadioButton* mpeRadio_;
-    QToolButton* keyButton_;
+    ui::IconButton* keyButton_;
     QPushButton* addPid_;
     QPushButton* deletePid_;
     QPushButton* deleteAllPids_;
@@ -224,7 +224,7 @@ private:
     QGroupBox* encryption_;
     QLabel* iterationsLabel_;
     QLineEdit* iterations_ = nullptr;
-    QToolButton* keyFile_;
+    ui::IconButton* keyFile_;
     QRadioButton* cryptV1_;
     QRadioButton* cryptV2_;
     QLabel* rsaIcon_;
