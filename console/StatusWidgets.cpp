@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionGroupBox>
+#include <cmath>
 
 void StatusGroupBox::paintEvent(QPaintEvent* event)
 {
@@ -39,8 +40,12 @@ void StatusGroupBox::paintEvent(QPaintEvent* event)
         QGroupBox::paintEvent(event);
         return;
     }
-    QPainter painter(this);  // clipped to the region asked for
-    painter.drawPixmap(0, 0, picture_);
+    // Rectangle by rectangle: a small copy is made at once, where the whole picture clipped to
+    // the region would be handed out to the painting threads.
+    QPainter painter(this);
+    for (const QRect& part : event->region())
+        painter.drawPixmap(part, picture_,
+                           QRectF(QPointF(part.topLeft()) * look_.pixelRatio, QSizeF(part.size()) * look_.pixelRatio));
 }
 
 StatusValueLabel::StatusValueLabel(QWidget* parent) : QLabel(parent)
@@ -48,22 +53,54 @@ StatusValueLabel::StatusValueLabel(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
 }
 
+const StatusValueLabel::Line& StatusValueLabel::LaidOut() const
+{
+    if (line_ && line_->text == text() && line_->font == font()) return *line_;
+    // As a label lays out a line of text: no wrapping, the line on the leading below the top.
+    line_ = std::make_unique<Line>();
+    line_->text = text();
+    line_->font = font();
+    QTextLayout& layout = line_->layout;
+    layout.setText(line_->text);
+    layout.setFont(line_->font);
+    const QFontMetricsF metrics(font());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(2000);
+        const qreal top = std::ceil(metrics.leading());
+        line.setPosition(QPointF(0, top));
+        line_->height = top + line.ascent() + line.descent();  // not rounded up as line.height()
+        line_->width = line.naturalTextWidth();
+    }
+    layout.endLayout();
+    return *line_;
+}
+
 QSize StatusValueLabel::sizeHint() const
 {
-    if (!measuredOnce_ || text() != measuredText_ || font() != measuredFont_) {
-        measuredOnce_ = true;
-        measuredText_ = text();
-        measuredFont_ = font();
-        // As a label measures a line: left-aligned in a wide enough rectangle, tabs expanded.
-        measured_ =
-            fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextExpandTabs, text()).size();
-    }
-    return measured_.expandedTo(minimumSize());
+    const Line& line = LaidOut();
+    return QRectF(0, 0, line.width, line.height).toAlignedRect().size().expandedTo(minimumSize());
 }
 
 QSize StatusValueLabel::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+void StatusValueLabel::paintEvent(QPaintEvent*)
+{
+    const Line& line = LaidOut();
+    if (line.text.isEmpty()) return;
+    QPainter painter(this);  // with the label's text colour
+    const QRect room = contentsRect();
+    if (line.width > room.width() || line.height > room.height()) painter.setClipRect(room);
+    line.layout.draw(&painter, QPointF(room.x(), room.y() + (room.height() - line.height) / 2));
 }
 
 StatusValueCell::StatusValueCell(QLabel* label, QWidget* parent) : QWidget(parent), label_(label)

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 #include <QStyle>
+#include <QTextLayout>
+#include <memory>
 
 // Widgets of the main window's status area, whose values change with every report. A changed
 // value should cost the window no more than drawing that value again.
@@ -50,9 +52,10 @@ private:
     QRect title_;  // the title and its check box, which the style draws itself
 };
 
-// A value label: one line of plain text, left-aligned, without frame or margin. It measures its
-// text once for each new text (a label measures a text three times for its two hints) and asks
-// for the room a label would.
+// A value label: one line of plain text without tabs, left-aligned, without frame or margin.
+// It lays each new text out once and both measures and draws it from that layout, where a label
+// shapes a new text four times (three measures for its two hints, and the drawing). It asks for
+// the room a label would and draws the same pixels.
 class StatusValueLabel : public QLabel {
 public:
     explicit StatusValueLabel(QWidget* parent);
@@ -60,11 +63,20 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
-    mutable bool measuredOnce_ = false;
-    mutable QString measuredText_;
-    mutable QFont measuredFont_;
-    mutable QSize measured_;
+    // The text laid out on one line, for the text and font it was laid out for.
+    struct Line {
+        QString text;
+        QFont font;
+        QTextLayout layout;
+        qreal height = 0;
+        qreal width = 0;
+    };
+    mutable std::unique_ptr<Line> line_;
+    const Line& LaidOut() const;
 };
 
 // The place of a value label in a layout. A label asks its parent to lay the window out again

@@ -51,8 +51,8 @@ void Settle()
 TEST(StatusWidgets, ValueLabelMeasuresAndDrawsAsALabel)
 {
     // A label that never had a text measures an empty one otherwise; these had "0" first.
-    const char* const texts[] = {"0",    "4294967295",    "",       "1234 MHz (0 kHz)", "<-70 dBm", "0.00e+00",
-                                 "a\tb", "Not Available", "??? (?)"};
+    const char* const texts[] = {"0",        "4294967295",    "",       "1234 MHz (0 kHz)", "<-70 dBm",
+                                 "0.00e+00", "Not Available", "??? (?)"};
     QFont large = QApplication::font();
     large.setPointSize(large.pointSize() + 5);
     large.setBold(true);
