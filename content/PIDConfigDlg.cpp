@@ -407,6 +407,9 @@ void CPIDConfigDlg::OnInitDialog()
     cipherVersion = versions && CurrentShort(*device, CIPHER_SABER_VERSION) != 0;
 
     keyButton_->setEnabled(hasFixedKeys);
+    // The editor is reused: each run opens with the trees' buttons as a new dialog has them.
+    expandPids_->setText(QStringLiteral("Expand All"));
+    expandDestinations_->setText(QStringLiteral("Expand All"));
     rawRadio_->setChecked(true);
     mpeRadio_->setChecked(false);
     menuTree = nullptr;
@@ -484,6 +487,7 @@ QTreeWidgetItem* CPIDConfigDlg::AddItem(QTreeWidgetItem* parent, const std::stri
 
 void CPIDConfigDlg::FillTrees()
 {
+    dropHighlight_ = nullptr;
     pidTree_->clear();
     destinationTree_->clear();
     menuTree = nullptr;
@@ -1021,6 +1025,7 @@ void CPIDConfigDlg::OnDragMove(const QPoint& globalPos)
 {
     if (!dragItem) return;
     if (dragImage_) dragImage_->move(globalPos);
+    HighlightDropTarget(nullptr);
     dropItem = nullptr;
     dropOnPids = dropOnDestinations = false;
     for (QTreeWidget* tree : {pidTree_, destinationTree_}) {
@@ -1029,16 +1034,31 @@ void CPIDConfigDlg::OnDragMove(const QPoint& globalPos)
         if (hit && inside) {
             dropItem = hit;
             (tree == pidTree_ ? dropOnPids : dropOnDestinations) = true;
-            tree->setCurrentItem(hit);
+            HighlightDropTarget(hit);
             break;
         }
     }
+}
+
+// The drop target is shown in the selection's colours without becoming the selection, and only
+// while the drag lasts.
+void CPIDConfigDlg::HighlightDropTarget(QTreeWidgetItem* item)
+{
+    if (dropHighlight_) {
+        dropHighlight_->setData(0, Qt::BackgroundRole, QVariant());
+        dropHighlight_->setData(0, Qt::ForegroundRole, QVariant());
+    }
+    dropHighlight_ = item;
+    if (!item) return;
+    item->setBackground(0, palette().brush(QPalette::Highlight));
+    item->setForeground(0, palette().brush(QPalette::HighlightedText));
 }
 
 void CPIDConfigDlg::EndDrag()
 {
     if (dragItem && dragItem->treeWidget()) dragItem->treeWidget()->viewport()->releaseMouse();
     dragImage_.reset();
+    HighlightDropTarget(nullptr);
     dragItem = nullptr;
     dropItem = nullptr;
 }

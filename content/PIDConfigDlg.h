@@ -205,6 +205,7 @@ private:
     void OpenMenu(QMenu* menu, const QPoint& globalPos);
     void ShowKeyStateIcons();
     void EndDrag();
+    void HighlightDropTarget(QTreeWidgetItem* item);
     std::string Pending(int id, int row);
     std::string PendingText(int id);
 
@@ -239,5 +240,6 @@ private:
     QMenu* lastMenu_ = nullptr;
     std::unique_ptr<QLabel> dragImage_;  // the dragged item's text following the cursor
     QTreeWidgetItem* pressedItem_ = nullptr;
+    QTreeWidgetItem* dropHighlight_ = nullptr;  // the item shown as the drop target
     QPoint pressPos_;
 };

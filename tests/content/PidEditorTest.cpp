@@ -405,7 +405,8 @@ TEST_F(PidEditorTables, RawAndMpeFromTheMenu)
 }
 
 // One drag with the mouse, offscreen: a destination dropped on a RAW PID maps it; a drop on the
-// dragged item itself maps nothing.
+// dragged item itself maps nothing. The item under the cursor is marked as the drop target while
+// the drag lasts, and neither stays marked nor becomes the selection after the drop.
 TEST_F(PidEditorTables, DraggingMapsOnDrop)
 {
     ReportPidRow(*receiver, 2, 300, true);
@@ -422,16 +423,42 @@ TEST_F(PidEditorTables, DraggingMapsOnDrop)
     QApplication::sendEvent(from, &move);
     ASSERT_NE(editor->DragItem(), nullptr);
     const QPoint target = to->mapToGlobal(centre(PidItem(2)));
+    const auto marked = [](QTreeWidgetItem* item) { return item->data(0, Qt::BackgroundRole).isValid(); };
+    for (QTreeWidgetItem* over : {PidItem(1), PidItem(2)}) {
+        const QPoint at = to->mapToGlobal(centre(over));
+        QMouseEvent across(QEvent::MouseMove, QPointF(from->mapFromGlobal(at)), QPointF(at), Qt::NoButton,
+                           Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(from, &across);
+    }
+    EXPECT_FALSE(marked(PidItem(1))) << "the mark follows the cursor";
+    EXPECT_TRUE(marked(PidItem(2)));
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from->mapFromGlobal(target)), QPointF(target),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(from, &release);
     EXPECT_EQ(editor->DragItem(), nullptr);
     EXPECT_EQ(Cell(DESTINATION_MASK, 2), "16384");
+    EXPECT_FALSE(marked(PidItem(2)));
+    EXPECT_TRUE(editor->PidTree()->selectedItems().isEmpty());
 
     editor->OnBeginDrag(PidItem(2));
     editor->OnDrop(PidItem(2));
     EXPECT_EQ(Cell(DESTINATION_MASK, 2), "16384");
     editor->hide();
+}
+
+// "Expand All" opens the items under the root and becomes "Collapse All". The editor is reused:
+// its next run starts as a new one, the items closed and both buttons reading "Expand All".
+TEST_F(PidEditorTables, ExpandAllTogglesAndTheNextRunStartsAfresh)
+{
+    Click(editor.get(), CPIDConfigDlg::kExpandPids);
+    EXPECT_TRUE(PidItem(0)->isExpanded());
+    EXPECT_EQ(TextOf(editor.get(), CPIDConfigDlg::kExpandPids), "Collapse All");
+    Click(editor.get(), CPIDConfigDlg::kExpandDestinations);
+    EXPECT_TRUE(DestinationItem(0)->isExpanded());
+    editor->SetDevice(receiver.get());
+    EXPECT_FALSE(PidItem(0)->isExpanded());
+    EXPECT_EQ(TextOf(editor.get(), CPIDConfigDlg::kExpandPids), "Expand All");
+    EXPECT_EQ(TextOf(editor.get(), CPIDConfigDlg::kExpandDestinations), "Expand All");
 }
 
 // --- whole stream, encryption, apply ---------------------------------------------------------------
