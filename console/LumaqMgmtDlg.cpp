@@ -22,6 +22,7 @@
 #include "console/ConsoleIcons.h"
 #include "console/LumaqMgmt.h"
 #include "console/ReceiverText.h"
+#include "console/StatusWidgets.h"
 #include "console/SupportedModels.h"
 #include "content/MPEPIDPage.h"
 #include "content/MPEProgramPage.h"
@@ -55,6 +56,14 @@ QLabel* LightControl(QWidget* parent, int id)
     return light;
 }
 
+// A label showing a value of the receiver's reports, in its cell of the layout.
+QLabel* ValueLabel(QWidget* parent, int id)
+{
+    auto* value = new StatusValueLabel(parent);
+    value->setObjectName(ui::IdName(id));
+    return value;
+}
+
 // A label and its value.
 using Row = std::pair<QLabel*, QLabel*>;
 
@@ -63,10 +72,10 @@ Row AddRow(QGridLayout* grid, QWidget* parent, int labelId, const char* labelTex
            const char* unit = nullptr)
 {
     const int row = grid->rowCount();
-    const Row added{Label(parent, labelId, labelText), Label(parent, valueId, "")};
+    const Row added{Label(parent, labelId, labelText), ValueLabel(parent, valueId)};
     grid->addWidget(added.first, row, 0);
     added.second->setMinimumWidth(90);
-    grid->addWidget(added.second, row, 1);
+    grid->addWidget(new StatusValueCell(added.second, parent), row, 1);
     if (unit) grid->addWidget(Label(parent, 0, unit), row, 2);
     return added;
 }
@@ -222,7 +231,7 @@ QWidget* CLumaqMgmtDlg::BuildStatusArea()
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* lights = new QGroupBox(QStringLiteral("Receiver"), area);
+    auto* lights = new StatusGroupBox(QStringLiteral("Receiver"), area);
     auto* lightRow = new QHBoxLayout(lights);
     const auto addLight = [&](int lightId, int labelId, const char* text) {
         QLabel* light = LightControl(lights, lightId);
@@ -241,7 +250,7 @@ QWidget* CLumaqMgmtDlg::BuildStatusArea()
     c.caModuleLabel->setEnabled(false);
     layout->addWidget(lights);
 
-    auto* strength = new QGroupBox(QStringLiteral("Signal Strength"), area);
+    auto* strength = new StatusGroupBox(QStringLiteral("Signal Strength"), area);
     auto* strengthRow = new QHBoxLayout(strength);
     c.strip = Label(strength, ctl::SignalOverflowStrip, "");
     c.strip->setPixmap(ConsoleBitmap(icons::RedStrip));
@@ -251,14 +260,14 @@ QWidget* CLumaqMgmtDlg::BuildStatusArea()
     c.bar->setRange(0, 100);
     c.bar->setValue(0);
     c.bar->setTextVisible(false);
-    c.signalText = Label(strength, ctl::SignalText, "");
+    c.signalText = ValueLabel(strength, ctl::SignalText);
     c.signalText->setMinimumWidth(c.signalText->fontMetrics().horizontalAdvance(QStringLiteral("<-70 dBm")) + 8);
     strengthRow->addWidget(c.strip);
     strengthRow->addWidget(c.bar, 1);
-    strengthRow->addWidget(c.signalText);
+    strengthRow->addWidget(new StatusValueCell(c.signalText, strength));
     layout->addWidget(strength);
 
-    c.signalGroup = new QGroupBox(QStringLiteral("Signal Parameters"), area);
+    c.signalGroup = new StatusGroupBox(QStringLiteral("Signal Parameters"), area);
     c.signalGroup->setObjectName(ui::IdName(ctl::SignalParametersGroup));
     QGroupBox* signal = c.signalGroup;
     auto* grid = new QGridLayout(signal);
@@ -285,7 +294,7 @@ QWidget* CLumaqMgmtDlg::BuildStatusArea()
     layout->addWidget(signal);
 
     auto* counters = new QHBoxLayout;
-    auto* ethernet = new QGroupBox(QStringLiteral("Ethernet Packets"), area);
+    auto* ethernet = new StatusGroupBox(QStringLiteral("Ethernet Packets"), area);
     auto* ethernetGrid = new QGridLayout(ethernet);
     c.ethernetSent = AddRow(ethernetGrid, ethernet, 0, "Sent", ctl::EthernetSent).second;
     c.ethernetReceived = AddRow(ethernetGrid, ethernet, 0, "Received", ctl::EthernetReceived).second;
@@ -296,7 +305,7 @@ QWidget* CLumaqMgmtDlg::BuildStatusArea()
     ethernetGrid->addWidget(resetEthernet, ethernetGrid->rowCount(), 1);
     counters->addWidget(ethernet);
 
-    auto* dvb = new QGroupBox(QStringLiteral("DVB Packets"), area);
+    auto* dvb = new StatusGroupBox(QStringLiteral("DVB Packets"), area);
     auto* dvbGrid = new QGridLayout(dvb);
     c.dvbAccepted = AddRow(dvbGrid, dvb, 0, "Accepted", ctl::DvbAccepted).second;
     std::tie(c.dvbBadSyncLabel, c.dvbBadSync) = AddRow(dvbGrid, dvb, ctl::DvbBadSyncLabel, "Bad Sync", ctl::DvbBadSync);

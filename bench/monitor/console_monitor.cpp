@@ -8,6 +8,10 @@
 // --status ask (the default): the receiver is chosen from the managed list, so the console asks
 // it for every report. --status listen: it is chosen among the receivers the search heard
 // broadcasting their status (to port 6516 of 127.0.0.1), so the console listens for its reports.
+//
+// Under callgrind (valgrind --tool=callgrind --separate-threads=yes console-monitor ...), the
+// window thread's counts start with the monitored time and are written when it ends (the file
+// ending in .1-01): divided by the status ticks printed, the instructions per tick.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -25,6 +29,12 @@
 
 #include <sys/resource.h>
 #include <time.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(where)
+#endif
 
 #include "console/CommandIds.h"
 #include "console/DeviceManagementDlg.h"
@@ -160,6 +170,7 @@ private:
             Exit();
             return;
         }
+        CALLGRIND_ZERO_STATS;
         cpuBefore_ = CpuSeconds();
         ticksBefore_ = main_.status.timerTicks;
         clock_.restart();
@@ -168,6 +179,7 @@ private:
 
     void Report()
     {
+        CALLGRIND_DUMP_STATS_AT("monitored");
         const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
         const CpuTime after = CpuSeconds();
         const double cpu = after.Total() - cpuBefore_.Total();
