@@ -349,33 +349,48 @@ void CProgramConfigDialog::StageProgramRow(int row, uint16_t number, const std::
     if (device->HasParam(VPROGRAM_DESTINATION_PORT)) device->SetTableValue(VPROGRAM_DESTINATION_PORT, row, std::to_string(port));
 }
 
+bool CProgramConfigDialog::ProgramTableFull()
+{
+    const auto [used, dataPrograms] = CountProgramRows();
+    if (used < programListSize) return false;
+    ui::ShowMessage(this,
+                    FormatText("Unable to add Program -- Table Full, %u IP Data Programs and %u A/V Programs",
+                               static_cast<unsigned>(dataPrograms), static_cast<unsigned>(programListSize - dataPrograms)),
+                    "Table Full", ui::Icon::Error);
+    return true;
+}
+
+std::optional<uint16_t> CProgramConfigDialog::TypedProgram()
+{
+    const std::optional<uint32_t> number = ParseTypedNumber(programEdit_->text().toStdString());
+    if (!number || *number < 1 || *number > 65535) {
+        Error("Invalid Program value");
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(*number);
+}
+
+void CProgramConfigDialog::AddProgram(uint16_t program, const std::string& address, uint32_t port)
+{
+    if (ProgramRow(program) >= 0) {
+        ui::ShowMessage(this, "Program is already there!", "Program Exists", ui::Icon::Error);
+    } else if (const int row = ProgramRow(0); row >= 0) {
+        StageProgramRow(row, program, address, port);
+        changed = true;
+    }
+}
+
 void CProgramConfigDialog::OnAddVideoProgram()
 {
     if (!device || programEdit_->text().isEmpty() || destinationAddress_->IsBlank()) return;
     const std::optional<uint32_t> port = PortOf(destinationPort_);
     if (!port) return;
-    const auto [used, dataPrograms] = CountProgramRows();
-    if (used >= programListSize) {
-        ui::ShowMessage(this,
-                        FormatText("Unable to add Program -- Table Full, %u IP Data Programs and %u A/V Programs",
-                                   static_cast<unsigned>(dataPrograms), static_cast<unsigned>(programListSize - dataPrograms)),
-                        "Table Full", ui::Icon::Error);
-        return;
-    }
-    const std::optional<uint32_t> number = ParseTypedNumber(programEdit_->text().toStdString());
-    if (!number || *number < 1 || *number > 65535) {
-        Error("Invalid Program value");
-        return;
-    }
+    if (ProgramTableFull()) return;
+    const std::optional<uint16_t> program = TypedProgram();
+    if (!program) return;
     if (ValidateDestination(*destinationAddress_, *port) != 0) return;
     if (*port < 1024 && !AskLowPort()) return;
-    const auto program = static_cast<uint16_t>(*number);
-    if (ProgramRow(program) >= 0) {
-        ui::ShowMessage(this, "Program is already there!", "Program Exists", ui::Icon::Error);
-    } else if (const int row = ProgramRow(0); row >= 0) {
-        StageProgramRow(row, program, AddressText(*destinationAddress_).toStdString(), *port);
-        changed = true;
-    }
+    AddProgram(*program, AddressText(*destinationAddress_).toStdString(), *port);
     FillProgramList();
     programEdit_->setFocus();
 }
@@ -383,26 +398,10 @@ void CProgramConfigDialog::OnAddVideoProgram()
 void CProgramConfigDialog::OnAddDataProgram()
 {
     if (!device || programEdit_->text().isEmpty()) return;
-    const auto [used, dataPrograms] = CountProgramRows();
-    if (used >= programListSize) {
-        ui::ShowMessage(this,
-                        FormatText("Unable to add Program -- Table Full, %u IP Data Programs and %u A/V Programs",
-                                   static_cast<unsigned>(dataPrograms), static_cast<unsigned>(programListSize - dataPrograms)),
-                        "Table Full", ui::Icon::Error);
-        return;
-    }
-    const std::optional<uint32_t> number = ParseTypedNumber(programEdit_->text().toStdString());
-    if (!number || *number < 1 || *number > 65535) {
-        Error("Invalid Program value");
-        return;
-    }
-    const auto program = static_cast<uint16_t>(*number);
-    if (ProgramRow(program) >= 0) {
-        ui::ShowMessage(this, "Program is already there!", "Program Exists", ui::Icon::Error);
-    } else if (const int row = ProgramRow(0); row >= 0) {
-        StageProgramRow(row, program, "0.0.0.0", 0);
-        changed = true;
-    }
+    if (ProgramTableFull()) return;
+    const std::optional<uint16_t> program = TypedProgram();
+    if (!program) return;
+    AddProgram(*program, "0.0.0.0", 0);
     FillProgramList();
     destinationAddress_->Clear();
     destinationPort_->setText(QStringLiteral("0"));

@@ -104,6 +104,11 @@ private:
     // The first pending program row holding the number; -1 for none.
     int ProgramRow(uint16_t number);
     void StageProgramRow(int row, uint16_t number, const std::string& address, uint32_t port);
+    // The add steps: the table-full message when no row is free; the typed program number (1-65535)
+    // or the "Invalid Program value" error; the program staged in the first free row unless listed.
+    bool ProgramTableFull();
+    std::optional<uint16_t> TypedProgram();
+    void AddProgram(uint16_t program, const std::string& address, uint32_t port);
     void PutBackStreamAddress();
 
     ReceiverDevice* device = nullptr;
