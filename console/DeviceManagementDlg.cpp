@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 #include "console/ManagedListPath.h"
@@ -22,6 +21,7 @@
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverList.h"
 #include "platform/net/UdpSocket.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/Messages.h"
@@ -158,15 +158,9 @@ CDeviceManagementDlg::CDeviceManagementDlg(QWidget* parent) : QDialog(parent)
             [this](int column) { SortByColumn(foundList_, foundAscending, column); });
     connect(managedList_->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { SortByColumn(managedList_, managedAscending, column); });
-    connect(&probe_, &QFutureWatcher<std::unique_ptr<ReceiverDevice>>::finished, this,
-            &CDeviceManagementDlg::OnProbeFinished);
 }
 
-CDeviceManagementDlg::~CDeviceManagementDlg()
-{
-    // The probe's receiver is released with its result.
-    if (probing_) probe_.waitForFinished();
-}
+CDeviceManagementDlg::~CDeviceManagementDlg() = default;
 
 void CDeviceManagementDlg::SetReceiverList(ReceiverList* list, ReceiverOwner* owner)
 {
@@ -330,23 +324,10 @@ void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
     }
     // The dialog takes no input until the answer is there; it keeps painting meanwhile.
     probing_ = true;
-    probedRow_ = item;
-    probeWait_.emplace();
-    setEnabled(false);
-    probe_.setFuture(QtConcurrent::run([finder = finder_, ip] {
-        return finder->ProbeAddress(ip, kProbeTimeoutMs, kProbeTries, 0);
-    }));
-}
-
-void CDeviceManagementDlg::OnProbeFinished()
-{
-    std::unique_ptr<ReceiverDevice> probed = probe_.future().takeResult();
-    QTreeWidgetItem* item = std::exchange(probedRow_, nullptr);
+    std::unique_ptr<ReceiverDevice> probed = ui::RunBeside(
+        finder_, [finder = finder_, &ip] { return finder->ProbeAddress(ip, kProbeTimeoutMs, kProbeTries, 0); });
     probing_ = false;
-    probeWait_.reset();
-    setEnabled(true);
-    managedList_->setFocus();
-    if (std::exchange(closeHeld_, false)) {
+    if (ui::TakeHeldClose(*this)) {
         // Closed while asking: the answer is not used.
         QDialog::reject();
         return;
@@ -384,15 +365,6 @@ void CDeviceManagementDlg::OnProbeFinished()
     receivers->Append(owner_->Adopt(std::move(probed)));
     selectedIndex = receivers->GetCount() - 1;
     accept();
-}
-
-void CDeviceManagementDlg::reject()
-{
-    if (probing_) {
-        closeHeld_ = true;
-        return;
-    }
-    QDialog::reject();
 }
 
 void CDeviceManagementDlg::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <array>
 #include <memory>
 #include <optional>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "console/ManagedDeviceList.h"
-#include "platform/ui/Busy.h"
 
 class QLineEdit;
 class QPushButton;
@@ -67,9 +65,6 @@ public:
     QPushButton* AddButton() const { return addButton_; }
     std::vector<ManagedDevice> ManagedRows() const;
 
-    // Held while a probe is under way: the dialog then ends after it.
-    void reject() override;
-
 protected:
     // Enter in the entry fields moves to "Add", on a button presses it, and never ends the dialog.
     void keyPressEvent(QKeyEvent* event) override;
@@ -81,7 +76,6 @@ private:
     void OnDeleteAll();
     void OnFoundDoubleClick(QTreeWidgetItem* item);
     void OnManagedDoubleClick(QTreeWidgetItem* item);
-    void OnProbeFinished();
     // A header click: sorts the list by the column, in the other direction than last time.
     void SortByColumn(QTreeWidget* list, std::array<bool, 4>& ascending, int column);
     void AddManagedRow(const ManagedDevice& row);
@@ -96,12 +90,7 @@ private:
     // The managed-list file could not be read: it is moved aside before the list is saved.
     bool listFileUnreadable_ = false;
 
-    // The probe of a managed address.
-    QFutureWatcher<std::unique_ptr<ReceiverDevice>> probe_;
-    QTreeWidgetItem* probedRow_ = nullptr;
-    std::optional<ui::WaitCursor> probeWait_;
-    bool probing_ = false;
-    bool closeHeld_ = false;
+    bool probing_ = false;  // a managed address is being asked
 
     QTreeWidget* foundList_;
     QTreeWidget* managedList_;

@@ -539,7 +539,6 @@ void CIPRemapDlg::OnApply()
     changeButton_->setEnabled(false);
     bool applied = false;
     {
-        ui::WaitCursor wait;
         ReceiverDevice& d = *device;
         d.SetParam(IP_REMAP_ENABLE, enableMapping_->isChecked() ? "1" : "0");
         d.SetParam(MCAST_SOURCE_REMAP, tableRemapSource_->isChecked() ? "1" : "0");
@@ -560,7 +559,7 @@ void CIPRemapDlg::OnApply()
             if (c.gateway) d.SetTableValue(IP_REMAP_GATEWAY, row, rule.gateway);
         }
         for (int row = lines; row < rows; ++row) d.SetTableValue(ORIGINAL_IP, row, "0.0.0.0");
-        applied = d.ApplyConfig(0);
+        applied = ui::RunBeside(&d, [&d] { return d.ApplyConfig(0); });
     }
     if (!applied) {
         // What this apply staged stays until the operator leaves: Exit asks, and Yes discards it.

@@ -551,7 +551,7 @@ bool CLumaqMgmtDlg::SelectReceiver()
 
     const std::string ip = CurrentText(device, RECEIVER_IP).value_or("");
     int openError = 0;
-    if (!device.OpenDevice(services_.openTimeoutMs, openError, false)) {
+    if (!ui::RunBeside(&device, [&] { return device.OpenDevice(services_.openTimeoutMs, openError, false); })) {
         ui::ShowMessage(this,
                         "Device Open Failed!\n\nThe IP address of the device you are trying to configure might not be "
                         "accessible from your computer. \nThe IP address of the receiver is " +
@@ -562,7 +562,7 @@ bool CLumaqMgmtDlg::SelectReceiver()
         EndProcessNow(kExitCodeUnreachable);
         return false;
     }
-    if (!device.CheckConnection(services_.checkTimeoutMs)) {
+    if (!ui::RunBeside(&device, [&] { return device.CheckConnection(services_.checkTimeoutMs); })) {
         ui::ShowMessage(this,
                         "The IP address of the device you are trying to configure isn't accessible from your computer. "
                         "\nThe IP address of the receiver is " +
@@ -581,7 +581,7 @@ bool CLumaqMgmtDlg::SelectReceiver()
         FailSelection();
         return false;
     }
-    device.ReadConfiguration();
+    ui::RunBeside(&device, [&device] { device.ReadConfiguration(); });
     pollState.device.store(selectedDevice.get());
     pollState.newStatus.store(false);
     return true;
@@ -593,19 +593,21 @@ bool CLumaqMgmtDlg::LoginLoop()
     loginPrompt.SetDeviceInfo(CurrentText(device, RECEIVER_MAC).value_or(""),
                               CurrentText(device, RECEIVER_IP).value_or(""), ModelDisplayName(device));
     hide();
+    // The prompt stays on screen, taking no input, until the receiver has answered.
+    loginPrompt.SetPasswordCheck([&device](const std::string& password) {
+        return ui::RunBeside(&device, [&] { return device.Login(password); });
+    });
     bool loggedIn = false;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         if (ui::Exec(loginPrompt) != QDialog::Accepted) break;
-        std::string password;
-        loginPrompt.GetPassword(password);
-        loggedIn = device.Login(password);
-        WipeText(password);
+        loggedIn = loginPrompt.PasswordAccepted();
         if (loggedIn) break;
         ui::ShowMessage(this, "Invalid password. \n ", "Password Error", ui::Icon::Error);
         if (attempt == 3)
             ui::ShowMessage(this, "You have 3 invalid login attempts the application will exit", "Password Error",
                             ui::Icon::Error);
     }
+    loginPrompt.SetPasswordCheck({});
     loginPrompt.ForgetPassword();
     return loggedIn;
 }

@@ -219,11 +219,7 @@ void CLumaqMgmtDlg::OnLoadConfiguration()
     if (!withNetwork)
         for (int id : kNetworkSettings)
             if (device.HasParam(id)) device.RevertParam(id);
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        applied = device.ApplyConfig(0);
-    }
+    const bool applied = ui::RunBeside(&device, [&device] { return device.ApplyConfig(0); });
     if (!applied) {
         device.DiscardChanges();
         ui::ShowMessage(this, "There were problems with the configuration!  The receiver may be in an intermediate state.",
@@ -246,11 +242,7 @@ void CLumaqMgmtDlg::OnLoadOutputEncryptionKey()
     device.SetParam(CIPHER_SABER_KEY_FILE, *path);
     const int iterations = CurrentShort(device, CIPHER_SABER_ITERATIONS);
     if (iterations < 1 || iterations > 99) device.SetParam(CIPHER_SABER_ITERATIONS, "1");
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        applied = device.ApplyConfig(0);
-    }
+    const bool applied = ui::RunBeside(&device, [&device] { return device.ApplyConfig(0); });
     if (applied) {
         ui::ShowMessage(this, "Key Loaded.", "Output Encryption");
         return;
@@ -264,11 +256,8 @@ void CLumaqMgmtDlg::OnLoadOutputEncryptionKey()
 void CLumaqMgmtDlg::OnReboot()
 {
     if (!RequireSelected() || !RequireResponding()) return;
-    bool rebooted = false;
-    {
-        ui::WaitCursor wait;
-        rebooted = selectedDevice->Reboot();
-    }
+    ReceiverDevice* device = selectedDevice.get();
+    const bool rebooted = ui::RunBeside(device, [device] { return device->Reboot(); });
     if (!rebooted) {
         ui::ShowMessage(this, "Receiver reset failed. Make sure device is accessible from the network", "Device Reset",
                         ui::Icon::Error);
@@ -290,12 +279,9 @@ void CLumaqMgmtDlg::OnChangeFirmware()
 {
     if (!RequireResponding()) return;
     if (!services_.firmwareDownload) return;
-    {
-        // The download closes and reopens the receiver's sockets: the poll stays off them until
-        // the program ends.
-        ui::WaitCursor wait;
-        pollState.PausePolling();
-    }
+    // The download closes and reopens the receiver's sockets: the poll stays off them until the
+    // program ends (the pause waits for a poll under way).
+    ui::RunBeside(selectedDevice.get(), [this] { pollState.PausePolling(); });
     services_.firmwareDownload(this, *selectedDevice);
     ui::ShowMessage(this, "You will need to resart the application.", "Code Download Exit");
     OnClose();

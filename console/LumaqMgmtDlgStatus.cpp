@@ -24,6 +24,8 @@ int LightBitmap(Light light)
 
 void CLumaqMgmtDlg::OnStatusTick()
 {
+    // While an exchange with the receiver runs the tick is skipped: the next one shows the report.
+    if (ui::BusyWith(selectedDevice.get())) return;
     const int64_t now = pollState.Now();  // the clock the poll thread stamps reports with
     // Taken and cleared in one step: a report decoded in between is kept for the next tick.
     const bool newStatus = pollState.newStatus.exchange(false);

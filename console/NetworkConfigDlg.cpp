@@ -293,12 +293,8 @@ void CNetworkConfigDlg::OnApply()
         if (check.message) ui::ShowMessage(this, check.message->text, check.message->caption, check.message->icon);
         return;
     }
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        StageSettings(receiver, check.settings);
-        applied = receiver.ApplyConfig(0);
-    }
+    StageSettings(receiver, check.settings);
+    const bool applied = ui::RunBeside(&receiver, [&receiver] { return receiver.ApplyConfig(0); });
     if (!applied) {
         const ui::Message message = NotConfirmedMessage();
         ui::ShowMessage(this, message.text, message.caption, message.icon);

@@ -76,6 +76,7 @@ void CPasswordEntryDlg::accept()
     endedWithOk_ = true;
     WipeText(password_);
     password_ = passwordEdit_->text().toStdString();
+    accepted_ = check_ && check_(password_);
     QDialog::accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -23,6 +24,11 @@ public:
     bool GetPassword(std::string& out) const;
     // Empties the field and the kept password.
     void ForgetPassword();
+    // The check that OK runs on the typed password before the prompt ends (the login): the prompt
+    // stays on screen until it has answered. None by default.
+    void SetPasswordCheck(std::function<bool(const std::string&)> check) { check_ = std::move(check); }
+    // Whether the check passed when the prompt last ended with OK.
+    bool PasswordAccepted() const { return endedWithOk_ && accepted_; }
 
     void accept() override;
     void reject() override;
@@ -33,6 +39,8 @@ protected:
 
 private:
     bool endedWithOk_ = false;
+    bool accepted_ = false;
+    std::function<bool(const std::string&)> check_;
     std::string password_;
     QLabel* nameLabel_;
     QLabel* ipLabel_;

@@ -8,6 +8,7 @@
 #include "console/ReceiverText.h"
 #include "core/ProtocolSettings.h"
 #include "core/ReceiverDevice.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
 
@@ -74,9 +75,9 @@ void CPassword_Change_Dialog::accept()
         return;
     }
     bool changed = false;
-    {
+    if (device_) {
         const ProtocolSettings settings = GetProtocolSettings();
-        changed = device_ && device_->ChangePassword(password, settings.passwordChangeKey);
+        changed = ui::RunBeside(device_, [&] { return device_->ChangePassword(password, settings.passwordChangeKey); });
     }
     WipeText(password);
     if (!changed) {

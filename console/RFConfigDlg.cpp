@@ -430,12 +430,8 @@ void CRFConfigDlg::OnApply()
         ui::ShowMessage(this, check.message->text, check.message->caption, check.message->icon);
         return;
     }
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        StageSettings();
-        applied = receiver.ApplyConfig(0);
-    }
+    StageSettings();
+    const bool applied = ui::RunBeside(&receiver, [&receiver] { return receiver.ApplyConfig(0); });
     if (!applied) {
         const ui::Message message = NotAppliedMessage();
         ui::ShowMessage(this, message.text, message.caption, message.icon);

@@ -252,11 +252,7 @@ void CCamConfigDlg::OnDeleteAll()
 void CCamConfigDlg::OnApply()
 {
     if (!device) return;
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        applied = device->ApplyConfig(0);
-    }
+    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
     if (!applied) {
         ui::ShowMessage(this, "Unable to upload new CA Program list to receiver!\n", "Error", ui::Icon::Error);
         return;
@@ -276,12 +272,8 @@ void CCamConfigDlg::OnApplyWatchdog()
         case WatchdogEntry::OutOfRange: ui::ShowMessage(this, "The timeout must be 0-65535!", "ERROR"); return;
         case WatchdogEntry::Valid: break;
     }
-    bool sent = false;
-    {
-        ui::WaitCursor wait;
-        device->SetParam(CAM_WATCHDOG_INTERVAL, text);
-        sent = device->ApplyConfig(CAM_WATCHDOG_INTERVAL);
-    }
+    device->SetParam(CAM_WATCHDOG_INTERVAL, text);
+    const bool sent = ui::RunBeside(device, [this] { return device->ApplyConfig(CAM_WATCHDOG_INTERVAL); });
     if (sent) {
         ui::ShowMessage(this, "CAM watchdog timer sent successfuly", "CAM Watchdog Timer");
         return;

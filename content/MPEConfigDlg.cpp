@@ -793,12 +793,8 @@ int CMPEConfigDlg::ValidateStreamDestination()
 void CMPEConfigDlg::OnApply()
 {
     if (!device) return;
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        if (ValidateStreamDestination() != 0) return;
-        applied = device->ApplyConfig(0);
-    }
+    if (ValidateStreamDestination() != 0) return;
+    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
     if (!applied) {
         Stop(this,
              hasPidList ? "Unable to upload new PID table to receiver!\n" : "Unable to upload new Program table to receiver!\n",

@@ -341,25 +341,20 @@ void CPATCfgDialog2::OnDeleteAll()
 void CPATCfgDialog2::OnApply()
 {
     if (!device) return;
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        // What the lists show is the new PAT, packed from row 0.
-        for (int row = 0; row < patSize; ++row) {
-            const std::optional<uint32_t> program = ItemNumber(programList_, row);
-            const std::optional<uint32_t> pmt = ItemNumber(pmtList_, row);
-            const uint16_t programValue = IsProgram(program) ? static_cast<uint16_t>(*program) : 0;
-            const uint16_t pmtValue = IsPmt(pmt) ? static_cast<uint16_t>(*pmt) : kNoPmt;
-            Stage(PROGRAM_NUMBER, row, programValue);
-            Stage(PMT_PID, row, pmtValue);
-            if (programValue != 0 && pmtValue == kNoPmt) {
-                ui::CursorsSuspended normal;
-                ui::ShowMessage(this, "There is a problem with this PAT!", "Invalid PAT", ui::Icon::Error);
-                return;
-            }
+    // What the lists show is the new PAT, packed from row 0.
+    for (int row = 0; row < patSize; ++row) {
+        const std::optional<uint32_t> program = ItemNumber(programList_, row);
+        const std::optional<uint32_t> pmt = ItemNumber(pmtList_, row);
+        const uint16_t programValue = IsProgram(program) ? static_cast<uint16_t>(*program) : 0;
+        const uint16_t pmtValue = IsPmt(pmt) ? static_cast<uint16_t>(*pmt) : kNoPmt;
+        Stage(PROGRAM_NUMBER, row, programValue);
+        Stage(PMT_PID, row, pmtValue);
+        if (programValue != 0 && pmtValue == kNoPmt) {
+            ui::ShowMessage(this, "There is a problem with this PAT!", "Invalid PAT", ui::Icon::Error);
+            return;
         }
-        applied = device->ApplyConfig(0);
     }
+    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
     if (!applied) {
         ui::ShowMessage(this, "Unable to upload new PAT table to receiver!\n", "Error", ui::Icon::Error);
         return;

@@ -1356,21 +1356,18 @@ void CPIDConfigDlg::OnApply()
     if (!device) return;
     const bool encrypted = device->HasParam(CIPHER_SABER_ITERATIONS);
     int code = 0;
-    {
-        ui::WaitCursor wait;
-        if (encrypted && (iterations < 1 || iterations > 99)) {
-            code = 2;
-        } else {
-            long streamPort = 0;
-            {
-                auto lock = device->LockValues();
-                streamPort = static_cast<uint16_t>(device->GetParam(STREAM_DESTINATION_PORT, true)->AsShort());
-            }
-            if (StreamMode() && streamPort == 0)
-                code = 3;
-            else if (!device->ApplyConfig(0))
-                code = 4;
+    if (encrypted && (iterations < 1 || iterations > 99)) {
+        code = 2;
+    } else {
+        long streamPort = 0;
+        {
+            auto lock = device->LockValues();
+            streamPort = static_cast<uint16_t>(device->GetParam(STREAM_DESTINATION_PORT, true)->AsShort());
         }
+        if (StreamMode() && streamPort == 0)
+            code = 3;
+        else if (!ui::RunBeside(device, [this] { return device->ApplyConfig(0); }))
+            code = 4;
     }
     switch (code) {
         case 2: ui::ShowMessage(this, "Cipher Saber iterations value is out of range (1-99)!", "ERROR"); return;

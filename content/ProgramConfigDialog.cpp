@@ -224,7 +224,7 @@ void CProgramConfigDialog::SetDevice(ReceiverDevice* receiver)
 {
     ui::WaitCursor wait;
     device = receiver;
-    if (device) device->RefreshProgramInfo();
+    if (device) ui::RunBeside(device, [this] { device->RefreshProgramInfo(); });
     changed = false;
     programListSize = device ? std::max(0, CurrentShort(*device, SIZE_VPROGRAM_LIST)) : 0;
     guideSize = device ? std::max(0, CurrentShort(*device, SIZE_PROGRAM_GUIDE)) : 0;
@@ -612,11 +612,7 @@ void CProgramConfigDialog::OnApply()
         const std::optional<uint32_t> port = PortOf(streamPort_);
         if (!port || (*port < 1024 && !AskLowPort())) return;
     }
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        applied = device->ApplyConfig(0);
-    }
+    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
     if (!applied) {
         Error("Unable to upload new Program table to receiver!\n");
         return;

@@ -124,11 +124,7 @@ void ProgramConfigPages::reject() { OnCommand(Command::Cancel); }
 void ProgramConfigPages::Apply()
 {
     if (!dirty) return;
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        applied = device->ApplyConfig(0);
-    }
+    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
     if (!applied) {
         Inform("Unable to apply new program settings!\nPlease make sure the device is accessible over the network, and "
                "that you are using the correct password ",
@@ -177,7 +173,7 @@ void ProgramConfigPages::ShowProgramInfo(int row)
             return;
         }
     }
-    device->RefreshProgramInfo();
+    ui::RunBeside(device, [this] { device->RefreshProgramInfo(); });
 
     std::string text;
     {

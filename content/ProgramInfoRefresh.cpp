@@ -1,6 +1,7 @@
 #include "content/ProgramInfoRefresh.h"
 
 #include "core/ReceiverDevice.h"
+#include "platform/ui/Busy.h"
 
 ProgramInfoRefresh::ProgramInfoRefresh(QObject* parent) : QObject(parent)
 {
@@ -18,8 +19,8 @@ void ProgramInfoRefresh::Start(ReceiverDevice* device, std::function<void()> red
 
 void ProgramInfoRefresh::OnTimer()
 {
-    if (held_) return;
+    if (held_ || ui::BusyWith(device_)) return;
     Hold busy(*this);  // a tick that comes while this one runs is skipped
-    if (device_) device_->RefreshProgramInfo();
+    if (device_) ui::RunBeside(device_, [device = device_] { device->RefreshProgramInfo(); });
     if (redrawTree_) redrawTree_();
 }

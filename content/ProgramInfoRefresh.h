@@ -9,8 +9,8 @@ class ReceiverDevice;
 // The program-information refresh of the content pages: while a page is active, every 5000 ms
 // the receiver is asked to refresh its program information, then the page redraws its program
 // tree. A page starts it when it becomes active and stops it when it stops being active. A tick
-// that comes while the page holds it (a message box or a refresh of the page is running) is
-// skipped.
+// that comes while the page holds it (a message box or a refresh of the page is running), or
+// while another exchange with the receiver runs, is skipped.
 class ProgramInfoRefresh : public QObject {
     Q_OBJECT
 public:

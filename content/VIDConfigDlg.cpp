@@ -227,11 +227,7 @@ void CVIDConfigDlg::OnApply()
         if (const char* message = MessageOf(code)) ui::ShowMessage(this, message, "Operation Failed", ui::Icon::Error);
         return;
     }
-    bool applied = false;
-    {
-        ui::WaitCursor wait;
-        applied = device->ApplyConfig(0);
-    }
+    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
     if (applied)
         ui::ShowMessage(this,
                         scrambledProgram ? "Updates to the PAT, CAM, and Content tables have been applied."

@@ -51,8 +51,7 @@ bool VProgramGuide::Fill(ReceiverDevice& device)
     if (forwardAll) {
         *loadedFlag = false;
     } else if (!*loadedFlag) {
-        ui::WaitCursor wait;
-        *loadedFlag = device.RefreshProgramGuide();
+        *loadedFlag = ui::RunBeside(&device, [&device] { return device.RefreshProgramGuide(); });
     }
 
     list->clear();

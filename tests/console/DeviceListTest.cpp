@@ -1,6 +1,7 @@
 // The device list: the found and managed lists, sorting, adding and deleting, the managed-list
 // file, and choosing a receiver by double click.
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -381,9 +382,9 @@ INSTANTIATE_TEST_SUITE_P(Console, ManagedDoubleClick, ::testing::ValuesIn(kManag
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A probe of a silent address runs beside the dialog: the dialog keeps serving its events with the
-// wait cursor shown and takes no input; "Exit" meanwhile is held, and the dialog then ends once,
-// rejected, without the receiver that answered.
-TEST_F(DeviceListTest, ProbeRunsBesideTheDialogAndHoldsAnExit)
+// wait cursor shown and takes no input; a close request meanwhile is held, and the dialog then ends
+// once, rejected, without the receiver that answered.
+TEST_F(DeviceListTest, ProbeRunsBesideTheDialogAndHoldsAClose)
 {
     const ManagedDevice row{"Unknown", "10.0.0.7", "Unknown", "mast"};
     ASSERT_TRUE(SaveManagedList(appData.ListFile().string(), {row}));
@@ -395,21 +396,35 @@ TEST_F(DeviceListTest, ProbeRunsBesideTheDialogAndHoldsAnExit)
     Open();
     dialog.show();
 
+    struct Seen {
+        bool served = false;
+        bool probing = false;
+        bool waitCursor = false;
+        bool added = false;
+        bool endedEarly = false;
+    } seen;
+    QTimer::singleShot(0, &dialog, [&] {
+        seen.served = true;
+        seen.probing = dialog.Probing();
+        seen.waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        dialog.AddressField()->SetAddress(0x0a000008);
+        QTest::mouseClick(dialog.AddButton(), Qt::LeftButton);
+        seen.added = dialog.ManagedList()->topLevelItemCount() != 1;
+        dialog.close();
+        QTimer::singleShot(50, &dialog, [&] {
+            seen.endedEarly = !results.empty();
+            release = true;
+        });
+    });
     emit dialog.ManagedList()->itemDoubleClicked(dialog.ManagedList()->topLevelItem(0), 0);
-    bool served = false;
-    QTimer::singleShot(0, &dialog, [&served] { served = true; });
-    EXPECT_TRUE(WaitFor([&served] { return served; }, 1000)) << "the dialog stood still during the probe";
-    EXPECT_TRUE(dialog.Probing());
-    ASSERT_NE(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    EXPECT_FALSE(dialog.AddButton()->isEnabled()) << "input during the probe";
 
-    dialog.close();
+    EXPECT_TRUE(seen.served) << "the dialog stood still during the probe";
+    EXPECT_TRUE(seen.probing);
+    EXPECT_TRUE(seen.waitCursor);
+    EXPECT_FALSE(seen.added) << "input during the probe";
+    EXPECT_FALSE(seen.endedEarly) << "the dialog ended before the probe did";
+    EXPECT_FALSE(dialog.Probing());
     WaitFor([] { return false; }, 50);
-    EXPECT_TRUE(results.empty()) << "the dialog ended before the probe did";
-
-    release = true;
-    ASSERT_TRUE(WaitFor([this] { return !dialog.Probing(); }));
     EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
     EXPECT_EQ(dialog.GetSelectedIndex(), -1);
     EXPECT_EQ(list.GetCount(), 0);
