@@ -150,7 +150,12 @@ QAction* CLumaqMgmtDlg::AddCommand(int id, const QString& text, bool enabled, vo
     auto* action = new QAction(text, this);
     action->setObjectName(ui::IdName(id));
     action->setEnabled(enabled);
-    if (slot) connect(action, &QAction::triggered, this, slot);
+    // While an exchange runs the program takes no input; a command that still arrives (a tray menu
+    // that the desktop draws itself) is refused the same way.
+    if (slot)
+        connect(action, &QAction::triggered, this, [this, slot] {
+            if (!ui::Busy()) (this->*slot)();
+        });
     return action;
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace ui {
@@ -178,21 +179,30 @@ void detail::RunBeside(const void* subject, const std::function<void()>& work)
     }
     BusyState& state = State();
     std::exception_ptr failure;
+    // The hand-over to the worker and back, in a form that ThreadSanitizer sees (it does not see
+    // the thread pool's own locks): what the caller wrote before is the work's to read, and what
+    // the work wrote is the caller's to read after.
+    std::atomic<bool> handedOver{true};
+    std::atomic<bool> ended{false};
     state.Begin(subject);
     {
         QEventLoop loop;
         QFutureWatcher<void> watcher;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(QtConcurrent::run([&work, &failure] {
+        handedOver.store(true, std::memory_order_release);
+        watcher.setFuture(QtConcurrent::run([&work, &failure, &handedOver, &ended] {
+            (void)handedOver.load(std::memory_order_acquire);
             try {
                 work();
             } catch (...) {
                 failure = std::current_exception();
             }
+            ended.store(true, std::memory_order_release);
         }));
         loop.exec();
         // The loop also ends when the application exits: the work still owns this frame.
         watcher.waitForFinished();
+        (void)ended.load(std::memory_order_acquire);
     }
     state.End(subject);
     if (failure) std::rethrow_exception(failure);

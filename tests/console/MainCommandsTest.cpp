@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -476,6 +478,33 @@ TEST_F(MainWindow, RebootAsksNothingResetsTheCountersAndWaitsForTheReceiver)
     prompter.Expect("INFO", kNotResponding, ui::Icon::Error);
     Issue(*window, cmd::Reboot);
     EXPECT_EQ(log->Count("reboot"), 1);
+}
+
+// A status tick that comes while an exchange with the receiver runs beside the event loop is
+// skipped: the report it would have shown waits for the next tick.
+TEST_F(MainWindow, StatusTickDuringAnExchangeIsSkipped)
+{
+    Select({TOTAL_ETHERNET_PACKETS_OUT});
+    receiver->SetCurrentParam(TOTAL_ETHERNET_PACKETS_OUT, "500");
+    Ready();
+    ASSERT_EQ(TextOf(window.get(), ctl::EthernetSent), "500");
+    receiver->SetCurrentParam(TOTAL_ETHERNET_PACKETS_OUT, "600");
+    window->pollState.newStatus.store(true);
+    const int ticks = window->status.timerTicks;
+    std::atomic<bool> ticked{false};
+    QTimer::singleShot(10, window.get(), [&] {
+        window->OnStatusTick();
+        ticked = true;
+    });
+    ui::RunBeside(static_cast<ReceiverDevice*>(receiver), [&ticked] {
+        for (int i = 0; i < 500 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(window->status.timerTicks, ticks);
+    EXPECT_EQ(TextOf(window.get(), ctl::EthernetSent), "500");
+    EXPECT_TRUE(window->pollState.newStatus.load()) << "the report was taken by a skipped tick";
+    window->OnStatusTick();
+    EXPECT_EQ(TextOf(window.get(), ctl::EthernetSent), "600");
 }
 
 // --- password change ---------------------------------------------------------------------

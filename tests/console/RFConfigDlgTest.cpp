@@ -17,6 +17,7 @@
 #include "k700/K700ConfigGroups.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/SettingsDialogDriver.h"
+#include "tests/support/ui/StallMeter.h"
 #include "tests/families/FamilyRig.h"
 #include "tests/selfcontained/K500VRig.h"
 #include "tests/k700/K700Rig.h"
@@ -540,6 +541,45 @@ TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK500)
     EXPECT_EQ(state.lbandTenths, 11000);
     EXPECT_EQ(state.lo, 10600);
     EXPECT_EQ(state.lnb & 0x07, 0x07);  // powered, horizontal, high band
+}
+
+// Apply on a K500 that has gone silent: the write runs beside the event loop, so the dialog keeps
+// painting (its loop never waits 100 ms for a turn) while the tries are spent, and then the
+// failure message comes and the dialog stays open.
+TEST(SatelliteEndToEnd, SilentReceiverKeepsTheDialogPaintingAndFails)
+{
+    familytest::RemoteHost host(*FindSignedModel(R_K500));
+    ASSERT_TRUE(host.started);
+    familytest::Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    ReceiverDevice& receiver = *console.receiver;
+    ASSERT_TRUE(receiver.PollStatus());
+    ExchangeTiming timing = ShortTiming();
+    timing.replyWait = std::chrono::milliseconds(200);
+    receiver.SetTiming(timing);
+    host.device->SetFaults(emulator::Faults{.silent = true});
+
+    CRFConfigDlg dialog;
+    ScriptedDialogs dialogs;
+    ScriptedPrompter prompter;
+    StallMeter meter;
+    dialogs.Then([&](QDialog&) {
+        FillSatellite(dialog, {.rfFrequency = "11700", .symbolRate = "30"});
+        prompter.Expect("Error",
+                        "Unable to apply new RF settings to K40 \n Please make sure the device is accessible over the "
+                        "network, and that you are using the correct password ",
+                        ui::Icon::Error);
+        meter.Start();
+        Click(&dialog, CRFConfigDlg::kApplyButton);
+        meter.Stop();
+        EXPECT_TRUE(dialog.isVisible());
+        prompter.ExpectQuestion("WARNING", kExitQuestion, true);
+        Click(&dialog, CRFConfigDlg::kExitButton);
+    });
+    dialog.SetDevice(&receiver);
+    EXPECT_EQ(ui::Exec(dialog), QDialog::Rejected);
+    EXPECT_GE(meter.Measured(), std::chrono::milliseconds(700)) << "the tries were not spent";
+    EXPECT_LT(meter.Longest(), std::chrono::milliseconds(100)) << "the dialog stood still";
 }
 
 // The dialog on an emulated K500V and K500VCA, logged in to and polled: a C-band carrier below its

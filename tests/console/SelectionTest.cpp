@@ -215,5 +215,39 @@ TEST_F(ConsoleTest, LoginPromptNamesTheReceiverAndTakesEightCharacters)
     window.OnClose();
 }
 
+// The login runs beside the event loop: the prompt stays on screen with the wait cursor until the
+// receiver has answered, and only then does "Invalid password" come.
+TEST_F(ConsoleTest, PromptStaysOnScreenUntilTheLoginIsAnswered)
+{
+    auto made = MakeReceiver(R_K500, kIp, kMac, log, {PASSWORD});
+    ScriptedReceiver& receiver = *made;
+    finder->found.push_back(std::move(made));
+    CLumaqMgmtDlg window(Services());
+    std::vector<std::string> seen;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    receiver.duringLogin = [&] {
+        if (std::this_thread::get_id() == windowThread) {
+            seen.push_back("on the window's thread");
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                const QCursor* cursor = QApplication::overrideCursor();
+                seen.push_back(std::string(window.loginPrompt.isVisible() ? "prompt shown" : "prompt gone") +
+                               (cursor && cursor->shape() == Qt::WaitCursor ? ", waiting" : ""));
+            },
+            Qt::BlockingQueuedConnection);
+    };
+    ScriptedDialogs dialogs;
+    ScriptedPrompter prompter;
+    prompter.Expect("Password Error", kInvalid);
+    dialogs.Then(ChooseFound(kIp)).Then(EnterPassword("wrong")).Then(EnterPassword("secret"));
+    StartUp(window);
+    EXPECT_EQ(seen, (std::vector<std::string>{"prompt shown, waiting", "prompt shown, waiting"}));
+    EXPECT_NE(window.selectedDevice, nullptr);
+    window.OnClose();
+}
+
 }  // namespace
 }  // namespace testsupport

@@ -31,6 +31,7 @@ bool ScriptedReceiver::CheckConnection(int)
 
 bool ScriptedReceiver::Login(const std::string& password)
 {
+    if (duringLogin) duringLogin();
     log_->events.push_back("login:" + password);
     return password == goodPassword;
 }

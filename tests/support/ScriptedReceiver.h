@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -48,6 +49,8 @@ public:
     bool rebootAnswer = true;
     bool passwordAnswer = true;
     bool guideAnswer = true;
+    // Runs inside Login before it answers (on the thread that logs in).
+    std::function<void()> duringLogin;
 
     // What the last ApplyConfig found staged: the pending text of every dirty parameter.
     std::map<int, std::string> applied;
