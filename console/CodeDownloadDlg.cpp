@@ -12,7 +12,6 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
@@ -164,7 +163,7 @@ CCodeDownloadDlg::CCodeDownloadDlg(ReceiverDevice& device, download::DownloadCon
     connect(codeFileButton_, &QPushButton::clicked, this, &CCodeDownloadDlg::OnCodeFile);
     connect(commitButton_, &QPushButton::clicked, this, &CCodeDownloadDlg::OnCommit);
     connect(buttons, &QDialogButtonBox::rejected, this, &CCodeDownloadDlg::reject);
-    connect(&watcher_, &QFutureWatcher<void>::finished, this, &CCodeDownloadDlg::OnWorkFinished);
+    connect(&worker_, &ui::BesideWork::finished, this, &CCodeDownloadDlg::OnWorkFinished);
     UpdateControls();
 }
 
@@ -179,7 +178,7 @@ CCodeDownloadDlg::~CCodeDownloadDlg()
     }
     messageDone_.notify_all();
     engine_->Cancel();
-    watcher_.waitForFinished();
+    worker_.Wait();
 }
 
 void CCodeDownloadDlg::showEvent(QShowEvent* event)
@@ -195,7 +194,7 @@ void CCodeDownloadDlg::OnInitDialog()
     // Busy, yet "Exit" still answers: it cancels the preparation.
     setCursor(Qt::BusyCursor);
     UpdateControls();
-    watcher_.setFuture(QtConcurrent::run([engine = engine_.get()] { engine->Initialise(); }));
+    worker_.Start([engine = engine_.get()] { engine->Initialise(); });
 }
 
 void CCodeDownloadDlg::OnCodeFile()
@@ -215,9 +214,7 @@ void CCodeDownloadDlg::OnCommit()
     work_ = Work::Transferring;
     wait_.emplace();
     UpdateControls();
-    watcher_.setFuture(QtConcurrent::run([this, engine = engine_.get(), path = path_] {
-        commitResult_ = engine->Commit(path);
-    }));
+    worker_.Start([this, engine = engine_.get(), path = path_] { commitResult_ = engine->Commit(path); });
 }
 
 void CCodeDownloadDlg::StartExit()
@@ -225,7 +222,7 @@ void CCodeDownloadDlg::StartExit()
     work_ = Work::Ending;
     wait_.emplace();
     UpdateControls();
-    watcher_.setFuture(QtConcurrent::run([engine = engine_.get()] { engine->Exit(); }));
+    worker_.Start([engine = engine_.get()] { engine->Exit(); });
 }
 
 void CCodeDownloadDlg::reject()
@@ -285,14 +282,12 @@ void CCodeDownloadDlg::UpdateControls()
 
 void CCodeDownloadDlg::StatusTextChanged(const std::string& text)
 {
-    QMetaObject::invokeMethod(
-        this, [this, shown = QString::fromStdString(text)] { statusText_->setText(shown); }, Qt::QueuedConnection);
+    worker_.Post([this, shown = QString::fromStdString(text)] { statusText_->setText(shown); });
 }
 
 void CCodeDownloadDlg::InfoTextChanged(const std::string& text)
 {
-    QMetaObject::invokeMethod(
-        this, [this, shown = QString::fromStdString(text)] { infoText_->setText(shown); }, Qt::QueuedConnection);
+    worker_.Post([this, shown = QString::fromStdString(text)] { infoText_->setText(shown); });
 }
 
 // The progress shows as the dots of the status line.
@@ -302,16 +297,13 @@ void CCodeDownloadDlg::ShowMessage(const std::string& text, const std::string& c
 {
     std::unique_lock lock(messageMutex_);
     const int before = messagesShown_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, text, caption] {
-            ui::ShowMessage(this, text, caption);
-            {
-                std::lock_guard shown(messageMutex_);
-                ++messagesShown_;
-            }
-            messageDone_.notify_all();
-        },
-        Qt::QueuedConnection);
+    worker_.Post([this, text, caption] {
+        ui::ShowMessage(this, text, caption);
+        {
+            std::lock_guard shown(messageMutex_);
+            ++messagesShown_;
+        }
+        messageDone_.notify_all();
+    });
     messageDone_.wait(lock, [&] { return messagesShown_ != before || abandoned_; });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -70,7 +69,7 @@ private:
     std::unique_ptr<download::CodeDownload> engine_;
     std::string path_;
 
-    QFutureWatcher<void> watcher_;
+    ui::BesideWork worker_;
     Work work_ = Work::None;
     bool prepared_ = false;
     bool closeHeld_ = false;

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "console/CommandIds.h"
 #include "console/ConsoleIcons.h"
@@ -133,7 +132,7 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
     statusTimer.setInterval(kStatusPeriodMs);
     statusTimer.setTimerType(Qt::PreciseTimer);
     connect(&statusTimer, &QTimer::timeout, this, &CLumaqMgmtDlg::OnStatusTick);
-    connect(&search_, &QFutureWatcher<void>::finished, this, &CLumaqMgmtDlg::OnSearchFinished);
+    connect(&search_, &ui::BesideWork::finished, this, &CLumaqMgmtDlg::OnSearchFinished);
     connect(&networkDialog, &CNetworkConfigDlg::programEndRequested, this, &CLumaqMgmtDlg::EndAfterNetworkChange);
 }
 
@@ -141,7 +140,7 @@ CLumaqMgmtDlg::~CLumaqMgmtDlg()
 {
     // The search works on members of this window; the orderly close has stopped the poll thread
     // already, this covers a window destroyed without it.
-    if (searching_) search_.waitForFinished();
+    search_.Wait();
     StopStatusPolling();
 }
 
@@ -414,8 +413,7 @@ void CLumaqMgmtDlg::Start()
     splash_->showMessage(QString::fromUtf8(kSearching), Qt::AlignHCenter | Qt::AlignBottom);
     splash_->show();
     searching_ = true;
-    search_.setFuture(QtConcurrent::run(
-        [finder = services_.finder, list = &found_, owner = &foundOwner_] { finder->DiscoverAll(*list, *owner); }));
+    search_.Start([finder = services_.finder, list = &found_, owner = &foundOwner_] { finder->DiscoverAll(*list, *owner); });
 }
 
 void CLumaqMgmtDlg::OnSearchFinished()

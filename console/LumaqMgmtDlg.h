@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -193,7 +192,7 @@ private:
     std::thread pollThread_;
 
     // The start-up search: its worker, what it finds, and a close that waits for it.
-    QFutureWatcher<void> search_;
+    ui::BesideWork search_;
     ReceiverList found_;
     ReceiverOwner foundOwner_;
     std::unique_ptr<QSplashScreen> splash_;

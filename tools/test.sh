@@ -2,7 +2,7 @@
 # Installs what is missing, builds and runs every test.
 #   tools/test.sh                     optimised build with debug information (build/release)
 #   tools/test.sh --sanitize address  AddressSanitizer + UndefinedBehaviorSanitizer (build/asan)
-#   tools/test.sh --sanitize thread   ThreadSanitizer, the thread tests only (build/tsan)
+#   tools/test.sh --sanitize thread   ThreadSanitizer (build/tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=""
@@ -20,11 +20,6 @@ cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-if [ "$sanitize" = thread ]; then
-  cmake --build "$dir" --target thread_tests -j "$jobs"
-  ctest --test-dir "$dir" -L thread --output-on-failure
-else
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-fi
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"
+cmake --build "$dir" -j "$jobs"
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"

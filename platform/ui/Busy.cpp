@@ -3,14 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <atomic>
 #include <exception>
 
 namespace ui {
@@ -171,6 +168,60 @@ bool OnWindowThread()
 
 }  // namespace
 
+BesideWork::BesideWork(QObject* parent) : QObject(parent) {}
+
+BesideWork::~BesideWork() { Wait(); }
+
+bool BesideWork::Start(std::function<void()> work)
+{
+    if (Running()) return false;
+    failure_ = nullptr;
+    thread_ = std::thread([this, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        // Reaches the window's thread through its event queue; Finish joins this thread.
+        QMetaObject::invokeMethod(this, "Finish", Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void BesideWork::Wait()
+{
+    if (thread_.joinable()) thread_.join();
+}
+
+void BesideWork::Post(std::function<void()> function)
+{
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(function));
+    }
+    QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+}
+
+void BesideWork::RunPosted()
+{
+    std::function<void()> function;
+    {
+        std::lock_guard lock(postedMutex_);
+        if (posted_.empty()) return;
+        function = std::move(posted_.front());
+        posted_.pop_front();
+    }
+    function();
+}
+
+void BesideWork::Finish()
+{
+    // Work waited for has been reported already.
+    if (!thread_.joinable()) return;
+    thread_.join();
+    emit finished();
+}
+
 void detail::RunBeside(const void* subject, const std::function<void()>& work)
 {
     if (!OnWindowThread()) {
@@ -179,30 +230,16 @@ void detail::RunBeside(const void* subject, const std::function<void()>& work)
     }
     BusyState& state = State();
     std::exception_ptr failure;
-    // The hand-over to the worker and back, in a form that ThreadSanitizer sees (it does not see
-    // the thread pool's own locks): what the caller wrote before is the work's to read, and what
-    // the work wrote is the caller's to read after.
-    std::atomic<bool> handedOver{true};
-    std::atomic<bool> ended{false};
     state.Begin(subject);
     {
+        BesideWork worker;
         QEventLoop loop;
-        QFutureWatcher<void> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        handedOver.store(true, std::memory_order_release);
-        watcher.setFuture(QtConcurrent::run([&work, &failure, &handedOver, &ended] {
-            (void)handedOver.load(std::memory_order_acquire);
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            ended.store(true, std::memory_order_release);
-        }));
+        QObject::connect(&worker, &BesideWork::finished, &loop, &QEventLoop::quit);
+        worker.Start([&work] { work(); });
         loop.exec();
         // The loop also ends when the application exits: the work still owns this frame.
-        watcher.waitForFinished();
-        (void)ended.load(std::memory_order_acquire);
+        worker.Wait();
+        failure = worker.TakeFailure();
     }
     state.End(subject);
     if (failure) std::rethrow_exception(failure);

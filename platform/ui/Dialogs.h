@@ -21,10 +21,12 @@ class QWidget;
 // - The opener runs it with ui::Exec(dialog) (QDialog::exec() in the program) and reads the result
 //   and the dialog's getters afterwards. Messages go through ui::ShowMessage / ui::AskYesNo, file
 //   dialogs through ui::PickFile.
-// - Work that can block for more than a moment (network searches, probes, transfers) runs on
-//   QtConcurrent::run with a QFutureWatcher member; the window shows the wait cursor, refuses the
-//   input that would act on the result until it is there, and holds a close request until the work
-//   has ended. Timers are QTimer members or QTimer::singleShot.
+// - Work that can block for more than a moment (every exchange with a receiver, probes) runs
+//   beside the event loop through ui::RunBeside (platform/ui/Busy.h): the caller gets the answer as
+//   from a blocking call while the windows keep painting, take no input, show the wait cursor and
+//   hold a close request until the work has ended. Work that the window goes on beside (the
+//   start-up search, a firmware transfer that "Exit" can cancel) runs on a ui::BesideWork member
+//   whose finished signal carries on. Timers are QTimer members or QTimer::singleShot.
 // - Tests (tests/support/ui) install a ScriptedDialogs runner whose steps fill the real widgets and
 //   press the real buttons, a ScriptedPrompter that expects every message box by caption and text,
 //   and a ScriptedFilePicker; anything unscripted fails the test instead of opening a window.

@@ -175,9 +175,12 @@ TEST(RunBeside, CallerMayTakeBackAHeldClose)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const int subject = 0;
     EXPECT_FALSE(ui::TakeHeldClose(window));
-    ui::RunBeside(&subject, [&window] {
-        QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::BlockingQueuedConnection);
+    Gate gate;
+    QTimer::singleShot(20, &window, [&] {
+        window.close();
+        gate.open = true;
     });
+    ui::RunBeside(&subject, [&gate] { gate.Wait(); });
     EXPECT_TRUE(ui::TakeHeldClose(window));
     WaitFor([] { return false; }, 60);
     EXPECT_TRUE(window.isVisible()) << "a close taken back was made anyway";

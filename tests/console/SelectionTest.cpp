@@ -2,7 +2,9 @@
 // receivers, and how the program goes on.
 #include <QApplication>
 #include <QSplashScreen>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "console/PasswordEntryDlg.h"
@@ -161,24 +163,27 @@ INSTANTIATE_TEST_SUITE_P(Console, SelectionOutcome, ::testing::ValuesIn(kSelecti
 // splash drawn; the splash is gone once the search has ended.
 TEST_F(ConsoleTest, DiscoveryRunsBesideASplashThatStaysDrawn)
 {
+    // While the search runs, the window's thread looks at the splash.
+    std::atomic<bool> searching{false};
     std::atomic<bool> served{false};
-    std::atomic<bool> splashShown{false};
+    bool splashShown = false;
     const std::thread::id windowThread = std::this_thread::get_id();
     std::thread::id discoveryThread;
     finder->duringDiscovery = [&] {
         discoveryThread = std::this_thread::get_id();
-        QMetaObject::invokeMethod(
-            qApp,
-            [&] {
-                for (QWidget* window : QApplication::topLevelWidgets())
-                    if (auto* splash = qobject_cast<QSplashScreen*>(window))
-                        splashShown = splashShown ||
-                                      (splash->isVisible() && splash->message() == "Searching for Lumaq receivers...");
-                served = true;
-            },
-            Qt::QueuedConnection);
+        searching = true;
         for (int i = 0; i < 500 && !served; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
+    QTimer looking;
+    QObject::connect(&looking, &QTimer::timeout, [&] {
+        if (!searching || served) return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<QSplashScreen*>(window))
+                splashShown = splashShown ||
+                              (splash->isVisible() && splash->message() == "Searching for Lumaq receivers...");
+        served = true;
+    });
+    looking.start(5);
     CLumaqMgmtDlg window(Services());
     Watch(window);
     ScriptedDialogs dialogs;
@@ -223,22 +228,24 @@ TEST_F(ConsoleTest, PromptStaysOnScreenUntilTheLoginIsAnswered)
     ScriptedReceiver& receiver = *made;
     finder->found.push_back(std::move(made));
     CLumaqMgmtDlg window(Services());
+    // While a login waits for its answer, the window's thread notes what the operator sees.
     std::vector<std::string> seen;
+    std::atomic<bool> asking{false};
     const std::thread::id windowThread = std::this_thread::get_id();
     receiver.duringLogin = [&] {
-        if (std::this_thread::get_id() == windowThread) {
-            seen.push_back("on the window's thread");
-            return;
-        }
-        QMetaObject::invokeMethod(
-            &window,
-            [&] {
-                const QCursor* cursor = QApplication::overrideCursor();
-                seen.push_back(std::string(window.loginPrompt.isVisible() ? "prompt shown" : "prompt gone") +
-                               (cursor && cursor->shape() == Qt::WaitCursor ? ", waiting" : ""));
-            },
-            Qt::BlockingQueuedConnection);
+        if (std::this_thread::get_id() == windowThread) return;
+        asking = true;
+        for (int i = 0; i < 500 && asking; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
+    QTimer looking;
+    QObject::connect(&looking, &QTimer::timeout, [&] {
+        if (!asking) return;
+        const QCursor* cursor = QApplication::overrideCursor();
+        seen.push_back(std::string(window.loginPrompt.isVisible() ? "prompt shown" : "prompt gone") +
+                       (cursor && cursor->shape() == Qt::WaitCursor ? ", waiting" : ""));
+        asking = false;
+    });
+    looking.start(5);
     ScriptedDialogs dialogs;
     ScriptedPrompter prompter;
     prompter.Expect("Password Error", kInvalid);
