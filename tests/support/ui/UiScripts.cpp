@@ -4,12 +4,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace testsupport {
@@ -177,6 +179,24 @@ void Type(QWidget* root, int id, const std::string& text)
     edit->setFocus();
     edit->selectAll();
     edit->insert(QString::fromStdString(text));
+}
+
+void OperatorClick(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << "\"" << window->windowTitle().toStdString() << "\" not active";
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void TypeKeys(const std::string& keys)
+{
+    for (char key : keys) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus for '" << key << "'";
+        QTest::keyClick(focus, key);
+    }
 }
 
 std::string TextOf(QWidget* root, int id)

@@ -120,6 +120,11 @@ void PressCancel(QDialog& dialog);
 // Types text into the line edit with the id below root.
 void Type(QWidget* root, int id, const std::string& text);
 std::string TextOf(QWidget* root, int id);
+// The operator's left click into the widget: its window shown and made the active one first, so
+// the click moves the focus as on screen.
+void OperatorClick(QWidget* widget);
+// Keys typed one by one, each into whichever widget has the focus when it comes.
+void TypeKeys(const std::string& keys);
 // The action of a command id below root: the action with that objectName, the default action of the
 // button with that objectName, or the action whose data lists the id. Fails the test when none.
 QAction* CommandAction(QObject* root, int id);
