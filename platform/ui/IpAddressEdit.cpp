@@ -214,6 +214,13 @@ bool IpAddressEdit::IsBlank() const
     return true;
 }
 
+bool IpAddressEdit::IsPartlyFilled() const
+{
+    std::array<uint8_t, 4> bytes{};
+    const int filled = GetAddress(bytes);
+    return filled > 0 && filled < 4;
+}
+
 void IpAddressEdit::SetFocusToAddress() { fields_[0]->setFocus(); }
 
 }  // namespace ui

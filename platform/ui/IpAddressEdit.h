@@ -27,6 +27,8 @@ public:
     void SetAddress(uint32_t address);
     void Clear();
     bool IsBlank() const;
+    // Some but not all four fields hold a number: no address, and not blank either.
+    bool IsPartlyFilled() const;
     // Puts the focus on the first field.
     void SetFocusToAddress();
     QLineEdit* Field(int index) const { return fields_[static_cast<size_t>(index)]; }

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/ui/IpAddressEdit.h"
+
 namespace testsupport {
 
 ScriptedPrompter::ScriptedPrompter() : scope_(*this) {}
@@ -179,6 +181,14 @@ void Type(QWidget* root, int id, const std::string& text)
     edit->setFocus();
     edit->selectAll();
     edit->insert(QString::fromStdString(text));
+}
+
+void EnterAddress(ui::IpAddressEdit* address, const std::string& dotted)
+{
+    ASSERT_NE(address, nullptr);
+    const QStringList parts = QString::fromStdString(dotted).split(QLatin1Char('.'));
+    ASSERT_EQ(parts.size(), 4) << dotted;
+    for (int i = 0; i < 4; ++i) address->Field(i)->setText(parts[i] == QStringLiteral("_") ? QString() : parts[i]);
 }
 
 void OperatorClick(QWidget* widget)

@@ -16,6 +16,9 @@ class QAction;
 class QDialog;
 class QObject;
 class QWidget;
+namespace ui {
+class IpAddressEdit;
+}
 
 namespace testsupport {
 
@@ -120,6 +123,8 @@ void PressCancel(QDialog& dialog);
 // Types text into the line edit with the id below root.
 void Type(QWidget* root, int id, const std::string& text);
 std::string TextOf(QWidget* root, int id);
+// Fills the four fields of an address control from "a.b.c.d"; a "_" leaves its field blank.
+void EnterAddress(ui::IpAddressEdit* address, const std::string& dotted);
 // The operator's left click into the widget: its window shown and made the active one first, so
 // the click moves the focus as on screen.
 void OperatorClick(QWidget* widget);
