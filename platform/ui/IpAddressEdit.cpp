@@ -87,10 +87,8 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
         typingField_ = -1;
         // A press places the cursor after the focus came: a click selects on its release.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::MouseFocusReason)
-            clickedInto_ = field;
-        else if (reason != Qt::PopupFocusReason)
-            field->selectAll();
+        clickedInto_ = reason == Qt::MouseFocusReason ? field : nullptr;
+        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) field->selectAll();
         break;
     }
     case QEvent::MouseButtonPress:
