@@ -243,7 +243,8 @@ void CDeviceManagementDlg::OnAdd()
 {
     std::array<uint8_t, 4> bytes{};
     addressField_->GetAddress(bytes);
-    if (bytes[0] == 0) {
+    // A blank field is no 0: an address with one is refused like one that starts with 0.
+    if (bytes[0] == 0 || addressField_->IsPartlyFilled()) {
         ui::ShowMessage(this, "First byte of IP address can't be 0", "ERROR");
         return;
     }

@@ -143,13 +143,17 @@ std::variant<RemapRule, std::string> CIPRemapDlg::CheckRuleFields(const RemapRul
     if (!entry.originalIp) return Result(std::string("Original destination IP address must not be blank!"));
     if (!entry.newIp) return Result(std::string("New destination IP address must not be blank!"));
     if (!entry.mask) return Result(std::string("Mask must not be blank!"));
+    const RemapRuleEntry::PartlyFilled& partly = entry.partlyFilled;
     const uint8_t first = (*entry.originalIp)[0];
-    if (capabilities.unicast && first == 0)
+    if (capabilities.unicast && (first == 0 || partly.originalIp))
         return Result(std::string("Original destination IP address is not a valid address!"));
-    if (!capabilities.unicast && (first < 224 || first > 239))
+    if (!capabilities.unicast && (first < 224 || first > 239 || partly.originalIp))
         return Result(std::string("Original destination IP address is not a valid multicast address!"));
-    if ((*entry.newIp)[0] == 0) return Result(std::string("New destination IP address is not a valid address!"));
-    if (!IsValidMask(Word(*entry.mask))) return Result(std::string("Mask entered is not a valid mask!"));
+    const std::string badNewIp = "New destination IP address is not a valid address!";
+    if ((*entry.newIp)[0] == 0 || partly.newIp) return Result(badNewIp);
+    if (!IsValidMask(Word(*entry.mask)) || partly.mask) return Result(std::string("Mask entered is not a valid mask!"));
+    // The gateway has no message of its own: it is where the new destination is reached.
+    if (capabilities.gateway && partly.gateway) return Result(badNewIp);
 
     RemapRule rule;
     if (capabilities.sourceRemap) rule.remapSource = SourceRemapName(entry.remapSource);
@@ -398,6 +402,8 @@ std::optional<RemapRule> CIPRemapDlg::ReadRuleFields()
     entry.newIp = AddressOf(newIp_);
     entry.mask = AddressOf(mask_);
     entry.gateway = AddressOf(gateway_);
+    entry.partlyFilled = {originalIp_->IsPartlyFilled(), newIp_->IsPartlyFilled(), mask_->IsPartlyFilled(),
+                          gateway_->IsPartlyFilled()};
     entry.originalPort = originalPort_->text().toStdString();
     entry.newPort = newPort_->text().toStdString();
     entry.ttl = ttl_->text().toStdString();

@@ -74,7 +74,7 @@ protected:
     }
     void Add(const std::string& ip, const std::string& name = "")
     {
-        dialog.AddressField()->SetAddress(net::ParseIPv4(ip).value());
+        EnterAddress(dialog.AddressField(), ip);
         dialog.NameField()->setText(QString::fromStdString(name));
         Click(&dialog, CDeviceManagementDlg::kAddButton);
     }
@@ -149,6 +149,9 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
     Add("10.1.2.3", "again");
     prompter.Expect("ERROR", "First byte of IP address can't be 0");
     Add("0.1.2.3");
+    // A blank field is no 0: a half-typed address is not added as 10.1.2.0.
+    prompter.Expect("ERROR", "First byte of IP address can't be 0");
+    Add("10.1.2._");
     const std::vector<ManagedDevice> two = {{"Unknown", "10.1.2.3", "Unknown", "lab"},
                                             {"K500", "10.0.0.9", "02-51-73-00-00-09", ""}};
     EXPECT_EQ(dialog.ManagedRows(), two);

@@ -112,6 +112,18 @@ TEST(RemapRuleChecks, InTheOrderOfTheMessages)
         {"ttl 256", Profile::Multicast, [](auto& e) { e.ttl = "256"; }, "Enter a TTL value in the range 1-255!"},
         {"ttl empty", Profile::Multicast, [](auto& e) { e.ttl = ""; }, "Enter a TTL value in the range 1-255!"},
         {"ttl 255", Profile::Multicast, [](auto& e) { e.ttl = "255"; }, nullptr},
+        // An address control with a blank field among filled ones, by the check of its field.
+        {"half original", Profile::Multicast, [](auto& e) { e.partlyFilled.originalIp = true; e.newIp->fill(0); },
+         "Original destination IP address is not a valid multicast address!"},
+        {"half unicast original", Profile::Gateway, [](auto& e) { e.partlyFilled.originalIp = true; },
+         "Original destination IP address is not a valid address!"},
+        {"half new", Profile::Multicast, [](auto& e) { e.partlyFilled.newIp = true; e.mask->fill(1); },
+         "New destination IP address is not a valid address!"},
+        {"half mask", Profile::Multicast, [](auto& e) { e.partlyFilled.mask = true; e.ttl = ""; },
+         "Mask entered is not a valid mask!"},
+        {"half gateway", Profile::Gateway, [](auto& e) { e.partlyFilled.gateway = true; e.ttl = ""; },
+         "New destination IP address is not a valid address!"},
+        {"half gateway not asked", Profile::Multicast, [](auto& e) { e.partlyFilled.gateway = true; }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +212,7 @@ protected:
     }
     void SetAddress(int id, const char* text)
     {
-        dialog->findChild<ui::IpAddressEdit*>(ui::IdName(id))->SetAddress(net::ParseIPv4(text).value());
+        EnterAddress(dialog->findChild<ui::IpAddressEdit*>(ui::IdName(id)), text);
     }
     // Fills the fields and presses the button (Add or Change).
     void Enter(int button, const char* original, const char* replacement, const char* ttl = "1",
@@ -326,6 +338,40 @@ TEST_F(RemapDialog, DuplicatesRefusedWithoutAGateway)
         Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "9", "Discard");
         EXPECT_EQ(List()->topLevelItemCount(), gateway ? 2 : 1);
     }
+}
+
+// An address control left with a blank field among filled ones is refused by the check of its
+// field, not added with a 0 for the blank field.
+TEST_F(RemapDialog, HalfTypedAddressesAreRefused)
+{
+    const std::pair<int, const char*> cases[] = {
+        {CIPRemapDlg::kOriginalIp, "Original destination IP address is not a valid address!"},
+        {CIPRemapDlg::kNewIp, "New destination IP address is not a valid address!"},
+        {CIPRemapDlg::kMask, "Mask entered is not a valid mask!"},
+        {CIPRemapDlg::kGateway, "New destination IP address is not a valid address!"},
+    };
+    Open(Profile::Gateway);
+    Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");
+    Type(dialog.get(), CIPRemapDlg::kNewPort, "2");
+    const auto fill = [this] {
+        SetAddress(CIPRemapDlg::kOriginalIp, "10.1.1.1");
+        SetAddress(CIPRemapDlg::kNewIp, "239.2.2.2");
+        SetAddress(CIPRemapDlg::kMask, "255.255.255.0");
+        SetAddress(CIPRemapDlg::kGateway, "10.0.0.254");
+    };
+    for (const auto& [id, message] : cases) {
+        SCOPED_TRACE(message);
+        fill();
+        SetAddress(id, id == CIPRemapDlg::kMask ? "255.255._.0" : "10.1.2._");
+        ScriptedPrompter prompter;
+        prompter.Expect("ERROR", message, ui::Icon::None);
+        Click(dialog.get(), CIPRemapDlg::kAddButton);
+    }
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    fill();
+    Click(dialog.get(), CIPRemapDlg::kAddButton);
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(Line(0)[2], "239.2.2.2");
 }
 
 // At most 16 rules, and none beyond a table of fewer rows.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/IpAddressEdit.h"
+#include "tests/support/ui/UiScripts.h"
 
 namespace {
 
@@ -103,6 +105,59 @@ TEST(UiKit, AddressControlTakesTypedAndPastedAddresses)
             }
         }
         EXPECT_EQ(net::FormatIPv4(address.Address()), c.address);
+    }
+}
+
+// The operator clicks a field of a control that shows an address and types: the click selects the
+// field's text, so what is typed replaces it, and a field that shows 0 takes 239 whole instead of
+// keeping "023" and passing the 9 on. A digit typed over a lone 0 replaces it wherever the cursor
+// stands ('<' is the Home key); no field keeps a leading zero, though typed zeros count towards the
+// three digits that move on.
+TEST(UiKit, AddressControlFieldsClickedAndTypedInto)
+{
+    struct Case {
+        const char* start;  // "" for a blank control
+        int field;          // the field clicked
+        const char* typed;
+        const char* fields;  // the four fields' texts afterwards
+    };
+    const Case cases[] = {
+        {"0.0.0.0", 0, "239.1.2.3", "239.1.2.3"},
+        {"0.0.0.0", 0, "239.8.8.8", "239.8.8.8"},
+        {"0.0.0.0", 3, "7", "0.0.0.7"},
+        {"192.168.1.20", 2, "5", "192.168.5.20"},
+        {"192.168.1.20", 1, "10.7", "192.10.7.20"},
+        {"10.0.0.1", 1, "023.5", "10.23.5.1"},
+        {"", 0, "001.2.3.4", "1.2.3.4"},
+        {"10.0.0.1", 1, "<5", "10.5.0.1"},
+        {"10.25.0.1", 1, "<01", "10.125.0.1"},
+    };
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    auto* address = new ui::IpAddressEdit(&window);
+    layout->addWidget(elsewhere);
+    layout->addWidget(address);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " field " + std::to_string(c.field) + " " + c.typed);
+        elsewhere->setFocus();
+        if (*c.start)
+            address->SetAddress(net::ParseIPv4(c.start).value());
+        else
+            address->Clear();
+        testsupport::OperatorClick(address->Field(c.field));
+        ASSERT_TRUE(address->Field(c.field)->hasFocus());
+        for (const char* key = c.typed; *key; ++key) {
+            QWidget* field = QApplication::focusWidget();
+            ASSERT_NE(field, nullptr);
+            if (*key == '<')
+                QTest::keyClick(field, Qt::Key_Home);
+            else
+                QTest::keyClick(field, *key);
+        }
+        QStringList texts;
+        for (int i = 0; i < 4; ++i) texts << address->Field(i)->text();
+        EXPECT_EQ(texts.join(QLatin1Char('.')).toStdString(), c.fields);
     }
 }
 

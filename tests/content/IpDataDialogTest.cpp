@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -352,6 +353,16 @@ TEST_F(IpData, PassAllOpensTheStreamAndApplyChecksIt)
     EXPECT_EQ(receiver->GetParam(FORWARD_ALL_FLAG, true)->Text(), "1");
     EXPECT_TRUE(dialog->changed);
 
+    // A stream address with a blank field is refused like one that starts with 0.
+    auto* address = dialog->findChild<ui::IpAddressEdit*>(ui::IdName(CMPEConfigDlg::kForwardAddress));
+    const uint32_t shown = address->Address();
+    address->Field(2)->clear();
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("Error", "IP Address can not start with 0", ui::Icon::Error);
+        Click(dialog.get(), CMPEConfigDlg::kApplyButton);
+    }
+    address->SetAddress(shown);
     Type(dialog.get(), CMPEConfigDlg::kForwardPort, "0");
     {
         ScriptedPrompter prompter;
@@ -403,6 +414,11 @@ TEST_F(IpData, TypingBackTheCurrentStreamValueRevertsIt)
     address->SetAddress(0xEF010101u);
     dialog->OnForwardAddressChanged();
     EXPECT_EQ(receiver->GetParam(STREAM_DESTINATION_IP, true)->Text(), "239.1.1.1");
+    EXPECT_FALSE(receiver->IsDirty(STREAM_DESTINATION_IP));
+    // Half typed, nothing is staged: the blank field is no 0.
+    address->SetAddress(0xEF020202u);
+    address->Field(3)->clear();
+    dialog->OnForwardAddressChanged();
     EXPECT_FALSE(receiver->IsDirty(STREAM_DESTINATION_IP));
 
     // Refused values put the receiver's own back in the field.

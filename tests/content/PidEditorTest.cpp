@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -79,9 +80,11 @@ protected:
         Type(editor.get(), CPIDConfigDlg::kPidField, text);
         Click(editor.get(), CPIDConfigDlg::kAddPid);
     }
-    void AddDestination(uint32_t address, const std::string& port)
+    void AddDestination(uint32_t address, const std::string& port, int blankField = -1)
     {
-        editor->findChild<ui::IpAddressEdit*>(ui::IdName(CPIDConfigDlg::kAddressField))->SetAddress(address);
+        auto* field = editor->findChild<ui::IpAddressEdit*>(ui::IdName(CPIDConfigDlg::kAddressField));
+        field->SetAddress(address);
+        if (blankField >= 0) field->Field(blankField)->clear();
         Type(editor.get(), CPIDConfigDlg::kPortField, port);
         Click(editor.get(), CPIDConfigDlg::kAddDestination);
     }
@@ -211,6 +214,7 @@ TEST_F(PidEditor, AddDestinationChecksAddressAndPort)
         std::string port;
         std::optional<bool> lowPortAnswer;
         std::string caption, message;  // empty: added
+        int blankField = -1;           // a field of the address left blank
     };
     const Case cases[] = {
         {0xEF010101u, "1024", std::nullopt, "", ""},
@@ -220,6 +224,7 @@ TEST_F(PidEditor, AddDestinationChecksAddressAndPort)
         {0xEF010101u, "70000", std::nullopt, "ERROR", "Invalid Port! Must be 1-65535."},
         {0xEF010101u, "-1", std::nullopt, "ERROR", "Invalid Port! Must be 1-65535."},
         {0x00010203u, "5000", std::nullopt, "Invalid IP", "Invalid IP Address!"},
+        {0xEF010101u, "5000", std::nullopt, "Invalid IP", "Invalid IP Address!", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
@@ -232,7 +237,7 @@ TEST_F(PidEditor, AddDestinationChecksAddressAndPort)
                                     "us from using them.\n\nDo you still wish to proceed?",
                                     *c.lowPortAnswer);
         if (!c.caption.empty()) prompter.Expect(c.caption, c.message);
-        AddDestination(c.address, c.port);
+        AddDestination(c.address, c.port, c.blankField);
         prompter.VerifyDone();
         const bool added = c.message.empty();
         EXPECT_EQ(Cell(PID_DESTINATION_PORT, 0), added ? c.port : "0");

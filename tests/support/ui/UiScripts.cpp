@@ -4,13 +4,17 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
+
+#include "platform/ui/IpAddressEdit.h"
 
 namespace testsupport {
 
@@ -177,6 +181,32 @@ void Type(QWidget* root, int id, const std::string& text)
     edit->setFocus();
     edit->selectAll();
     edit->insert(QString::fromStdString(text));
+}
+
+void EnterAddress(ui::IpAddressEdit* address, const std::string& dotted)
+{
+    ASSERT_NE(address, nullptr);
+    const QStringList parts = QString::fromStdString(dotted).split(QLatin1Char('.'));
+    ASSERT_EQ(parts.size(), 4) << dotted;
+    for (int i = 0; i < 4; ++i) address->Field(i)->setText(parts[i] == QStringLiteral("_") ? QString() : parts[i]);
+}
+
+void OperatorClick(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << "\"" << window->windowTitle().toStdString() << "\" not active";
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void TypeKeys(const std::string& keys)
+{
+    for (char key : keys) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus for '" << key << "'";
+        QTest::keyClick(focus, key);
+    }
 }
 
 std::string TextOf(QWidget* root, int id)

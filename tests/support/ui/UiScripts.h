@@ -16,6 +16,9 @@ class QAction;
 class QDialog;
 class QObject;
 class QWidget;
+namespace ui {
+class IpAddressEdit;
+}
 
 namespace testsupport {
 
@@ -120,6 +123,13 @@ void PressCancel(QDialog& dialog);
 // Types text into the line edit with the id below root.
 void Type(QWidget* root, int id, const std::string& text);
 std::string TextOf(QWidget* root, int id);
+// Fills the four fields of an address control from "a.b.c.d"; a "_" leaves its field blank.
+void EnterAddress(ui::IpAddressEdit* address, const std::string& dotted);
+// The operator's left click into the widget: its window shown and made the active one first, so
+// the click moves the focus as on screen.
+void OperatorClick(QWidget* widget);
+// Keys typed one by one, each into whichever widget has the focus when it comes.
+void TypeKeys(const std::string& keys);
 // The action of a command id below root: the action with that objectName, the default action of the
 // button with that objectName, or the action whose data lists the id. Fails the test when none.
 QAction* CommandAction(QObject* root, int id);
