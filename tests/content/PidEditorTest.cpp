@@ -1,6 +1,7 @@
 // The PID and destination editor on scripted receivers of the signed-command families: its trees,
 // adding PIDs and destinations, the item menus and deletion, mapping by drag and drop, the
 // whole-stream boxes, output encryption, fixed keys, Apply and Exit.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -202,6 +203,16 @@ TEST_F(PidEditor, AddPidChecksTheEntryThenTheTableThenDuplicates)
         prompter.Expect(entry == "zz" ? "Error" : "Table Full", message, ui::Icon::Error);
         AddPid(entry);
     }
+}
+
+// A refusal that the test did not script fails the test at once, with its caption and text,
+// instead of a message box waiting for an operator; the refused PID is not staged.
+TEST_F(PidEditor, AnUnscriptedRefusalFailsTheTest)
+{
+    Open();
+    EXPECT_NONFATAL_FAILURE(AddPid("zz"), "unexpected message box \"Error\": Invalid PID value");
+    EXPECT_EQ(Cell(PID, 0), "8191");
+    EXPECT_FALSE(editor->changed);
 }
 
 TEST_F(PidEditor, AddDestinationChecksAddressAndPort)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,10 +18,43 @@
 
 class QAction;
 class QDialog;
-class QObject;
 class QWidget;
 
 namespace testsupport {
+
+// The rule beneath every script of the Qt test programs (their main installs it): a message box,
+// dialog or file dialog that no script expects fails the test at once with its caption and text,
+// and is answered as Escape would answer it (an OK box with OK, a question with No, a dialog
+// rejected, a file dialog cancelled), so that a fault fails in moments instead of leaving a window
+// that nobody closes. The scripts below answer the windows they did not expect the same way.
+class UnscriptedWindows : public ui::Prompter, public ui::DialogRunner, public ui::FilePicker {
+public:
+    UnscriptedWindows();
+    ui::Answer Ask(QWidget* parent, const ui::Message& message) override;
+    int Run(QDialog& dialog) override;
+    std::optional<std::string> Pick(QWidget* parent, const ui::FileRequest& request) override;
+
+private:
+    ui::ScopedPrompter prompter_;
+    ui::ScopedDialogRunner runner_;
+    ui::ScopedFilePicker picker_;
+};
+
+// Closes a modal window that runs past the ui kit's seams (a message box or dialog run with its
+// own exec()) once it has stood for the patience given, and fails the test with its caption and
+// text. The Qt test programs' main keeps one for their whole run.
+class ModalWatchdog : public QObject {
+public:
+    explicit ModalWatchdog(std::chrono::milliseconds patience);
+
+private:
+    void Check();
+
+    std::chrono::milliseconds patience_;
+    QTimer timer_;
+    QPointer<QWidget> seen_;  // the modal window of the last check
+    std::chrono::steady_clock::time_point seenSince_;
+};
 
 // Answers message boxes from a script: each box must be the next expected one (caption and
 // text compared exactly); a box nobody expected fails the test. Installed while it lives.
