@@ -194,8 +194,10 @@ protected:
     std::vector<std::string> Line(int line)
     {
         std::vector<std::string> texts;
-        for (int column = 0; column < List()->columnCount(); ++column)
-            texts.push_back(List()->topLevelItem(line)->text(column).toStdString());
+        QTreeWidgetItem* item = nullptr;
+        EXPECT_TRUE(ItemAt(*List(), {line}, item));
+        for (int column = 0; item && column < List()->columnCount(); ++column)
+            texts.push_back(item->text(column).toStdString());
         return texts;
     }
     void SetAddress(int id, const char* text)
@@ -216,7 +218,11 @@ protected:
     void Select(std::initializer_list<int> lines)
     {
         List()->clearSelection();
-        for (int line : lines) List()->topLevelItem(line)->setSelected(true);
+        for (int line : lines) {
+            QTreeWidgetItem* item = nullptr;
+            ASSERT_TRUE(ItemAt(*List(), {line}, item));
+            item->setSelected(true);
+        }
     }
     std::string Cell(int id, int row)
     {

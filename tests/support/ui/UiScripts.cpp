@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 
 namespace testsupport {
@@ -193,6 +194,43 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+namespace {
+
+// Follows the path from the item (null: the tree's top level).
+::testing::AssertionResult Follow(const QTreeWidget* tree, QTreeWidgetItem* from, const std::vector<int>& path,
+                                  QTreeWidgetItem*& item)
+{
+    item = from;
+    std::string followed;
+    for (const int index : path) {
+        followed += (followed.empty() ? "" : "/") + std::to_string(index);
+        const int count = item ? item->childCount() : tree->topLevelItemCount();
+        if (index < 0 || index >= count) {
+            item = nullptr;
+            return ::testing::AssertionFailure() << "the tree has no item " << followed << " (" << count
+                                                 << " at that level)";
+        }
+        item = item ? item->child(index) : tree->topLevelItem(index);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult ItemAt(const QTreeWidget& tree, const std::vector<int>& path, QTreeWidgetItem*& item)
+{
+    return Follow(&tree, nullptr, path, item);
+}
+
+::testing::AssertionResult ChildAt(QTreeWidgetItem* from, const std::vector<int>& path, QTreeWidgetItem*& item)
+{
+    if (!from) {
+        item = nullptr;
+        return ::testing::AssertionFailure() << "no item to follow the path from";
+    }
+    return Follow(nullptr, from, path, item);
 }
 
 void Click(QWidget* root, int id)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,6 +20,8 @@
 
 class QAction;
 class QDialog;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace testsupport {
@@ -148,6 +152,13 @@ private:
 
 // Serves events until the condition holds or the time is up; answers the condition.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Follows the path of indexes below the tree (the first a top-level row, each further one a child
+// of the item before; ChildAt starts below the item given) into item. A tree of another shape
+// fails, naming the index it lacks, and leaves item null: ASSERT_TRUE(ItemAt(*tree, {0, 1}, item))
+// stops the test there instead of letting it crash on a missing item.
+::testing::AssertionResult ItemAt(const QTreeWidget& tree, const std::vector<int>& path, QTreeWidgetItem*& item);
+::testing::AssertionResult ChildAt(QTreeWidgetItem* from, const std::vector<int>& path, QTreeWidgetItem*& item);
 
 // Presses the enabled button (or any clickable control) whose objectName is the id below root.
 void Click(QWidget* root, int id);
