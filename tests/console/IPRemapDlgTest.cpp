@@ -206,11 +206,11 @@ protected:
     }
     // Fills the fields and presses the button (Add or Change).
     void Enter(int button, const char* original, const char* replacement, const char* ttl = "1",
-               const char* action = "Normal")
+               const char* action = "Normal", const char* mask = "255.255.255.255")
     {
         SetAddress(CIPRemapDlg::kOriginalIp, original);
         SetAddress(CIPRemapDlg::kNewIp, replacement);
-        SetAddress(CIPRemapDlg::kMask, "255.255.255.255");
+        SetAddress(CIPRemapDlg::kMask, mask);
         Type(dialog.get(), CIPRemapDlg::kTtl, ttl);
         dialog->findChild<QComboBox*>(ui::IdName(CIPRemapDlg::kAction))->setCurrentText(QString::fromUtf8(action));
         Click(dialog.get(), button);
@@ -318,19 +318,36 @@ TEST_F(RemapDialog, RulesMoveUpAndUnnamedActionsKeepTheirNumber)
     EXPECT_EQ(Cell(ORIGINAL_IP, 2), "0.0.0.0");
 }
 
+// Without a gateway, a rule with the original IP, new IP and mask of one in the list is refused,
+// whatever its ports, TTL and action; one that differs in any of the three is another rule.
 TEST_F(RemapDialog, DuplicatesRefusedWithoutAGateway)
 {
+    struct Case {
+        const char* original;
+        const char* replacement;
+        const char* mask;
+        bool duplicate;  // of 239.0.0.1 -> 10.0.0.1 under 255.255.255.255
+    };
+    const Case cases[] = {
+        {"239.0.0.1", "10.0.0.1", "255.255.255.255", true},
+        {"239.0.0.1", "10.0.0.1", "255.255.255.0", false},
+        {"239.0.0.2", "10.0.0.1", "255.255.255.255", false},
+        {"239.0.0.1", "10.0.0.2", "255.255.255.255", false},
+    };
     for (Profile profile : {Profile::Multicast, Profile::Gateway}) {
-        const bool gateway = profile == Profile::Gateway;
-        SCOPED_TRACE(gateway);
-        Open(profile);
-        Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");
-        Type(dialog.get(), CIPRemapDlg::kNewPort, "2");
-        Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "1", "Normal");
-        ScriptedPrompter prompter;
-        if (!gateway) prompter.Expect("ERROR", "Entry matches a rule already in the table!", ui::Icon::None);
-        Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "9", "Discard");
-        EXPECT_EQ(List()->topLevelItemCount(), gateway ? 2 : 1);
+        for (const Case& c : cases) {
+            const bool gateway = profile == Profile::Gateway;
+            SCOPED_TRACE(std::string(gateway ? "gateway " : "") + c.original + " " + c.replacement + " " + c.mask);
+            Open(profile);
+            Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");
+            Type(dialog.get(), CIPRemapDlg::kNewPort, "2");
+            Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "1", "Normal");
+            const bool refused = c.duplicate && !gateway;
+            ScriptedPrompter prompter;
+            if (refused) prompter.Expect("ERROR", "Entry matches a rule already in the table!", ui::Icon::None);
+            Enter(CIPRemapDlg::kAddButton, c.original, c.replacement, "9", "Discard", c.mask);
+            EXPECT_EQ(List()->topLevelItemCount(), refused ? 1 : 2);
+        }
     }
 }
 
