@@ -159,7 +159,9 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
 
     prompter.Expect("Error", "No item has been selected!");
     Click(&dialog, CDeviceManagementDlg::kDeleteButton);
-    dialog.ManagedList()->topLevelItem(0)->setSelected(true);
+    QTreeWidgetItem* first = nullptr;
+    ASSERT_TRUE(ItemAt(*dialog.ManagedList(), {0}, first));
+    first->setSelected(true);
     Click(&dialog, CDeviceManagementDlg::kDeleteButton);
     EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows, std::vector<ManagedDevice>{two[1]});
 

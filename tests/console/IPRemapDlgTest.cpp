@@ -206,8 +206,10 @@ protected:
     std::vector<std::string> Line(int line)
     {
         std::vector<std::string> texts;
-        for (int column = 0; column < List()->columnCount(); ++column)
-            texts.push_back(List()->topLevelItem(line)->text(column).toStdString());
+        QTreeWidgetItem* item = nullptr;
+        EXPECT_TRUE(ItemAt(*List(), {line}, item));
+        for (int column = 0; item && column < List()->columnCount(); ++column)
+            texts.push_back(item->text(column).toStdString());
         return texts;
     }
     void SetAddress(int id, const char* text)
@@ -216,11 +218,11 @@ protected:
     }
     // Fills the fields and presses the button (Add or Change).
     void Enter(int button, const char* original, const char* replacement, const char* ttl = "1",
-               const char* action = "Normal")
+               const char* action = "Normal", const char* mask = "255.255.255.255")
     {
         SetAddress(CIPRemapDlg::kOriginalIp, original);
         SetAddress(CIPRemapDlg::kNewIp, replacement);
-        SetAddress(CIPRemapDlg::kMask, "255.255.255.255");
+        SetAddress(CIPRemapDlg::kMask, mask);
         Type(dialog.get(), CIPRemapDlg::kTtl, ttl);
         dialog->findChild<QComboBox*>(ui::IdName(CIPRemapDlg::kAction))->setCurrentText(QString::fromUtf8(action));
         Click(dialog.get(), button);
@@ -228,7 +230,11 @@ protected:
     void Select(std::initializer_list<int> lines)
     {
         List()->clearSelection();
-        for (int line : lines) List()->topLevelItem(line)->setSelected(true);
+        for (int line : lines) {
+            QTreeWidgetItem* item = nullptr;
+            ASSERT_TRUE(ItemAt(*List(), {line}, item));
+            item->setSelected(true);
+        }
     }
     std::string Cell(int id, int row)
     {
@@ -324,19 +330,36 @@ TEST_F(RemapDialog, RulesMoveUpAndUnnamedActionsKeepTheirNumber)
     EXPECT_EQ(Cell(ORIGINAL_IP, 2), "0.0.0.0");
 }
 
+// Without a gateway, a rule with the original IP, new IP and mask of one in the list is refused,
+// whatever its ports, TTL and action; one that differs in any of the three is another rule.
 TEST_F(RemapDialog, DuplicatesRefusedWithoutAGateway)
 {
+    struct Case {
+        const char* original;
+        const char* replacement;
+        const char* mask;
+        bool duplicate;  // of 239.0.0.1 -> 10.0.0.1 under 255.255.255.255
+    };
+    const Case cases[] = {
+        {"239.0.0.1", "10.0.0.1", "255.255.255.255", true},
+        {"239.0.0.1", "10.0.0.1", "255.255.255.0", false},
+        {"239.0.0.2", "10.0.0.1", "255.255.255.255", false},
+        {"239.0.0.1", "10.0.0.2", "255.255.255.255", false},
+    };
     for (Profile profile : {Profile::Multicast, Profile::Gateway}) {
-        const bool gateway = profile == Profile::Gateway;
-        SCOPED_TRACE(gateway);
-        Open(profile);
-        Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");
-        Type(dialog.get(), CIPRemapDlg::kNewPort, "2");
-        Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "1", "Normal");
-        ScriptedPrompter prompter;
-        if (!gateway) prompter.Expect("ERROR", "Entry matches a rule already in the table!", ui::Icon::None);
-        Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "9", "Discard");
-        EXPECT_EQ(List()->topLevelItemCount(), gateway ? 2 : 1);
+        for (const Case& c : cases) {
+            const bool gateway = profile == Profile::Gateway;
+            SCOPED_TRACE(std::string(gateway ? "gateway " : "") + c.original + " " + c.replacement + " " + c.mask);
+            Open(profile);
+            Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");
+            Type(dialog.get(), CIPRemapDlg::kNewPort, "2");
+            Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "1", "Normal");
+            const bool refused = c.duplicate && !gateway;
+            ScriptedPrompter prompter;
+            if (refused) prompter.Expect("ERROR", "Entry matches a rule already in the table!", ui::Icon::None);
+            Enter(CIPRemapDlg::kAddButton, c.original, c.replacement, "9", "Discard", c.mask);
+            EXPECT_EQ(List()->topLevelItemCount(), refused ? 1 : 2);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The parts of the ui kit that the scripted seams stand in for elsewhere: the real dialog run,
-// the file filter form and the address control.
+// the file filter form and the address control; and the rule for windows nobody scripted.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,23 +8,34 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <chrono>
+#include <string>
 
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/IpAddressEdit.h"
+#include "platform/ui/Messages.h"
 #include "tests/support/ui/UiScripts.h"
 
 namespace {
+
+// The program's runner: the dialog's own event loop (the test programs' main installs another).
+struct ExecRunner : ui::DialogRunner {
+    int Run(QDialog& dialog) override { return dialog.exec(); }
+};
 
 // The program's run of a dialog shows the normal cursor while it runs and gives the wait cursor
 // back afterwards.
 TEST(UiKit, DialogRunEndsWithTheDialogAndSuspendsTheWaitCursor)
 {
+    ExecRunner runner;
+    ui::ScopedDialogRunner program(runner);
     ui::WaitCursor wait;
     QDialog dialog;
     bool normalCursor = false;
@@ -36,6 +48,62 @@ TEST(UiKit, DialogRunEndsWithTheDialogAndSuspendsTheWaitCursor)
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Beneath every script, a window that nobody scripted fails the test with its caption and text
+// and is answered at once as Escape answers it; a modal window run past the seams is closed
+// within seconds. Either way the test goes on instead of waiting for an operator.
+TEST(UiKit, UnscriptedWindowsFailTheTestAndAreAnswered)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* failure;
+        std::string (*open)();  // opens the window; answers how it was answered
+        const char* answer;
+    };
+    static const Case cases[] = {
+        {"unexpected message box \"Caption\": Some text.",
+         [] {
+             ui::ShowMessage(nullptr, "Some text.", "Caption");
+             return std::string("OK");
+         },
+         "OK"},
+        {"unexpected message box \"Question\": Go on?",
+         [] { return std::string(ui::AskYesNo(nullptr, "Go on?", "Question") ? "Yes" : "No"); }, "No"},
+        {"unexpected dialog \"Settings\"",
+         [] {
+             QDialog dialog;
+             dialog.setWindowTitle(QStringLiteral("Settings"));
+             const int result = ui::Exec(dialog);
+             return std::string(result == QDialog::Rejected && !dialog.isVisible() ? "rejected" : "other");
+         },
+         "rejected"},
+        {"unexpected file dialog (save, filter \"Configuration Files (*.xml)|*.xml||\")",
+         [] {
+             ui::FileRequest request;
+             request.save = true;
+             request.filter = "Configuration Files (*.xml)|*.xml||";
+             return std::string(ui::PickFile(nullptr, request) ? "a file" : "cancelled");
+         },
+         "cancelled"},
+        {"ran past the ui kit's seams: \"Past the seams\": Nobody answers this.",
+         [] {
+             QMessageBox box;
+             box.setWindowTitle(QStringLiteral("Past the seams"));
+             box.setText(QStringLiteral("Nobody answers this."));
+             box.exec();
+             return std::string(box.isVisible() ? "open" : "closed");
+         },
+         "closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        std::string answer;
+        const Clock::time_point start = Clock::now();
+        EXPECT_NONFATAL_FAILURE(answer = c.open(), c.failure);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    }
 }
 
 // "*.*" would hide the files whose names have no point: every file is "*".

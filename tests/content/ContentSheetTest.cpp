@@ -245,9 +245,12 @@ TEST_F(ContentSheet, TheTreeKeepsItsShapeAcrossPages)
     StageOneOfEachKind();
     MakeSheet(true);
     Open();
-    Page(0).Tree().Entry(3)->setExpanded(true);
+    QTreeWidgetItem* entry = nullptr;
+    ASSERT_TRUE(ChildAt(Page(0).Tree().Root(), {3}, entry));
+    entry->setExpanded(true);
     sheet->SetActivePage(3);
-    EXPECT_TRUE(Page(3).Tree().Entry(3)->isExpanded());
+    ASSERT_TRUE(ChildAt(Page(3).Tree().Root(), {3}, entry));
+    EXPECT_TRUE(entry->isExpanded());
     Page(3).OnShowAll(false);
     EXPECT_FALSE(sheet->GetShowAll());
     EXPECT_EQ(Dump(*Page(3).TreeControl()), (Events{"0 PROGRAMS", "1 RAW PID Group", "2 Destination: :0", "2 PIDs",
@@ -313,7 +316,9 @@ TEST_F(ContentSheet, SubItemsAndTheStreamEntry)
     MakeSheet(true, 3);
     Open();
     ClearEvents();
-    Page(3).OnProgramTreeClick(Page(3).Tree().Entry(0)->child(1)->child(0));  // "RAW PID 17"
+    QTreeWidgetItem* pid = nullptr;
+    ASSERT_TRUE(ChildAt(Page(3).Tree().Entry(0), {1, 0}, pid));  // "RAW PID 17"
+    Page(3).OnProgramTreeClick(pid);
     EXPECT_EQ(Page(3).events, (Events{"load 0", "selected"}));
 
     receiver->SetParam(FORWARD_ALL_FLAG, "1");
@@ -375,7 +380,9 @@ TEST_F(ContentSheet, ItemMenuOnProgramEntriesOnly)
     page.OnProgramTreeRightClick(page.Tree().Root(), QPoint(10, 10));
     EXPECT_FALSE(page.ItemMenu()->isVisible());
     EXPECT_EQ(page.MenuProgram(), -1);
-    page.OnProgramTreeRightClick(page.Tree().Entry(3)->child(0), QPoint(10, 10));
+    QTreeWidgetItem* destination = nullptr;
+    ASSERT_TRUE(ChildAt(page.Tree().Entry(3), {0}, destination));
+    page.OnProgramTreeRightClick(destination, QPoint(10, 10));
     EXPECT_TRUE(page.ItemMenu()->isVisible());
     page.ItemMenu()->hide();
     EXPECT_EQ(page.MenuProgram(), 3);

@@ -66,7 +66,13 @@ protected:
         for (int i = 0; i < dialog->List()->count(); ++i) items.push_back(dialog->List()->item(i)->text().toStdString());
         return items;
     }
-    int ImageOf(int item) { return dialog->List()->item(item)->data(CMPEConfigDlg::kStateImageRole).toInt(); }
+    // The state image of the list's item; -1, failing the test, when the list has no such item.
+    int ImageOf(int item)
+    {
+        const QListWidgetItem* entry = dialog->List()->item(item);
+        EXPECT_NE(entry, nullptr) << "the list has no item " << item;
+        return entry ? entry->data(CMPEConfigDlg::kStateImageRole).toInt() : -1;
+    }
     void Add(const std::string& entry)
     {
         Type(dialog.get(), CMPEConfigDlg::kEntryField, entry);
@@ -254,10 +260,10 @@ TEST_F(IpData, DataModeAddsTheCheckedKindAndInPlace)
 
     // The row menus: a RAW row's carries "Set Destination", an MPE row's not.
     dialog->OnListRightClick(0, false, QPoint());
-    EXPECT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kRawRowMenu));
+    ASSERT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kRawRowMenu));
     dialog->LastMenu()->close();
     dialog->OnListRightClick(1, false, QPoint());
-    EXPECT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kMpeRowMenu));
+    ASSERT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kMpeRowMenu));
     dialog->LastMenu()->close();
 
     // In place: a valid number becomes an MPE row, anything else removes the edited item.
@@ -482,7 +488,7 @@ TEST_F(IpData, StateImagesFollowTheKeys)
 
     // A right click on the image takes the PID and opens the key menu.
     dialog->OnListRightClick(0, true, QPoint());
-    EXPECT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kKeyMenu));
+    ASSERT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kKeyMenu));
     dialog->LastMenu()->close();
     EXPECT_EQ(TextOf(dialog.get(), CMPEConfigDlg::kEntryField), "256");
     EXPECT_EQ(FixedKeyPid, 256);

@@ -89,10 +89,14 @@ public:
             Address(Dialog::kDestinationAddress)->Clear();
         Type(dialog.get(), Dialog::kDestinationPort, port);
     }
-    void Select(std::initializer_list<int> items)
+    void Select(std::initializer_list<int> items, int list = Dialog::kProgramList)
     {
-        List(Dialog::kProgramList)->clearSelection();
-        for (int i : items) List(Dialog::kProgramList)->topLevelItem(i)->setSelected(true);
+        List(list)->clearSelection();
+        for (int i : items) {
+            QTreeWidgetItem* item = nullptr;
+            ASSERT_TRUE(ItemAt(*List(list), {i}, item));
+            item->setSelected(true);
+        }
     }
 
     std::shared_ptr<ReceiverLog> log = std::make_shared<ReceiverLog>();
@@ -304,7 +308,7 @@ TEST_F(ProgramTableEditor, GuideList)
     EXPECT_EQ(Items(Dialog::kGuideList), (Lines{"100 (0x64)|News", "40000 (0x9c40)|Sport"}));
     dialog->OnGuideClick();
     EXPECT_EQ(TextOf(dialog.get(), Dialog::kProgramEdit), "");
-    List(Dialog::kGuideList)->topLevelItem(1)->setSelected(true);
+    Select({1}, Dialog::kGuideList);
     dialog->OnGuideClick();
     EXPECT_EQ(TextOf(dialog.get(), Dialog::kProgramEdit), "40000");
 }

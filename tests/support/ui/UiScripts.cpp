@@ -11,12 +11,75 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/ui/IpAddressEdit.h"
 
 namespace testsupport {
+namespace {
+
+// A window no script expects: the failure names it, and the answer is Escape's.
+ui::Answer Unexpected(const ui::Message& message)
+{
+    ADD_FAILURE() << "unexpected message box \"" << message.caption << "\": " << message.text;
+    return message.buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::Ok;
+}
+
+int Unexpected(QDialog& dialog)
+{
+    ADD_FAILURE() << "unexpected dialog \"" << dialog.windowTitle().toStdString() << "\"";
+    dialog.reject();
+    return dialog.result();
+}
+
+std::optional<std::string> Unexpected(const ui::FileRequest& request)
+{
+    ADD_FAILURE() << "unexpected file dialog (" << (request.save ? "save" : "open") << ", filter \"" << request.filter
+                  << "\")";
+    return std::nullopt;
+}
+
+}  // namespace
+
+UnscriptedWindows::UnscriptedWindows() : prompter_(*this), runner_(*this), picker_(*this) {}
+
+ui::Answer UnscriptedWindows::Ask(QWidget*, const ui::Message& message) { return Unexpected(message); }
+int UnscriptedWindows::Run(QDialog& dialog) { return Unexpected(dialog); }
+std::optional<std::string> UnscriptedWindows::Pick(QWidget*, const ui::FileRequest& request)
+{
+    return Unexpected(request);
+}
+
+ModalWatchdog::ModalWatchdog(std::chrono::milliseconds patience) : patience_(patience)
+{
+    connect(&timer_, &QTimer::timeout, this, &ModalWatchdog::Check);
+    timer_.start(std::max(patience / 10, std::chrono::milliseconds(20)));
+}
+
+void ModalWatchdog::Check()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    const auto now = std::chrono::steady_clock::now();
+    if (modal != seen_) {
+        seen_ = modal;
+        seenSince_ = now;
+        return;
+    }
+    if (!modal || now - seenSince_ < patience_) return;
+    std::string text;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) text = box->text().toStdString();
+    ADD_FAILURE() << "a modal window ran past the ui kit's seams: \"" << modal->windowTitle().toStdString()
+                  << "\": " << text << " (closed after " << patience_.count() << " ms)";
+    seen_ = nullptr;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->done(QDialog::Rejected);
+    else
+        modal->close();
+}
 
 ScriptedPrompter::ScriptedPrompter() : scope_(*this) {}
 ScriptedPrompter::~ScriptedPrompter() { VerifyDone(); }
@@ -39,10 +102,7 @@ ScriptedPrompter& ScriptedPrompter::ExpectQuestion(const std::string& caption, c
 ui::Answer ScriptedPrompter::Ask(QWidget*, const ui::Message& message)
 {
     shown_.push_back(message);
-    if (expected_.empty()) {
-        ADD_FAILURE() << "unexpected message box \"" << message.caption << "\": " << message.text;
-        return message.buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::Ok;
-    }
+    if (expected_.empty()) return Unexpected(message);
     const Expected next = expected_.front();
     expected_.pop_front();
     EXPECT_EQ(next.message.caption, message.caption);
@@ -74,11 +134,7 @@ int ScriptedDialogs::Run(QDialog& dialog)
 {
     ++runs_;
     const std::string title = dialog.windowTitle().toStdString();
-    if (steps_.empty()) {
-        ADD_FAILURE() << "unexpected dialog \"" << title << "\"";
-        dialog.reject();
-        return dialog.result();
-    }
+    if (steps_.empty()) return Unexpected(dialog);
     Step step = std::move(steps_.front());
     steps_.pop_front();
     int ends = 0;
@@ -114,10 +170,7 @@ ScriptedFilePicker& ScriptedFilePicker::Answer(std::optional<std::string> path)
 std::optional<std::string> ScriptedFilePicker::Pick(QWidget*, const ui::FileRequest& request)
 {
     requests_.push_back(request);
-    if (answers_.empty()) {
-        ADD_FAILURE() << "unexpected file dialog (filter \"" << request.filter << "\")";
-        return std::nullopt;
-    }
+    if (answers_.empty()) return Unexpected(request);
     std::optional<std::string> answer = answers_.front();
     answers_.pop_front();
     return answer;
@@ -144,6 +197,43 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+namespace {
+
+// Follows the path from the item (null: the tree's top level).
+::testing::AssertionResult Follow(const QTreeWidget* tree, QTreeWidgetItem* from, const std::vector<int>& path,
+                                  QTreeWidgetItem*& item)
+{
+    item = from;
+    std::string followed;
+    for (const int index : path) {
+        followed += (followed.empty() ? "" : "/") + std::to_string(index);
+        const int count = item ? item->childCount() : tree->topLevelItemCount();
+        if (index < 0 || index >= count) {
+            item = nullptr;
+            return ::testing::AssertionFailure() << "the tree has no item " << followed << " (" << count
+                                                 << " at that level)";
+        }
+        item = item ? item->child(index) : tree->topLevelItem(index);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult ItemAt(const QTreeWidget& tree, const std::vector<int>& path, QTreeWidgetItem*& item)
+{
+    return Follow(&tree, nullptr, path, item);
+}
+
+::testing::AssertionResult ChildAt(QTreeWidgetItem* from, const std::vector<int>& path, QTreeWidgetItem*& item)
+{
+    if (!from) {
+        item = nullptr;
+        return ::testing::AssertionFailure() << "no item to follow the path from";
+    }
+    return Follow(nullptr, from, path, item);
 }
 
 void Click(QWidget* root, int id)

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,13 +20,48 @@
 
 class QAction;
 class QDialog;
-class QObject;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 namespace ui {
 class IpAddressEdit;
 }
 
 namespace testsupport {
+
+// The rule beneath every script of the Qt test programs (their main installs it): a message box,
+// dialog or file dialog that no script expects fails the test at once with its caption and text,
+// and is answered as Escape would answer it (an OK box with OK, a question with No, a dialog
+// rejected, a file dialog cancelled), so that a fault fails in moments instead of leaving a window
+// that nobody closes. The scripts below answer the windows they did not expect the same way.
+class UnscriptedWindows : public ui::Prompter, public ui::DialogRunner, public ui::FilePicker {
+public:
+    UnscriptedWindows();
+    ui::Answer Ask(QWidget* parent, const ui::Message& message) override;
+    int Run(QDialog& dialog) override;
+    std::optional<std::string> Pick(QWidget* parent, const ui::FileRequest& request) override;
+
+private:
+    ui::ScopedPrompter prompter_;
+    ui::ScopedDialogRunner runner_;
+    ui::ScopedFilePicker picker_;
+};
+
+// Closes a modal window that runs past the ui kit's seams (a message box or dialog run with its
+// own exec()) once it has stood for the patience given, and fails the test with its caption and
+// text. The Qt test programs' main keeps one for their whole run.
+class ModalWatchdog : public QObject {
+public:
+    explicit ModalWatchdog(std::chrono::milliseconds patience);
+
+private:
+    void Check();
+
+    std::chrono::milliseconds patience_;
+    QTimer timer_;
+    QPointer<QWidget> seen_;  // the modal window of the last check
+    std::chrono::steady_clock::time_point seenSince_;
+};
 
 // Answers message boxes from a script: each box must be the next expected one (caption and
 // text compared exactly); a box nobody expected fails the test. Installed while it lives.
@@ -114,6 +155,13 @@ private:
 
 // Serves events until the condition holds or the time is up; answers the condition.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Follows the path of indexes below the tree (the first a top-level row, each further one a child
+// of the item before; ChildAt starts below the item given) into item. A tree of another shape
+// fails, naming the index it lacks, and leaves item null: ASSERT_TRUE(ItemAt(*tree, {0, 1}, item))
+// stops the test there instead of letting it crash on a missing item.
+::testing::AssertionResult ItemAt(const QTreeWidget& tree, const std::vector<int>& path, QTreeWidgetItem*& item);
+::testing::AssertionResult ChildAt(QTreeWidgetItem* from, const std::vector<int>& path, QTreeWidgetItem*& item);
 
 // Presses the enabled button (or any clickable control) whose objectName is the id below root.
 void Click(QWidget* root, int id);
