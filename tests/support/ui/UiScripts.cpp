@@ -8,9 +8,11 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace testsupport {
 
@@ -140,6 +142,26 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+void ExpectColumnsWhole(const QTreeView& list)
+{
+    const QHeaderView* header = list.header();
+    const auto& view = static_cast<const QAbstractItemView&>(list);
+    for (int column = 0; column < header->count(); ++column) {
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "title of column " << column;
+        EXPECT_GE(header->sectionSize(column), view.sizeHintForColumn(column)) << "texts of column " << column;
+    }
+    EXPECT_LE(header->length(), list.viewport()->width()) << "the columns do not fit in the list";
+    const QWidget* window = list.window();
+    EXPECT_LE(list.mapTo(window, QPoint(list.width(), 0)).x(), window->width()) << "the list is cut off by its window";
+}
+
+void ExpectAtLeastLayoutMinimum(const QWidget& window)
+{
+    const std::string title = window.windowTitle().toStdString();
+    EXPECT_GE(window.width(), window.minimumSizeHint().width()) << title;
+    EXPECT_GE(window.height(), window.minimumSizeHint().height()) << title;
 }
 
 void Click(QWidget* root, int id)

@@ -15,6 +15,7 @@
 class QAction;
 class QDialog;
 class QObject;
+class QTreeView;
 class QWidget;
 
 namespace testsupport {
@@ -111,6 +112,13 @@ private:
 
 // Serves events until the condition holds or the time is up; answers the condition.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Fails the test unless every column of the list is at least as wide as its title and texts ask
+// and the columns all fit in the list's view, and the list in its window: none of them cut off or
+// scrolled away.
+void ExpectColumnsWhole(const QTreeView& list);
+// Fails the test unless the window is at least at the minimum size its layout asks for.
+void ExpectAtLeastLayoutMinimum(const QWidget& window);
 
 // Presses the enabled button (or any clickable control) whose objectName is the id below root.
 void Click(QWidget* root, int id);
