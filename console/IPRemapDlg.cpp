@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -343,7 +342,9 @@ void CIPRemapDlg::SetDevice(ReceiverDevice* receiver)
                           text(IP_REMAP_GATEWAY)});
     }
     ShowRules();
-    // The dialog takes the size the model's columns and fields need.
+    // The dialog opens at the size the model's columns, rules and fields need; rules added later
+    // scroll.
+    list_->setMinimumWidth(FitColumns());
     adjustSize();
     originalIp_->SetFocusToAddress();
 }
@@ -369,22 +370,13 @@ void CIPRemapDlg::ShowRules()
     FitColumns();
 }
 
-void CIPRemapDlg::FitColumns()
+int CIPRemapDlg::FitColumns()
 {
-    // Each column at least its given width, wider where its title or texts need it, and the list
-    // wide enough for all of them.
-    int column = 0;
-    int total = 0;
-    for (const Column& spec : kColumns) {
-        if (std::find(columnIds_.begin(), columnIds_.end(), spec.id) == columnIds_.end()) continue;
-        list_->resizeColumnToContents(column);
-        const int title = list_->fontMetrics().horizontalAdvance(QString::fromUtf8(spec.title)) + 16;
-        const int width = std::max({spec.width, title, list_->header()->sectionSize(column) + 8});
-        list_->header()->resizeSection(column, width);
-        total += width;
-        ++column;
-    }
-    list_->setMinimumWidth(total + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width());
+    // Each shown column at least its given width, wider where its title or texts need it.
+    std::vector<int> least;
+    for (const Column& spec : kColumns)
+        if (std::find(columnIds_.begin(), columnIds_.end(), spec.id) != columnIds_.end()) least.push_back(spec.width);
+    return ui::FitColumns(*list_, least);
 }
 
 std::vector<int> CIPRemapDlg::SelectedLines() const

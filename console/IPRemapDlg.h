@@ -124,7 +124,8 @@ private:
     bool MatchesAnother(const RemapRule& rule, int skip) const;
     std::vector<int> SelectedLines() const;
     void ShowRules();
-    void FitColumns();
+    // Fits the columns to their titles and texts; answers the width the list needs for them.
+    int FitColumns();
     void ShowRule(int line);
     void FillFields(const RemapRule& rule);
     // The number staged for an enumerated column's text: its value by name, a number as it is.

@@ -174,6 +174,34 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
     EXPECT_EQ(ReadFile(appData.ListFile()), "<RECEIVERS />\n");
 }
 
+// The list opens wide enough for the columns' contents; rows added afterwards scroll instead of
+// widening the window, so "Add" stays where the operator found it.
+TEST_F(DeviceListTest, OpensAtItsContentsAndKeepsItsWidthAsRowsAreAdded)
+{
+    ASSERT_TRUE(SaveManagedList(appData.ListFile().string(),
+                                {{"K500CA", "192.168.100.200", "02-51-73-00-00-31", "Receiver in the north building"}}));
+    Open();
+    dialog.show();
+    QCoreApplication::processEvents();
+    ExpectAtLeastLayoutMinimum(dialog);
+    ExpectColumnsWhole(*dialog.ManagedList());
+    ExpectColumnsWhole(*dialog.FoundList());
+
+    const std::pair<int, int> size = {dialog.width(), dialog.height()};
+    const QPushButton* add = dialog.findChild<QPushButton*>(ui::IdName(CDeviceManagementDlg::kAddButton));
+    const QPoint at = add->mapTo(&dialog, QPoint());
+    const std::pair<int, int> addAt = {at.x(), at.y()};
+    for (int i = 1; i <= 11; ++i) {
+        const std::string longer(static_cast<size_t>(4 * i), 'n');
+        Add("10.20.30." + std::to_string(100 + i), "Headend receiver " + std::to_string(i) + " on the roof of " + longer);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::make_pair(dialog.width(), dialog.height()), size) << "add " << i;
+        const QPoint after = add->mapTo(&dialog, QPoint());
+        EXPECT_EQ(std::make_pair(after.x(), after.y()), addAt) << "add " << i;
+    }
+    EXPECT_EQ(dialog.ManagedList()->topLevelItemCount(), 12);
+}
+
 // Enter moves from the entry fields to "Add", presses "Add" there, and never ends the dialog.
 TEST_F(DeviceListTest, EnterMovesToAddAndNeverEndsTheDialog)
 {

@@ -2,6 +2,7 @@
 // table, Add, Change, Delete, the switches, Apply and Exit.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -274,6 +275,34 @@ TEST_F(RemapDialog, ColumnsAndFieldsFollowTheModel)
     EXPECT_FALSE(dialog->findChild<QLineEdit*>(ui::IdName(CIPRemapDlg::kOriginalPort))->isHidden());
     EXPECT_TRUE(Box(CIPRemapDlg::kTableRemapSource)->isHidden());
     EXPECT_FALSE(Box(CIPRemapDlg::kRuleRemapSource)->isHidden());
+}
+
+// The dialog opens wide enough for its rules; rules added afterwards scroll instead of widening
+// the window, so the buttons stay where the operator found them.
+TEST_F(RemapDialog, OpensAtItsRulesAndKeepsItsWidthAsRulesAreAdded)
+{
+    Open(Profile::Gateway, {{"239.255.255.250", "192.168.200.254", "255.255.255.255", "255", "1"}});
+    dialog->show();
+    QCoreApplication::processEvents();
+    ExpectAtLeastLayoutMinimum(*dialog);
+    ExpectColumnsWhole(*List());
+
+    const std::pair<int, int> size = {dialog->width(), dialog->height()};
+    const QPushButton* add = dialog->findChild<QPushButton*>(ui::IdName(CIPRemapDlg::kAddButton));
+    const QPoint at = add->mapTo(dialog.get(), QPoint());
+    const std::pair<int, int> addAt = {at.x(), at.y()};
+    Type(dialog.get(), CIPRemapDlg::kOriginalPort, "65535");
+    Type(dialog.get(), CIPRemapDlg::kNewPort, "65535");
+    for (int i = 1; i <= 11; ++i) {
+        const std::string last = std::to_string(200 + i);
+        Enter(CIPRemapDlg::kAddButton, ("239.255.255." + last).c_str(), ("192.168.222." + last).c_str(), "255",
+              "Discard");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::make_pair(dialog->width(), dialog->height()), size) << "add " << i;
+        const QPoint after = add->mapTo(dialog.get(), QPoint());
+        EXPECT_EQ(std::make_pair(after.x(), after.y()), addAt) << "add " << i;
+    }
+    EXPECT_EQ(List()->topLevelItemCount(), 12);
 }
 
 // The table-wide source switch follows "Enable Mapping"; both come from the receiver at each

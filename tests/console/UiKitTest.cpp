@@ -1,26 +1,46 @@
 // The parts of the ui kit that the scripted seams stand in for elsewhere: the real dialog run,
-// the file filter form and the address control; and the rule for windows nobody scripted.
+// the file filter form, the address control, the windows' least sizes; and the rule for windows
+// nobody scripted.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "console/CodeDownloadDlg.h"
+#include "console/PasswordEntryDlg.h"
+#include "content/FixedKeyDlg.h"
+#include "content/KeyManagementDialog.h"
+#include "content/MPEConfigDlg.h"
+#include "content/MPEPIDPage.h"
+#include "content/MPEProgramPage.h"
+#include "content/PATCfgDialog2.h"
+#include "content/PIDConfigDlg.h"
+#include "content/ProgramConfigDialog.h"
+#include "content/ProgramConfigPages.h"
+#include "content/VIDConfigDlg.h"
+#include "core/ReceiverModel.h"
 #include "platform/net/UdpSocket.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/Messages.h"
+#include "tests/support/ScriptedReceiver.h"
 #include "tests/support/ui/UiScripts.h"
 
 namespace {
@@ -104,6 +124,76 @@ TEST(UiKit, UnscriptedWindowsFailTheTestAndAreAnswered)
         EXPECT_EQ(answer, c.answer);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     }
+}
+
+// Every dialog that keeps its title visible opens at least at its layout's minimum size and wide
+// enough for its title, and the operator cannot make it smaller than either.
+TEST(UiKit, TitledDialogsKeepTheirLayoutsMinimum)
+{
+    const std::unique_ptr<testsupport::ScriptedReceiver> receiver = testsupport::MakeReceiver(
+        R_K500V, "127.0.0.1", "02-51-73-00-00-01", std::make_shared<testsupport::ReceiverLog>());
+    bool keysChanged = false;
+    using Make = std::function<std::unique_ptr<QDialog>()>;
+    const std::pair<const char*, Make> cases[] = {
+        {"password", [] { return std::make_unique<CPasswordEntryDlg>(); }},
+        {"firmware", [&] { return std::make_unique<CCodeDownloadDlg>(*receiver); }},
+        {"content sheet",
+         [&] {
+             auto sheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), receiver.get(),
+                                                               nullptr, 0);
+             sheet->AddPage(new MPEProgramPage(sheet.get()));
+             sheet->AddPage(new MPEPIDPage(sheet.get()));
+             return sheet;
+         }},
+        {"program table", [] { return std::make_unique<CProgramConfigDialog>(); }},
+        {"video wizard", [] { return std::make_unique<CVIDConfigDlg>(); }},
+        {"PAT", [] { return std::make_unique<CPATCfgDialog2>(); }},
+        {"PID editor", [] { return std::make_unique<CPIDConfigDlg>(); }},
+        {"IP data", [] { return std::make_unique<CMPEConfigDlg>(); }},
+        {"fixed key", [] { return std::make_unique<CFixedKeyDlg>(); }},
+        {"keys", [&] { return std::make_unique<CKeyManagementDialog>(nullptr, receiver.get(), &keysChanged); }},
+    };
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<QDialog> dialog = make();
+        const int title = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle());
+        dialog->show();
+        QCoreApplication::processEvents();
+        testsupport::ExpectAtLeastLayoutMinimum(*dialog);
+        EXPECT_GT(dialog->width(), title);
+        dialog->resize(1, 1);
+        testsupport::ExpectAtLeastLayoutMinimum(*dialog);
+        EXPECT_GT(dialog->width(), title);
+        dialog->hide();
+    }
+}
+
+// The window follows its layout's minimum as controls appear and go after it opened, and never
+// goes below its title's width.
+TEST(UiKit, TitleKeptVisibleFollowsTheLayout)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("A title longer than what the dialog holds"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("OK"), &dialog));
+    auto* wide = new QLabel(QString(200, QLatin1Char('W')), &dialog);
+    wide->hide();
+    layout->addWidget(wide);
+    ui::KeepTitleVisible(dialog);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const int titleWidth = dialog.minimumWidth();
+    EXPECT_GE(titleWidth, dialog.minimumSizeHint().width());
+
+    wide->show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(dialog.minimumWidth(), wide->sizeHint().width());
+    testsupport::ExpectAtLeastLayoutMinimum(dialog);
+    wide->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.minimumWidth(), titleWidth);
 }
 
 // "*.*" would hide the files whose names have no point: every file is "*".

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
@@ -435,6 +436,31 @@ TEST_F(ContentSheet, RefreshTicksAndRefreshGuide)
     EXPECT_EQ(log->Count("guide"), 2);
     sheet->SetActivePage(1);
     EXPECT_EQ(log->Count("guide"), 3) << "a failed fetch is tried again";
+}
+
+// --- the sheet's size -----------------------------------------------------------------------------
+
+// The sheet opens at least at its layout's minimum size, and even made as small as it goes the
+// guide shows its columns whole: the widest numbers and service types, beside a scroll bar.
+TEST_F(ContentSheet, OpensAtItsMinimumWithTheGuideWhole)
+{
+    // The service types as a receiver names them.
+    const char* const types[] = {"Digital Television", "Data Broadcast", "Unknown Service Type", "NVOD Time Shifted"};
+    for (int row = 0; row < 30; ++row)
+        ReportGuideRow(*receiver, row, std::to_string(row == 0 ? 40000 : 65535 - row),
+                       "Prov - Channel " + std::to_string(row) + (row % 3 ? "" : " (CA)"), types[row % 4]);
+    MakeSheet(true);
+    Open();
+    QCoreApplication::processEvents();
+    ExpectAtLeastLayoutMinimum(*sheet);
+    ASSERT_EQ(Active().GuideControl()->topLevelItemCount(), 30);
+    EXPECT_EQ(GuideItem(0)->text(0), "40000 (0x9c40)");
+    ExpectColumnsWhole(*Active().GuideControl());
+
+    sheet->resize(1, 1);
+    QCoreApplication::processEvents();
+    ExpectAtLeastLayoutMinimum(*sheet);
+    ExpectColumnsWhole(*Active().GuideControl());
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -234,6 +236,26 @@ namespace {
         return ::testing::AssertionFailure() << "no item to follow the path from";
     }
     return Follow(nullptr, from, path, item);
+}
+
+void ExpectColumnsWhole(const QTreeView& list)
+{
+    const QHeaderView* header = list.header();
+    const auto& view = static_cast<const QAbstractItemView&>(list);
+    for (int column = 0; column < header->count(); ++column) {
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "title of column " << column;
+        EXPECT_GE(header->sectionSize(column), view.sizeHintForColumn(column)) << "texts of column " << column;
+    }
+    EXPECT_LE(header->length(), list.viewport()->width()) << "the columns do not fit in the list";
+    const QWidget* window = list.window();
+    EXPECT_LE(list.mapTo(window, QPoint(list.width(), 0)).x(), window->width()) << "the list is cut off by its window";
+}
+
+void ExpectAtLeastLayoutMinimum(const QWidget& window)
+{
+    const std::string title = window.windowTitle().toStdString();
+    EXPECT_GE(window.width(), window.minimumSizeHint().width()) << title;
+    EXPECT_GE(window.height(), window.minimumSizeHint().height()) << title;
 }
 
 void Click(QWidget* root, int id)

@@ -20,6 +20,7 @@
 
 class QAction;
 class QDialog;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -162,6 +163,12 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // stops the test there instead of letting it crash on a missing item.
 ::testing::AssertionResult ItemAt(const QTreeWidget& tree, const std::vector<int>& path, QTreeWidgetItem*& item);
 ::testing::AssertionResult ChildAt(QTreeWidgetItem* from, const std::vector<int>& path, QTreeWidgetItem*& item);
+// Fails the test unless every column of the list is at least as wide as its title and texts ask
+// and the columns all fit in the list's view, and the list in its window: none of them cut off or
+// scrolled away.
+void ExpectColumnsWhole(const QTreeView& list);
+// Fails the test unless the window is at least at the minimum size its layout asks for.
+void ExpectAtLeastLayoutMinimum(const QWidget& window);
 
 // Presses the enabled button (or any clickable control) whose objectName is the id below root.
 void Click(QWidget* root, int id);
