@@ -39,6 +39,11 @@ CDestination::CDestination(std::array<uint8_t, 4>& address, uint16_t& port, QWid
 
 void CDestination::accept()
 {
+    if (addressEdit_->IsPartlyFilled()) {
+        ui::ShowMessage(this, "Invalid IP Address!", "Invalid IP");
+        addressEdit_->SetFocusToAddress();
+        return;
+    }
     // A port is never cut to 16 bits: a number the port cannot hold is refused.
     const std::optional<long> port = ParseDigits(portEdit_->text().toStdString());
     if (!port || *port > 65535) {

@@ -10,8 +10,9 @@ class IpAddressEdit;
 }
 
 // The "Destination" entry of one IP address and one UDP port, working on storage its caller owns:
-// it shows the caller's address and port, and OK stores what the operator entered there (a port
-// must be 0 to 65535; anything else is refused and the dialog stays open). Cancel changes nothing.
+// it shows the caller's address and port, and OK stores what the operator entered there (an
+// address with some but not all four fields filled is refused, and so is a port that is not 0 to
+// 65535; the dialog then stays open). Cancel changes nothing.
 class CDestination : public QDialog {
     Q_OBJECT
 public:

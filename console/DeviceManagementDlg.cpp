@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
@@ -33,7 +32,8 @@ constexpr int kIpColumn = 1;
 constexpr int kMacColumn = 2;
 constexpr int kNameColumn = 3;
 const std::string kUnknown = "Unknown";
-// The columns' widths at the least; they grow to their contents.
+// The columns' widths at the least; they grow to their contents. The lists are as wide as their
+// columns when the dialog opens; afterwards they scroll.
 constexpr std::array<int, 3> kFoundWidths = {133, 193, 208};
 constexpr std::array<int, 4> kManagedWidths = {70, 94, 100, 270};
 
@@ -70,21 +70,6 @@ QTreeWidget* MakeList(QWidget* parent, int id, const QStringList& columns)
     list->header()->setSectionsClickable(true);
     list->header()->setDefaultAlignment(Qt::AlignLeft);
     return list;
-}
-
-// Widens the columns to their contents, each at least its given width, and the list to its columns.
-template <size_t N>
-void FitColumns(QTreeWidget* list, const std::array<int, N>& widths)
-{
-    int total = 0;
-    for (size_t i = 0; i < N; ++i) {
-        const int column = static_cast<int>(i);
-        list->resizeColumnToContents(column);
-        const int width = std::max(widths[i], list->header()->sectionSize(column) + 12);
-        list->header()->resizeSection(column, width);
-        total += width;
-    }
-    list->setMinimumWidth(total + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
 }
 
 QPushButton* MakeButton(QWidget* parent, int id, const char* text)
@@ -144,8 +129,7 @@ CDeviceManagementDlg::CDeviceManagementDlg(QWidget* parent) : QDialog(parent)
     exitButton->setAutoDefault(false);
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
-    FitColumns(foundList_, kFoundWidths);
-    FitColumns(managedList_, kManagedWidths);
+    FitListsToContents();
 
     connect(addressField_, &ui::IpAddressEdit::fieldChanged, this, &CDeviceManagementDlg::OnIpFieldChanged);
     connect(addButton_, &QPushButton::clicked, this, &CDeviceManagementDlg::OnAdd);
@@ -192,14 +176,19 @@ void CDeviceManagementDlg::SetReceiverList(ReceiverList* list, ReceiverOwner* ow
 
     // Highest address first.
     foundList_->sortItems(kIpColumn, Qt::DescendingOrder);
-    FitColumns(foundList_, kFoundWidths);
-    FitColumns(managedList_, kManagedWidths);
+    FitListsToContents();
     for (int i = 0; i + 1 < foundList_->topLevelItemCount(); ++i) {
         const QString ip = foundList_->topLevelItem(i)->text(kIpColumn);
         if (ip == foundList_->topLevelItem(i + 1)->text(kIpColumn))
             ui::ShowMessage(this, "There is more than one Lumaq device with an IP address of " + ip.toStdString(),
                             "ERROR");
     }
+}
+
+void CDeviceManagementDlg::FitListsToContents()
+{
+    foundList_->setMinimumWidth(ui::FitColumns(*foundList_, kFoundWidths));
+    managedList_->setMinimumWidth(ui::FitColumns(*managedList_, kManagedWidths));
 }
 
 void CDeviceManagementDlg::AddManagedRow(const ManagedDevice& row)
@@ -237,7 +226,8 @@ void CDeviceManagementDlg::OnAdd()
 {
     std::array<uint8_t, 4> bytes{};
     addressField_->GetAddress(bytes);
-    if (bytes[0] == 0) {
+    // A blank field is no 0: an address with one is refused like one that starts with 0.
+    if (bytes[0] == 0 || addressField_->IsPartlyFilled()) {
         ui::ShowMessage(this, "First byte of IP address can't be 0", "ERROR");
         return;
     }
@@ -259,7 +249,8 @@ void CDeviceManagementDlg::OnAdd()
         }
     }
     AddManagedRow(row);
-    FitColumns(managedList_, kManagedWidths);
+    // The list scrolls; the window keeps its size.
+    ui::FitColumns(*managedList_, kManagedWidths);
     SaveManagedList();
     addressField_->SetFocusToAddress();
 }
@@ -358,7 +349,7 @@ void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
     if (replace) {
         item->setText(kTypeColumn, QString::fromStdString(probedType));
         item->setText(kMacColumn, QString::fromStdString(probedMac));
-        FitColumns(managedList_, kManagedWidths);
+        ui::FitColumns(*managedList_, kManagedWidths);
         SaveManagedList();
     }
     if (!receivers || !owner_) return;

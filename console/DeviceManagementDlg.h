@@ -70,6 +70,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Widens both lists to their columns' contents: what the dialog does as it opens.
+    void FitListsToContents();
     void OnIpFieldChanged();
     void OnAdd();
     void OnDelete();

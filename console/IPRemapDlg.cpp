@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -143,13 +142,17 @@ std::variant<RemapRule, std::string> CIPRemapDlg::CheckRuleFields(const RemapRul
     if (!entry.originalIp) return Result(std::string("Original destination IP address must not be blank!"));
     if (!entry.newIp) return Result(std::string("New destination IP address must not be blank!"));
     if (!entry.mask) return Result(std::string("Mask must not be blank!"));
+    const RemapRuleEntry::PartlyFilled& partly = entry.partlyFilled;
     const uint8_t first = (*entry.originalIp)[0];
-    if (capabilities.unicast && first == 0)
+    if (capabilities.unicast && (first == 0 || partly.originalIp))
         return Result(std::string("Original destination IP address is not a valid address!"));
-    if (!capabilities.unicast && (first < 224 || first > 239))
+    if (!capabilities.unicast && (first < 224 || first > 239 || partly.originalIp))
         return Result(std::string("Original destination IP address is not a valid multicast address!"));
-    if ((*entry.newIp)[0] == 0) return Result(std::string("New destination IP address is not a valid address!"));
-    if (!IsValidMask(Word(*entry.mask))) return Result(std::string("Mask entered is not a valid mask!"));
+    const std::string badNewIp = "New destination IP address is not a valid address!";
+    if ((*entry.newIp)[0] == 0 || partly.newIp) return Result(badNewIp);
+    if (!IsValidMask(Word(*entry.mask)) || partly.mask) return Result(std::string("Mask entered is not a valid mask!"));
+    // The gateway has no message of its own: it is where the new destination is reached.
+    if (capabilities.gateway && partly.gateway) return Result(badNewIp);
 
     RemapRule rule;
     if (capabilities.sourceRemap) rule.remapSource = SourceRemapName(entry.remapSource);
@@ -339,7 +342,9 @@ void CIPRemapDlg::SetDevice(ReceiverDevice* receiver)
                           text(IP_REMAP_GATEWAY)});
     }
     ShowRules();
-    // The dialog takes the size the model's columns and fields need.
+    // The dialog opens at the size the model's columns, rules and fields need; rules added later
+    // scroll.
+    list_->setMinimumWidth(FitColumns());
     adjustSize();
     originalIp_->SetFocusToAddress();
 }
@@ -365,22 +370,13 @@ void CIPRemapDlg::ShowRules()
     FitColumns();
 }
 
-void CIPRemapDlg::FitColumns()
+int CIPRemapDlg::FitColumns()
 {
-    // Each column at least its given width, wider where its title or texts need it, and the list
-    // wide enough for all of them.
-    int column = 0;
-    int total = 0;
-    for (const Column& spec : kColumns) {
-        if (std::find(columnIds_.begin(), columnIds_.end(), spec.id) == columnIds_.end()) continue;
-        list_->resizeColumnToContents(column);
-        const int title = list_->fontMetrics().horizontalAdvance(QString::fromUtf8(spec.title)) + 16;
-        const int width = std::max({spec.width, title, list_->header()->sectionSize(column) + 8});
-        list_->header()->resizeSection(column, width);
-        total += width;
-        ++column;
-    }
-    list_->setMinimumWidth(total + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width());
+    // Each shown column at least its given width, wider where its title or texts need it.
+    std::vector<int> least;
+    for (const Column& spec : kColumns)
+        if (std::find(columnIds_.begin(), columnIds_.end(), spec.id) != columnIds_.end()) least.push_back(spec.width);
+    return ui::FitColumns(*list_, least);
 }
 
 std::vector<int> CIPRemapDlg::SelectedLines() const
@@ -398,6 +394,8 @@ std::optional<RemapRule> CIPRemapDlg::ReadRuleFields()
     entry.newIp = AddressOf(newIp_);
     entry.mask = AddressOf(mask_);
     entry.gateway = AddressOf(gateway_);
+    entry.partlyFilled = {originalIp_->IsPartlyFilled(), newIp_->IsPartlyFilled(), mask_->IsPartlyFilled(),
+                          gateway_->IsPartlyFilled()};
     entry.originalPort = originalPort_->text().toStdString();
     entry.newPort = newPort_->text().toStdString();
     entry.ttl = ttl_->text().toStdString();

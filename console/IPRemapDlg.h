@@ -42,9 +42,14 @@ struct RemapRule {
     bool operator==(const RemapRule&) const = default;
 };
 
-// The rule fields as the operator left them: an address field that is blank is nullopt.
+// The rule fields as the operator left them: an address control that is blank is nullopt; one
+// with some but not all four fields filled holds its fields (a blank one as 0) and is marked in
+// partlyFilled, so the checks refuse it instead of taking the blank field for a 0.
 struct RemapRuleEntry {
     std::optional<std::array<uint8_t, 4>> originalIp, newIp, mask, gateway;
+    struct PartlyFilled {
+        bool originalIp = false, newIp = false, mask = false, gateway = false;
+    } partlyFilled;
     std::string originalPort, newPort, ttl;
     std::string action;  // the name of the chosen action, empty without a choice
     bool remapSource = false;
@@ -119,7 +124,8 @@ private:
     bool MatchesAnother(const RemapRule& rule, int skip) const;
     std::vector<int> SelectedLines() const;
     void ShowRules();
-    void FitColumns();
+    // Fits the columns to their titles and texts; answers the width the list needs for them.
+    int FitColumns();
     void ShowRule(int line);
     void FillFields(const RemapRule& rule);
     // The number staged for an enumerated column's text: its value by name, a number as it is.

@@ -740,6 +740,8 @@ void CMPEConfigDlg::OnForwardAddressChanged()
             address_->Clear();
         return;
     }
+    // Half typed: nothing is staged until the four fields are filled (Apply refuses it).
+    if (address_->IsPartlyFilled()) return;
     const std::string text = FormatText("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
     if (device->ParamEquals(STREAM_DESTINATION_IP, text, false)) {
         // The receiver's own address typed back: nothing of an earlier entry stays pending.
@@ -776,7 +778,8 @@ int CMPEConfigDlg::ValidateStreamDestination()
     std::array<uint8_t, 4> bytes{};
     address_->GetAddress(bytes);
     int code = 0;
-    if (bytes[0] == 0)
+    // A blank field is no 0: an address with one is refused with the first-byte message.
+    if (bytes[0] == 0 || address_->IsPartlyFilled())
         code = 1;
     else if (forwardPort == 0)
         code = 2;

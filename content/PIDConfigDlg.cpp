@@ -650,7 +650,7 @@ void CPIDConfigDlg::OnAddDestination()
         return;
     }
     address_->GetAddress(bytes);
-    if (bytes[0] == 0) {
+    if (bytes[0] == 0 || address_->IsPartlyFilled()) {
         ui::ShowMessage(this, "Invalid IP Address!", "Invalid IP");
         return;
     }

@@ -306,7 +306,8 @@ int CProgramConfigDialog::ValidateDestination(const ui::IpAddressEdit& address, 
 {
     int code = 0;
     try {
-        if (FirstByte(address) == 0) throw 1;
+        // A blank field is no 0: an address with one is refused with the first-byte message.
+        if (FirstByte(address) == 0 || address.IsPartlyFilled()) throw 1;
         if (port == 0) throw 2;
         if (port > 65535) throw 3;
     } catch (int failure) {
@@ -469,6 +470,8 @@ void CProgramConfigDialog::OnForwardAddressChanged()
         PutBackStreamAddress();
         return;
     }
+    // Half typed: nothing is staged until the four fields are filled (Apply refuses it).
+    if (streamAddress_->IsPartlyFilled()) return;
     const std::string text = AddressText(*streamAddress_).toStdString();
     if (device->ParamEquals(STREAM_DESTINATION_IP, text, false)) {
         // Typed back to what the receiver has: nothing of an earlier change stays staged.

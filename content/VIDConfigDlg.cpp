@@ -214,7 +214,7 @@ void CVIDConfigDlg::OnApply()
         const std::array<uint16_t, 3> pids = {Checked(pmtEdit_, 8190, BadPmtPid), Checked(videoEdit_, 8190, BadVideoPid),
                                               Checked(audioEdit_, 8190, BadAudioPid)};
         addressEdit_->GetAddress(address);
-        if (address[0] == 0) {
+        if (address[0] == 0 || addressEdit_->IsPartlyFilled()) {
             ui::ShowMessage(this, "Invalid IP Address!", "Invalid IP");
             return;
         }

@@ -1,26 +1,59 @@
 #include "content/VProgramGuide.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "content/TypedNumbers.h"
 #include "content/VProgramTree.h"
 #include "core/ReceiverDevice.h"
+#include "core/ValueNames.h"
 #include "platform/ui/Busy.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
 constexpr int kServiceTypeColumn = 2;
 
-// The columns' widths: 70, 190 and 125 pixels, the number column at least as wide as the
-// largest number it can show, whatever the font.
+// The widest character of the set in the list's font.
+QChar WidestOf(const QFontMetrics& metrics, QStringView characters)
+{
+    QChar widest = characters.front();
+    for (QChar character : characters)
+        if (metrics.horizontalAdvance(character) > metrics.horizontalAdvance(widest)) widest = character;
+    return widest;
+}
+
+// The columns' least widths, whatever the font: the number column as wide as the widest number it
+// can show, the name column 190 pixels, the type column 125 pixels or the longest service type
+// name. The columns grow to what they hold.
 std::array<int, 3> ColumnWidths(const QTreeWidget& list)
 {
-    constexpr int kCellMargins = 16;
-    const int widestNumber = list.fontMetrics().horizontalAdvance(QStringLiteral("65535 (0xffff)")) + kCellMargins;
-    return {std::max(70, widestNumber), 190, 125};
+    list.ensurePolished();  // the item views' font
+    const QFontMetrics metrics = list.fontMetrics();
+    const QChar digit = WidestOf(metrics, u"0123456789");
+    const QChar hexDigit = WidestOf(metrics, u"0123456789abcdef");
+    const QString widestNumber = QString(5, digit) + QStringLiteral(" (0x") + QString(4, hexDigit) + QLatin1Char(')');
+    std::set<std::string> typeNames;  // a service type is one byte
+    for (int type = 0; type <= 0xff; ++type)
+        if (std::optional<std::string> name =
+                ValueNames::Lookup(PROGRAM_GUIDE_PROGRAM_TYPE, type, ValueNames::Flavour::Value, false))
+            typeNames.insert(std::move(*name));
+    int widestType = 0;
+    for (const std::string& name : typeNames)
+        widestType = std::max(widestType, ui::CellWidth(list, QString::fromStdString(name)));
+    return {std::max(70, ui::CellWidth(list, widestNumber)), 190, std::max(125, widestType)};
+}
+
+void ShowColumnTitles(QTreeWidget& list)
+{
+    list.setColumnCount(3);
+    list.setHeaderLabels({QStringLiteral("Prog ID"), QStringLiteral("Program Name"), QStringLiteral("Program Type")});
 }
 
 }  // namespace
@@ -30,19 +63,15 @@ VProgramGuide::VProgramGuide(QTreeWidget* listControl, bool* loaded) : list(list
     QPalette palette = list->palette();
     palette.setColor(QPalette::HighlightedText, Qt::black);
     list->setPalette(palette);
-    const std::array<int, 3> widths = ColumnWidths(*list);
-    list->setMinimumWidth(widths[0] + widths[1] + widths[2] + 2 * list->frameWidth());
+    // Wide enough for the columns at their least widths: the page's minimum shows them whole.
+    ShowColumnTitles(*list);
+    list->setMinimumWidth(ui::FitColumns(*list, ColumnWidths(*list)));
 }
 
 VProgramGuide::~VProgramGuide() = default;
 
 bool VProgramGuide::Fill(ReceiverDevice& device)
 {
-    list->setColumnCount(3);
-    list->setHeaderLabels({QStringLiteral("Prog ID"), QStringLiteral("Program Name"), QStringLiteral("Program Type")});
-    const std::array<int, 3> widths = ColumnWidths(*list);
-    for (int column = 0; column < 3; ++column) list->setColumnWidth(column, widths[static_cast<size_t>(column)]);
-
     bool forwardAll = false;
     {
         auto lock = device.LockValues();
@@ -79,6 +108,8 @@ bool VProgramGuide::Fill(ReceiverDevice& device)
         }
         list->addTopLevelItems(items);
     }
+    // A name longer than its column widens the column; the list scrolls.
+    ui::FitColumns(*list, ColumnWidths(*list));
     list->viewport()->repaint();
     return *loadedFlag;
 }

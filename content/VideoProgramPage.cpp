@@ -315,6 +315,8 @@ void VideoProgramPage::OnPortKillFocus()
 
 bool VideoProgramPage::ValidateDestination()
 {
+    // An address with a blank field has no message of its own: the caller's "not valid" says it.
+    if (destination_->IsPartlyFilled()) return false;
     const char* refusal = DestinationRefusal(*destination_, destinationPort);
     if (refusal) Inform(refusal, "Error", ui::Icon::Error);
     return !refusal;

@@ -81,17 +81,21 @@ bool ReceiverDevice::AnyDirty(std::span<const int> ids) const
     return false;
 }
 
-void ReceiverDevice::CommitStaged(std::span<const int> ids)
+void ReceiverDevice::CommitStaged(std::span<const int> ids, SentValue sentValue)
 {
     auto lock = LockValues();
     for (int id : ids) {
         if (!IsValidParamId(id)) continue;
-        const ParamValue* staged = PendingValue(id);
-        if (dirtyFlags[Index(id)] != 0 && staged && staged->IsValid() && HasParam(id)) {
-            const std::string text = IsEnumeratedParam(id) ? std::to_string(staged->AsShort()) : staged->ToString();
-            SetCurrentParam(id, text);
-        }
+        const bool dirty = dirtyFlags[Index(id)] != 0;
         dirtyFlags[Index(id)] = 0;
+        // A setting the message took from its current value: nothing changes.
+        if (sentValue == SentValue::StagedIfDirty && !dirty) continue;
+        // The value the message carried: the staged one when it is valid, else the current one.
+        // Neither valid (or an id the model lacks, or cannot read back): there is no value to keep.
+        const ParamValue* sent = GetParam(id, true);
+        if (!sent->IsValid()) continue;
+        const std::string text = IsEnumeratedParam(id) ? std::to_string(sent->AsShort()) : sent->ToString();
+        SetCurrentParam(id, text);
     }
 }
 

@@ -187,11 +187,17 @@ protected:
     void MarkDirty(int id, bool dirty);
     // Whether any id of a configuration group carries its dirty mark.
     bool AnyDirty(std::span<const int> ids) const;
-    // After the receiver confirmed a group: every staged setting of it (dirty, with a valid pending
-    // value) becomes current, an enumerated one as the decimal text of its 16-bit value, any other
-    // as its text; then every dirty mark of the group clears. A setting that was not staged keeps
-    // its current value.
-    void CommitStaged(std::span<const int> ids);
+    // Which value of each setting a group's message carried.
+    enum class SentValue {
+        Staged,         // the staged value when it is valid, else the current one (GetParam with pending)
+        StagedIfDirty,  // that of a dirty setting; the current value of any other
+    };
+    // After the receiver confirmed a group: every setting of it becomes current with the value the
+    // message carried (the receiver now holds that value, whether or not this write staged it), an
+    // enumerated one as the decimal text of its 16-bit value, any other as its text; then every
+    // dirty mark of the group clears. A setting without a valid value to carry (none staged, none
+    // read; an id the model lacks or cannot read back) keeps its current value as it is.
+    void CommitStaged(std::span<const int> ids, SentValue sentValue = SentValue::Staged);
     ParamValue* PendingValue(int id);
     ParamValue* CurrentValue(int id);
     const ParamValue* EmptyValue() const { return &emptyValue; }

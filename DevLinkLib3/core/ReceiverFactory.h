@@ -69,7 +69,8 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Adds every model class of the library to the registry (DevLinkLib3/families/ModelRegistry.cpp).
+// Adds every model class of the library to the registry (DevLinkLib3/ModelRegistry.cpp, the one
+// file that knows every family).
 void RegisterReceiverModels(ReceiverFactoryRegistry& registry);
 
 // Six MAC bytes as the console writes them: "02-51-73-ab-0c-ff".

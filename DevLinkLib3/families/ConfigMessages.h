@@ -44,13 +44,15 @@ constexpr size_t kKeyFileSize = kCipherKeySize + 20;  // key material, then its 
 
 // One configuration group: its channel, the length of its write message and of its read request,
 // the reply its read expects, the ids whose dirty marks send it (committed on the echo) and the
-// table columns whose rows it carries.
+// table columns whose rows it carries. Its message carries each setting's staged value (else the
+// current one), or with stagedOnlyWhenDirty the staged value of a dirty setting only.
 struct Group {
     int channel;
     int length;
     int replyLength;
     std::span<const int> ids;
     std::span<const int> columns;
+    bool stagedOnlyWhenDirty = false;
 };
 
 inline constexpr std::array<int, 9> kPidTableIds = {PID,
@@ -82,7 +84,8 @@ inline constexpr Group kCaProgramGroup{CommandChannel::CaPrograms, 56, 66, kCaPr
 inline constexpr Group kCamWatchdogGroup{CommandChannel::CamWatchdog, 26, 26, kCamWatchdogIds, {}};
 inline constexpr Group kFixedKeyGroup{CommandChannel::FixedKeys, 664, 664, kFixedKeyIds, kFixedKeyIds};
 inline constexpr Group kIpRemapGroup{CommandChannel::IpRemap, 282, 282, kIpRemapIds, kIpRemapColumns};
-inline constexpr Group kOutputEncryptionGroup{CommandChannel::OutputEncryption, 90, 90, kOutputEncryptionIds, {}};
+inline constexpr Group kOutputEncryptionGroup{CommandChannel::OutputEncryption, 90, 90, kOutputEncryptionIds, {},
+                                              true};
 inline constexpr Group kOutputEncryptionServerGroup{CommandChannel::OutputEncryptionServer, 30, 30,
                                                     kOutputEncryptionServerIds, {}};
 

@@ -100,12 +100,12 @@ int16_t SignedCommandReceiver::PendingShort(int id)
 }
 
 bool SignedCommandReceiver::WriteGroup(int channel, std::span<uint8_t> message, std::span<const int> ids,
-                                       std::span<const int> columns)
+                                       std::span<const int> columns, SentValue sentValue)
 {
     if (!family::SendSigned(*this, channel, message)) return false;
     auto lock = LockValues();
     config::CommitRows(tables, columns);
-    CommitStaged(ids);
+    CommitStaged(ids, sentValue);
     return true;
 }
 
@@ -114,7 +114,8 @@ bool SignedCommandReceiver::WriteConfigGroup(const config::Group& group)
     if (!AnyDirty(group.ids)) return true;
     std::optional<config::Message> message = BuildWriteMessage(group.channel);
     if (!message) return false;
-    const bool written = WriteGroup(group.channel, *message, group.ids, group.columns);
+    const bool written = WriteGroup(group.channel, *message, group.ids, group.columns,
+                                    group.stagedOnlyWhenDirty ? SentValue::StagedIfDirty : SentValue::Staged);
     SecureWipe(message->data(), message->size());
     return written;
 }

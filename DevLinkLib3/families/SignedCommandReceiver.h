@@ -101,10 +101,10 @@ protected:
     // --- signed group writes and reads -------------------------------------------------------
     // The 16-bit value of a setting as the writers send it (the staged value, else the current one).
     int16_t PendingShort(int id);
-    // Signs and sends a group's message; on the echo the rows of its columns and its staged ids
-    // become current and the ids' dirty marks clear (CommitStaged).
+    // Signs and sends a group's message; on the echo the rows of its columns and the values its ids
+    // went with become current and the ids' dirty marks clear (CommitStaged).
     bool WriteGroup(int channel, std::span<uint8_t> message, std::span<const int> ids,
-                    std::span<const int> columns = {});
+                    std::span<const int> columns = {}, SentValue sentValue = SentValue::Staged);
     // A group's writer: nothing to do unless one of its ids is dirty; else BuildWriteMessage of
     // its channel, signed, sent and committed on the echo.
     bool WriteConfigGroup(const config::Group& group);

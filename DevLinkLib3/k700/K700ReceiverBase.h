@@ -264,7 +264,7 @@ protected:
                      int* receivedLength = nullptr);
 
     // The writer's steps after its message was built: send it signed and, on its echo, make the
-    // sent cells of the columns and the staged values of the ids current and clear their marks.
+    // sent cells of the columns and the values the ids went with current and clear their marks.
     bool WriteGroup(K700Command& message, std::span<const int> ids, std::span<const int> columns = {});
     // The reader's steps: the request (without a body unless requestSize says otherwise), a reply
     // of exactly replyLength bytes that echoes the opcode, and the store step with it.

@@ -115,8 +115,8 @@ public:
 
     // --- the configuration groups -----------------------------------------------------------
     // Each writer answers true when nothing of its group is marked changed (nothing is sent) or the
-    // receiver echoed its message, whereupon the group's staged settings become current and its
-    // dirty marks clear; false otherwise, nothing committed.
+    // receiver echoed its message, whereupon every setting of the group becomes current with the
+    // value the message carried and its dirty marks clear; false otherwise, nothing committed.
     bool WriteContent();
     bool WriteRfSettings();
     // After the echo the receiver must answer at its old address, else the sockets move to the

@@ -98,8 +98,8 @@ public:
 
     // --- the configuration groups -----------------------------------------------------------
     // Each writer answers true when nothing of its group is marked changed (nothing is sent) or the
-    // receiver echoed its message, whereupon the group's staged values become current; false
-    // otherwise, nothing committed.
+    // receiver echoed its message, whereupon every setting of the group becomes current with the
+    // value the message carried; false otherwise, nothing committed.
     bool WriteContent();
     bool WriteRfSettings();
     // After the echo the receiver must answer at its old address, else the sockets move to the

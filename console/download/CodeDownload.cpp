@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/CommandAuth.h"
 #include "core/ProtocolSettings.h"
@@ -52,6 +54,15 @@ std::string CannotCreateSocket(int error)
     char text[64];
     std::snprintf(text, sizeof text, "Cannot Create Socket = %d\n", error);
     return text;
+}
+
+// Why the download's own socket could not be opened, for the information text: the local port (and
+// the local address, when one was chosen) and the system's reason.
+std::string LocalSocketFailure(uint32_t bindAddress, uint16_t port, int error)
+{
+    std::string where = "local UDP port " + std::to_string(port);
+    if (bindAddress != net::kAnyAddress) where += " on " + net::FormatIPv4(bindAddress);
+    return "Could not open " + where + ": " + std::system_category().message(error) + "\n";
 }
 
 // A receiver address the download may talk to: four numbers, neither every address nor the broadcast.
@@ -150,6 +161,18 @@ bool CodeDownload::CancelRequested()
     return cancelled_;
 }
 
+int CodeDownload::OpenSocket(uint16_t localPort, std::chrono::milliseconds receiveTimeout)
+{
+    const int error = socket_.OpenDownloadSocket(config_.bindAddress, localPort, receiveTimeout);
+    if (error != 0) {
+        SetInfo(LocalSocketFailure(config_.bindAddress, localPort, error));
+        localFailureShown_ = true;
+    } else if (std::exchange(localFailureShown_, false)) {
+        SetInfo("");  // an earlier attempt's cause no longer holds
+    }
+    return error;
+}
+
 bool CodeDownload::PauseUnlessCancelled(std::chrono::milliseconds time)
 {
     std::unique_lock lock(cancelMutex_);
@@ -204,7 +227,7 @@ void CodeDownload::CountAnnouncements(int& arrived)
 bool CodeDownload::PrepareLegacy()
 {
     SetStatus(kUnableText);
-    if (socket_.OpenDownloadSocket(config_.bindAddress, config_.localPort, config_.receiveTimeout) != 0) return false;
+    if (OpenSocket(config_.localPort, config_.receiveTimeout) != 0) return false;
     if (!device_.Reboot()) return false;
     SetStatus(kReadyText);
     // Only the receiver's own loader counts: its announcement carries the receiver's MAC, and
@@ -239,7 +262,7 @@ bool CodeDownload::PrepareNetwork()
     }
     DatagramRecord reply;
     bool started = false;
-    if (socket_.OpenDownloadSocket(config_.bindAddress, config_.localPort, config_.receiveTimeout) == 0) {
+    if (OpenSocket(config_.localPort, config_.receiveTimeout) == 0) {
         socket_.SetDownloadTarget(ipText);
         started = socket_.SendAndWait(reply, BuildNetworkDownloadStart(*ip), config_.startPort);
         socket_.Close();
@@ -248,7 +271,7 @@ bool CodeDownload::PrepareNetwork()
         SetStatus(kNotFoundText);
         return false;
     }
-    if (const int error = socket_.OpenDownloadSocket(config_.bindAddress, config_.localPort, config_.receiveTimeout)) {
+    if (const int error = OpenSocket(config_.localPort, config_.receiveTimeout)) {
         SetStatus(CannotCreateSocket(error));
         return false;
     }
@@ -289,7 +312,7 @@ bool CodeDownload::PrepareNetwork2()
     commandPort_ = *port;
     device_.Reboot();
     device_.CloseDevice();
-    if (const int error = socket_.OpenDownloadSocket(config_.bindAddress, commandPort_, config_.infoReceiveTimeout)) {
+    if (const int error = OpenSocket(commandPort_, config_.infoReceiveTimeout)) {
         SetStatus(CannotCreateSocket(error));
         return false;
     }

@@ -104,6 +104,9 @@ public:
 private:
     void SetStatus(std::string text);
     void SetInfo(std::string text);
+    // Opens the download socket on the local port: 0, or the system's error code, whose cause the
+    // information text then shows (what failed, the port and the system's reason).
+    int OpenSocket(uint16_t localPort, std::chrono::milliseconds receiveTimeout);
     void CountAnnouncements(int& arrived);
     bool IsOwnAnnouncement(const DatagramRecord& record) const;
     // Pauses; false, at once, when Cancel came (before or during the pause).
@@ -122,6 +125,7 @@ private:
     std::string statusText_;
     std::string infoText_;
     bool ended_ = false;
+    bool localFailureShown_ = false;  // the information text holds the cause of a failed open
 
     std::mutex cancelMutex_;
     std::condition_variable cancelChanged_;

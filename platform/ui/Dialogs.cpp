@@ -2,10 +2,17 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 
@@ -24,6 +31,50 @@ DialogRunner* currentRunner = &execRunner;
 
 // Room for the window manager's buttons and the icon beside a title.
 constexpr int kTitleBarAllowance = 140;
+// Room beside a column's widest text, so that it does not touch the next column.
+constexpr int kColumnRoom = 8;
+
+int TitleBarWidth(const QWidget& window)
+{
+    QFont font = QGuiApplication::font();
+    font.setBold(true);  // the title bars' usual font
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarAllowance;
+}
+
+// Holds a window's minimum width at the wider of its layout's minimum and its title bar's need.
+// A minimum width set on a window replaces the one its layout would give it, so it is worked out
+// again whenever the layout or the title changes, and when the window opens.
+class TitleWidthKeeper : public QObject {
+public:
+    explicit TitleWidthKeeper(QWidget& window) : QObject(&window), window_(window)
+    {
+        window.installEventFilter(this);
+        Apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_) {
+            switch (event->type()) {
+                case QEvent::Show:
+                case QEvent::LayoutRequest:
+                case QEvent::WindowTitleChange: Apply(); break;
+                default: break;
+            }
+        }
+        return false;
+    }
+
+private:
+    void Apply()
+    {
+        const QLayout* layout = window_.layout();
+        const int layoutWidth = layout ? layout->totalMinimumSize().width() : 0;
+        window_.setMinimumWidth(std::max(layoutWidth, TitleBarWidth(window_)));
+    }
+
+    QWidget& window_;
+};
 
 }  // namespace
 
@@ -73,11 +124,40 @@ void PressFocusedButton(const QWidget& window)
 
 void KeepTitleVisible(QWidget& window)
 {
-    QFont font = QGuiApplication::font();
-    font.setBold(true);  // the title bars' usual font
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(window.windowTitle()) + kTitleBarAllowance;
-    window.setMinimumWidth(std::max(window.minimumWidth(), width));
+    new TitleWidthKeeper(window);  // a child of the window: it goes with it
+}
+
+int CellWidth(const QTreeView& list, const QString& text)
+{
+    list.ensurePolished();
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.font = list.font();
+    option.fontMetrics = list.fontMetrics();
+    option.text = text;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return list.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &list).width() + kColumnRoom;
+}
+
+int FitColumns(QTreeView& list, std::span<const int> leastWidths)
+{
+    // Measured in the fonts the list shows (an item view may take its own when it is polished).
+    list.ensurePolished();
+    QHeaderView* header = list.header();
+    const QAbstractItemView& view = list;
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        const size_t index = static_cast<size_t>(column);
+        // What the contents ask, not the section's present size: a stretched last section is
+        // wider than its contents and would widen the list at every fit.
+        const int contents =
+            std::max(view.sizeHintForColumn(column), header->isHidden() ? 0 : header->sectionSizeHint(column));
+        const int width = std::max(index < leastWidths.size() ? leastWidths[index] : 0, contents + kColumnRoom);
+        header->resizeSection(column, width);
+        total += width;
+    }
+    return total + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
 }
 
 }  // namespace ui

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <span>
 
 class QDialog;
 class QDialogButtonBox;
 class QKeyEvent;
+class QTreeView;
 class QWidget;
 
 // How a dialog of this console is written and tested
@@ -27,6 +29,11 @@ class QWidget;
 //   hold a close request until the work has ended. Work that the window goes on beside (the
 //   start-up search, a firmware transfer that "Exit" can cancel) runs on a ui::BesideWork member
 //   whose finished signal carries on. Timers are QTimer members or QTimer::singleShot.
+// - A dialog opens at the size its contents need and never below the minimum its layout gives it
+//   (Qt keeps a window at its layout's minimum unless the window's own minimum is set; the ui kit
+//   never sets one that replaces it). A list whose columns fit their contents sets its minimum
+//   width from ui::FitColumns when the dialog opens; rows added afterwards refit the columns only,
+//   so the list scrolls and the window keeps the size the operator gave it.
 // - Tests (tests/support/ui) install a ScriptedDialogs runner whose steps fill the real widgets and
 //   press the real buttons, a ScriptedPrompter that expects every message box by caption and text,
 //   and a ScriptedFilePicker; anything unscripted fails the test instead of opening a window.
@@ -75,7 +82,16 @@ bool IsEnterKey(const QKeyEvent& event);
 // the dialogs whose OK ends them only from their "Apply" button.
 void PressFocusedButton(const QWidget& window);
 
-// Makes the window at least wide enough for its title to show whole in the title bar.
+// Keeps the window at least wide enough for its title to show whole in the title bar, and at least
+// at the minimum size its layout gives it, as that changes: the wider of the two counts.
 void KeepTitleVisible(QWidget& window);
+
+// Widens each column of the list to its title and its texts, with a little room beside them and
+// never below its given width (columns beyond the widths given: no least width), and answers the
+// width the list needs to show every column whole beside a vertical scroll bar.
+int FitColumns(QTreeView& list, std::span<const int> leastWidths);
+// The width a column of the list needs for the text, with the room FitColumns leaves: a least width
+// for a column that may come to hold it.
+int CellWidth(const QTreeView& list, const QString& text);
 
 }  // namespace ui

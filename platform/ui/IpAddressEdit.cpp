@@ -1,11 +1,13 @@
 #include "platform/ui/IpAddressEdit.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -17,6 +19,14 @@ bool IsFieldText(const QString& text)
     for (QChar c : text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     return text.isEmpty() || text.toInt() <= 255;
+}
+
+// "007" as "7", "000" as "0".
+QString WithoutLeadingZeros(const QString& text)
+{
+    qsizetype zeros = 0;
+    while (zeros + 1 < text.size() && text[zeros] == QLatin1Char('0')) ++zeros;
+    return text.mid(zeros);
 }
 
 }  // namespace
@@ -71,23 +81,58 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
 {
     const int index = IndexOf(watched);
     if (index < 0) return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress) justMoved_ = false;
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-    if (static_cast<QKeyEvent*>(event)->text() != QStringLiteral(".")) {
-        justMoved_ = false;
-        return QWidget::eventFilter(watched, event);
+    QLineEdit* field = fields_[static_cast<size_t>(index)];
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        typingField_ = -1;
+        // A press places the cursor after the focus came: a click selects on its release.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        clickedInto_ = reason == Qt::MouseFocusReason ? field : nullptr;
+        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) field->selectAll();
+        break;
     }
-    // The point that ends the three digits which already moved the focus on belongs to them.
-    if (justMoved_)
+    case QEvent::MouseButtonPress:
         justMoved_ = false;
-    else if (index < 3)
-        MoveTo(index + 1);
-    return true;
+        digitKey_ = false;
+        break;
+    case QEvent::MouseButtonRelease:
+        // A drag that selected part of the text keeps its selection.
+        if (clickedInto_ == field && !field->hasSelectedText()) field->selectAll();
+        clickedInto_ = nullptr;
+        break;
+    case QEvent::KeyPress: {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        digitKey_ = false;
+        if (text == QStringLiteral(".")) {
+            // The point that ends the three digits which already moved the focus on belongs to them.
+            if (justMoved_)
+                justMoved_ = false;
+            else if (index < 3)
+                MoveTo(index + 1);
+            return true;
+        }
+        justMoved_ = false;
+        if (text.size() != 1 || text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9')) break;
+        digitKey_ = true;
+        beforeKey_ = field->text();
+        if (typingField_ != index || (field->hasSelectedText() && field->selectedText() == beforeKey_)) {
+            typingField_ = index;
+            digitsTyped_ = 0;
+        }
+        // The digit takes the place of a lone 0, wherever the cursor stands.
+        if (beforeKey_ == QStringLiteral("0")) field->selectAll();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void IpAddressEdit::OnFieldEdited(int index, const QString& text)
 {
     QLineEdit* field = fields_[static_cast<size_t>(index)];
+    const bool typedDigit = std::exchange(digitKey_, false) && typingField_ == index;
     if (FillFromAddressText(text)) return;
     if (!IsFieldText(text)) {
         // Not a number of 0-255: the edit is refused.
@@ -96,7 +141,21 @@ void IpAddressEdit::OnFieldEdited(int index, const QString& text)
         field->setCursorPosition(std::max(0, cursor));
         return;
     }
-    if (text.size() == 3 && index < 3) {
+    const QString shown = WithoutLeadingZeros(text);
+    if (shown != text) {
+        const int cursor = field->cursorPosition() - static_cast<int>(text.size() - shown.size());
+        field->setText(shown);
+        field->setCursorPosition(std::max(0, cursor));
+    }
+    // A zero typed in front of a number changes nothing and is not counted; one typed over a
+    // lone 0 is.
+    if (!typedDigit) {
+        typingField_ = index;
+        digitsTyped_ = static_cast<int>(shown.size());
+    } else if (shown != beforeKey_ || beforeKey_ == QStringLiteral("0")) {
+        ++digitsTyped_;
+    }
+    if ((shown.size() == 3 || digitsTyped_ >= 3) && index < 3) {
         MoveTo(index + 1);
         justMoved_ = true;
     }
@@ -108,7 +167,8 @@ bool IpAddressEdit::FillFromAddressText(const QString& text)
     if (parts.size() != 4) return false;
     for (const QString& part : parts)
         if (part.isEmpty() || !IsFieldText(part)) return false;
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->setText(parts[static_cast<qsizetype>(i)]);
+    for (size_t i = 0; i < fields_.size(); ++i)
+        fields_[i]->setText(WithoutLeadingZeros(parts[static_cast<qsizetype>(i)]));
     justMoved_ = false;
     MoveTo(3);
     fields_[3]->deselect();
@@ -150,6 +210,13 @@ bool IpAddressEdit::IsBlank() const
     for (QLineEdit* field : fields_)
         if (!field->text().isEmpty()) return false;
     return true;
+}
+
+bool IpAddressEdit::IsPartlyFilled() const
+{
+    std::array<uint8_t, 4> bytes{};
+    const int filled = GetAddress(bytes);
+    return filled > 0 && filled < 4;
 }
 
 void IpAddressEdit::SetFocusToAddress() { fields_[0]->setFocus(); }

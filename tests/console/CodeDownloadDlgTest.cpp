@@ -7,11 +7,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "console/CodeDownloadDlg.h"
+#include "platform/net/UdpSocket.h"
 #include "tests/download/LoaderRig.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/ui/UiScripts.h"
 
 namespace testsupport {
@@ -143,6 +148,95 @@ TEST_F(CodeDownloadDialog, FailedTransferLeavesCommitForAnotherTry)
     ASSERT_TRUE(Ended());
     EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
     EXPECT_EQ(rig.Log().image, file.bytes);
+}
+
+struct PreparationFailure {
+    const char* name;
+    P protocol;
+    uint16_t heldPort;                       // a local port another program holds; 0: none
+    std::function<void(LoaderRig&)> faults;  // a receiver that does not answer
+    std::string status;
+    bool causeShown;  // the information text names the held port and the system's reason
+};
+
+void PrintTo(const PreparationFailure& c, std::ostream* os) { *os << c.name; }
+
+// Holds the port on the address that the rig's download will bind, as another program would
+// (without address reuse); before the rig starts. Test programs running side by side may share
+// loopback addresses, so while another holds this one the rig moves to a fresh address.
+bool HoldPort(LoaderRig& rig, net::UdpSocket& holder, uint16_t port)
+{
+    for (int tries = 0; tries < 20; ++tries) {
+        if (holder.Open() && holder.Bind(rig.consoleAddress, port)) return true;
+        holder.Close();
+        rig.consoleAddress = NextLoopbackAddress();
+        rig.config.bindAddress = rig.consoleAddress;
+        rig.options.announceAddress = rig.consoleAddress;
+    }
+    return false;
+}
+
+class FailedPreparation : public CodeDownloadDialog, public ::testing::WithParamInterface<PreparationFailure> {};
+
+// A local port held by another program and a receiver that does not answer both fail the
+// preparation; the status line keeps its own text, and only the local failure adds its cause to
+// the information text, so the operator can tell the two apart.
+TEST_P(FailedPreparation, InformationTextTellsALocalCause)
+{
+    const PreparationFailure& c = GetParam();
+    LoaderRig rig(c.protocol);
+    net::UdpSocket holder;
+    if (c.heldPort != 0) {
+        ASSERT_TRUE(HoldPort(rig, holder, c.heldPort));
+    }
+    rig.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    c.faults(rig);
+    Open(rig);
+    WaitForPreparation();
+    EXPECT_EQ(Text(CCodeDownloadDlg::kStatusText), c.status);
+    const std::string cause = "Could not open local UDP port " + std::to_string(c.heldPort) + " on " +
+                              net::FormatIPv4(rig.consoleAddress) + ": Address already in use\n";
+    EXPECT_EQ(Text(CCodeDownloadDlg::kInfoText), c.causeShown ? cause : "");
+    Click(&*dialog, CCodeDownloadDlg::kExitButton);
+    ASSERT_TRUE(Ended());
+    EXPECT_TRUE(rig.receiver->SocketsOpen());
+}
+
+const PreparationFailure kPreparationFailures[] = {
+    {"LegacyPortHeld", P::BootloaderDownload, 6482, [](LoaderRig&) {},
+     "Unable to ready this receiver for code-download!", true},
+    {"NetworkPortHeld", P::NetworkDownload, 6482, [](LoaderRig&) {}, "Receiver not found.", true},
+    {"Network2PortHeld", P::NetworkDownload2, downloadtest::kCommandPort, [](LoaderRig&) {},
+     "Cannot Create Socket = " + std::to_string(EADDRINUSE) + "\n", true},
+    {"LegacyDeadReceiver", P::BootloaderDownload, 0, [](LoaderRig& rig) { rig.receiver->lostReboots = 100; },
+     "Unable to ready this receiver for code-download!", false},
+    {"NetworkDeadReceiver", P::NetworkDownload, 0,
+     [](LoaderRig& rig) { rig.device->SetFaults(emulator::kLoaderStartPort, {.silent = true}); },
+     "Receiver not found.", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedPreparation, ::testing::ValuesIn(kPreparationFailures),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A cause stands only while it holds: when the port is free at the next attempt and the receiver
+// does not answer, the information text no longer blames the port.
+TEST_F(CodeDownloadDialog, ACauseGoesWhenTheNextAttemptOpens)
+{
+    LoaderRig rig(P::NetworkDownload);
+    rig.config.retryPause = 1s;
+    auto holder = std::make_unique<net::UdpSocket>();
+    ASSERT_TRUE(HoldPort(rig, *holder, 6482));
+    rig.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    rig.device->SetFaults(emulator::kLoaderStartPort, {.silent = true});
+    Open(rig);
+    ASSERT_TRUE(WaitFor([this] { return !Text(CCodeDownloadDlg::kInfoText).empty(); }));
+    holder.reset();
+    WaitForPreparation();
+    EXPECT_EQ(rig.device->ReceivedCount(emulator::kLoaderStartPort), 1);
+    EXPECT_EQ(Text(CCodeDownloadDlg::kStatusText), "Receiver not found.");
+    EXPECT_EQ(Text(CCodeDownloadDlg::kInfoText), "");
 }
 
 enum class WayOut { ExitButton, Escape, CloseBox };

@@ -50,8 +50,8 @@ private:
 };
 
 // A main window on fakes: the receivers that discovery finds, a tray that records, a folder of
-// its own. No message box, dialog or file dialog opens unless the test scripts it: the fixture's
-// own scripts fail the test on any that it did not.
+// its own. As everywhere in the Qt test programs, a message box, dialog or file dialog that the
+// test did not script fails it (UnscriptedWindows) instead of opening.
 class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleServices Services();
@@ -82,11 +82,6 @@ protected:
     std::vector<int> ends;  // the exit codes of the windows' ends
     int64_t now = 1000;     // the clock of status reports, in whole seconds
     TempAppData appData;
-
-private:
-    ScriptedPrompter noMessages_;
-    ScriptedDialogs noDialogs_;
-    ScriptedFilePicker noFiles_;
 };
 
 }  // namespace testsupport

@@ -75,7 +75,7 @@ protected:
     }
     void Add(const std::string& ip, const std::string& name = "")
     {
-        dialog.AddressField()->SetAddress(net::ParseIPv4(ip).value());
+        EnterAddress(dialog.AddressField(), ip);
         dialog.NameField()->setText(QString::fromStdString(name));
         Click(&dialog, CDeviceManagementDlg::kAddButton);
     }
@@ -150,6 +150,9 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
     Add("10.1.2.3", "again");
     prompter.Expect("ERROR", "First byte of IP address can't be 0");
     Add("0.1.2.3");
+    // A blank field is no 0: a half-typed address is not added as 10.1.2.0.
+    prompter.Expect("ERROR", "First byte of IP address can't be 0");
+    Add("10.1.2._");
     const std::vector<ManagedDevice> two = {{"Unknown", "10.1.2.3", "Unknown", "lab"},
                                             {"K500", "10.0.0.9", "02-51-73-00-00-09", ""}};
     EXPECT_EQ(dialog.ManagedRows(), two);
@@ -157,7 +160,9 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
 
     prompter.Expect("Error", "No item has been selected!");
     Click(&dialog, CDeviceManagementDlg::kDeleteButton);
-    dialog.ManagedList()->topLevelItem(0)->setSelected(true);
+    QTreeWidgetItem* first = nullptr;
+    ASSERT_TRUE(ItemAt(*dialog.ManagedList(), {0}, first));
+    first->setSelected(true);
     Click(&dialog, CDeviceManagementDlg::kDeleteButton);
     EXPECT_EQ(LoadManagedList(appData.ListFile().string()).rows, std::vector<ManagedDevice>{two[1]});
 
@@ -168,6 +173,34 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
     Click(&dialog, CDeviceManagementDlg::kDeleteAllButton);
     EXPECT_TRUE(dialog.ManagedRows().empty());
     EXPECT_EQ(ReadFile(appData.ListFile()), "<RECEIVERS />\n");
+}
+
+// The list opens wide enough for the columns' contents; rows added afterwards scroll instead of
+// widening the window, so "Add" stays where the operator found it.
+TEST_F(DeviceListTest, OpensAtItsContentsAndKeepsItsWidthAsRowsAreAdded)
+{
+    ASSERT_TRUE(SaveManagedList(appData.ListFile().string(),
+                                {{"K500CA", "192.168.100.200", "02-51-73-00-00-31", "Receiver in the north building"}}));
+    Open();
+    dialog.show();
+    QCoreApplication::processEvents();
+    ExpectAtLeastLayoutMinimum(dialog);
+    ExpectColumnsWhole(*dialog.ManagedList());
+    ExpectColumnsWhole(*dialog.FoundList());
+
+    const std::pair<int, int> size = {dialog.width(), dialog.height()};
+    const QPushButton* add = dialog.findChild<QPushButton*>(ui::IdName(CDeviceManagementDlg::kAddButton));
+    const QPoint at = add->mapTo(&dialog, QPoint());
+    const std::pair<int, int> addAt = {at.x(), at.y()};
+    for (int i = 1; i <= 11; ++i) {
+        const std::string longer(static_cast<size_t>(4 * i), 'n');
+        Add("10.20.30." + std::to_string(100 + i), "Headend receiver " + std::to_string(i) + " on the roof of " + longer);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::make_pair(dialog.width(), dialog.height()), size) << "add " << i;
+        const QPoint after = add->mapTo(&dialog, QPoint());
+        EXPECT_EQ(std::make_pair(after.x(), after.y()), addAt) << "add " << i;
+    }
+    EXPECT_EQ(dialog.ManagedList()->topLevelItemCount(), 12);
 }
 
 // Enter moves from the entry fields to "Add", presses "Add" there, and never ends the dialog.

@@ -2,6 +2,7 @@
 // table, Add, Change, Delete, the switches, Apply and Exit.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +113,18 @@ TEST(RemapRuleChecks, InTheOrderOfTheMessages)
         {"ttl 256", Profile::Multicast, [](auto& e) { e.ttl = "256"; }, "Enter a TTL value in the range 1-255!"},
         {"ttl empty", Profile::Multicast, [](auto& e) { e.ttl = ""; }, "Enter a TTL value in the range 1-255!"},
         {"ttl 255", Profile::Multicast, [](auto& e) { e.ttl = "255"; }, nullptr},
+        // An address control with a blank field among filled ones, by the check of its field.
+        {"half original", Profile::Multicast, [](auto& e) { e.partlyFilled.originalIp = true; e.newIp->fill(0); },
+         "Original destination IP address is not a valid multicast address!"},
+        {"half unicast original", Profile::Gateway, [](auto& e) { e.partlyFilled.originalIp = true; },
+         "Original destination IP address is not a valid address!"},
+        {"half new", Profile::Multicast, [](auto& e) { e.partlyFilled.newIp = true; e.mask->fill(1); },
+         "New destination IP address is not a valid address!"},
+        {"half mask", Profile::Multicast, [](auto& e) { e.partlyFilled.mask = true; e.ttl = ""; },
+         "Mask entered is not a valid mask!"},
+        {"half gateway", Profile::Gateway, [](auto& e) { e.partlyFilled.gateway = true; e.ttl = ""; },
+         "New destination IP address is not a valid address!"},
+        {"half gateway not asked", Profile::Multicast, [](auto& e) { e.partlyFilled.gateway = true; }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,21 +207,23 @@ protected:
     std::vector<std::string> Line(int line)
     {
         std::vector<std::string> texts;
-        for (int column = 0; column < List()->columnCount(); ++column)
-            texts.push_back(List()->topLevelItem(line)->text(column).toStdString());
+        QTreeWidgetItem* item = nullptr;
+        EXPECT_TRUE(ItemAt(*List(), {line}, item));
+        for (int column = 0; item && column < List()->columnCount(); ++column)
+            texts.push_back(item->text(column).toStdString());
         return texts;
     }
     void SetAddress(int id, const char* text)
     {
-        dialog->findChild<ui::IpAddressEdit*>(ui::IdName(id))->SetAddress(net::ParseIPv4(text).value());
+        EnterAddress(dialog->findChild<ui::IpAddressEdit*>(ui::IdName(id)), text);
     }
     // Fills the fields and presses the button (Add or Change).
     void Enter(int button, const char* original, const char* replacement, const char* ttl = "1",
-               const char* action = "Normal")
+               const char* action = "Normal", const char* mask = "255.255.255.255")
     {
         SetAddress(CIPRemapDlg::kOriginalIp, original);
         SetAddress(CIPRemapDlg::kNewIp, replacement);
-        SetAddress(CIPRemapDlg::kMask, "255.255.255.255");
+        SetAddress(CIPRemapDlg::kMask, mask);
         Type(dialog.get(), CIPRemapDlg::kTtl, ttl);
         dialog->findChild<QComboBox*>(ui::IdName(CIPRemapDlg::kAction))->setCurrentText(QString::fromUtf8(action));
         Click(dialog.get(), button);
@@ -216,7 +231,11 @@ protected:
     void Select(std::initializer_list<int> lines)
     {
         List()->clearSelection();
-        for (int line : lines) List()->topLevelItem(line)->setSelected(true);
+        for (int line : lines) {
+            QTreeWidgetItem* item = nullptr;
+            ASSERT_TRUE(ItemAt(*List(), {line}, item));
+            item->setSelected(true);
+        }
     }
     std::string Cell(int id, int row)
     {
@@ -256,6 +275,34 @@ TEST_F(RemapDialog, ColumnsAndFieldsFollowTheModel)
     EXPECT_FALSE(dialog->findChild<QLineEdit*>(ui::IdName(CIPRemapDlg::kOriginalPort))->isHidden());
     EXPECT_TRUE(Box(CIPRemapDlg::kTableRemapSource)->isHidden());
     EXPECT_FALSE(Box(CIPRemapDlg::kRuleRemapSource)->isHidden());
+}
+
+// The dialog opens wide enough for its rules; rules added afterwards scroll instead of widening
+// the window, so the buttons stay where the operator found them.
+TEST_F(RemapDialog, OpensAtItsRulesAndKeepsItsWidthAsRulesAreAdded)
+{
+    Open(Profile::Gateway, {{"239.255.255.250", "192.168.200.254", "255.255.255.255", "255", "1"}});
+    dialog->show();
+    QCoreApplication::processEvents();
+    ExpectAtLeastLayoutMinimum(*dialog);
+    ExpectColumnsWhole(*List());
+
+    const std::pair<int, int> size = {dialog->width(), dialog->height()};
+    const QPushButton* add = dialog->findChild<QPushButton*>(ui::IdName(CIPRemapDlg::kAddButton));
+    const QPoint at = add->mapTo(dialog.get(), QPoint());
+    const std::pair<int, int> addAt = {at.x(), at.y()};
+    Type(dialog.get(), CIPRemapDlg::kOriginalPort, "65535");
+    Type(dialog.get(), CIPRemapDlg::kNewPort, "65535");
+    for (int i = 1; i <= 11; ++i) {
+        const std::string last = std::to_string(200 + i);
+        Enter(CIPRemapDlg::kAddButton, ("239.255.255." + last).c_str(), ("192.168.222." + last).c_str(), "255",
+              "Discard");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::make_pair(dialog->width(), dialog->height()), size) << "add " << i;
+        const QPoint after = add->mapTo(dialog.get(), QPoint());
+        EXPECT_EQ(std::make_pair(after.x(), after.y()), addAt) << "add " << i;
+    }
+    EXPECT_EQ(List()->topLevelItemCount(), 12);
 }
 
 // The table-wide source switch follows "Enable Mapping"; both come from the receiver at each
@@ -312,20 +359,71 @@ TEST_F(RemapDialog, RulesMoveUpAndUnnamedActionsKeepTheirNumber)
     EXPECT_EQ(Cell(ORIGINAL_IP, 2), "0.0.0.0");
 }
 
+// Without a gateway, a rule with the original IP, new IP and mask of one in the list is refused,
+// whatever its ports, TTL and action; one that differs in any of the three is another rule.
 TEST_F(RemapDialog, DuplicatesRefusedWithoutAGateway)
 {
+    struct Case {
+        const char* original;
+        const char* replacement;
+        const char* mask;
+        bool duplicate;  // of 239.0.0.1 -> 10.0.0.1 under 255.255.255.255
+    };
+    const Case cases[] = {
+        {"239.0.0.1", "10.0.0.1", "255.255.255.255", true},
+        {"239.0.0.1", "10.0.0.1", "255.255.255.0", false},
+        {"239.0.0.2", "10.0.0.1", "255.255.255.255", false},
+        {"239.0.0.1", "10.0.0.2", "255.255.255.255", false},
+    };
     for (Profile profile : {Profile::Multicast, Profile::Gateway}) {
-        const bool gateway = profile == Profile::Gateway;
-        SCOPED_TRACE(gateway);
-        Open(profile);
-        Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");
-        Type(dialog.get(), CIPRemapDlg::kNewPort, "2");
-        Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "1", "Normal");
-        ScriptedPrompter prompter;
-        if (!gateway) prompter.Expect("ERROR", "Entry matches a rule already in the table!", ui::Icon::None);
-        Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "9", "Discard");
-        EXPECT_EQ(List()->topLevelItemCount(), gateway ? 2 : 1);
+        for (const Case& c : cases) {
+            const bool gateway = profile == Profile::Gateway;
+            SCOPED_TRACE(std::string(gateway ? "gateway " : "") + c.original + " " + c.replacement + " " + c.mask);
+            Open(profile);
+            Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");
+            Type(dialog.get(), CIPRemapDlg::kNewPort, "2");
+            Enter(CIPRemapDlg::kAddButton, "239.0.0.1", "10.0.0.1", "1", "Normal");
+            const bool refused = c.duplicate && !gateway;
+            ScriptedPrompter prompter;
+            if (refused) prompter.Expect("ERROR", "Entry matches a rule already in the table!", ui::Icon::None);
+            Enter(CIPRemapDlg::kAddButton, c.original, c.replacement, "9", "Discard", c.mask);
+            EXPECT_EQ(List()->topLevelItemCount(), refused ? 1 : 2);
+        }
     }
+}
+
+// An address control left with a blank field among filled ones is refused by the check of its
+// field, not added with a 0 for the blank field.
+TEST_F(RemapDialog, HalfTypedAddressesAreRefused)
+{
+    const std::pair<int, const char*> cases[] = {
+        {CIPRemapDlg::kOriginalIp, "Original destination IP address is not a valid address!"},
+        {CIPRemapDlg::kNewIp, "New destination IP address is not a valid address!"},
+        {CIPRemapDlg::kMask, "Mask entered is not a valid mask!"},
+        {CIPRemapDlg::kGateway, "New destination IP address is not a valid address!"},
+    };
+    Open(Profile::Gateway);
+    Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");
+    Type(dialog.get(), CIPRemapDlg::kNewPort, "2");
+    const auto fill = [this] {
+        SetAddress(CIPRemapDlg::kOriginalIp, "10.1.1.1");
+        SetAddress(CIPRemapDlg::kNewIp, "239.2.2.2");
+        SetAddress(CIPRemapDlg::kMask, "255.255.255.0");
+        SetAddress(CIPRemapDlg::kGateway, "10.0.0.254");
+    };
+    for (const auto& [id, message] : cases) {
+        SCOPED_TRACE(message);
+        fill();
+        SetAddress(id, id == CIPRemapDlg::kMask ? "255.255._.0" : "10.1.2._");
+        ScriptedPrompter prompter;
+        prompter.Expect("ERROR", message, ui::Icon::None);
+        Click(dialog.get(), CIPRemapDlg::kAddButton);
+    }
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    fill();
+    Click(dialog.get(), CIPRemapDlg::kAddButton);
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(Line(0)[2], "239.2.2.2");
 }
 
 // At most 16 rules, and none beyond a table of fewer rows.

@@ -157,8 +157,9 @@ void Drag(QTreeWidgetItem* item, QTreeWidgetItem* target)
 std::vector<std::string> Items(QTreeWidget* tree)
 {
     std::vector<std::string> lines;
-    const QTreeWidgetItem* root = tree->topLevelItem(0);
-    for (int i = 0; i < root->childCount(); ++i) {
+    QTreeWidgetItem* root = nullptr;
+    EXPECT_TRUE(ItemAt(*tree, {0}, root));
+    for (int i = 0; root && i < root->childCount(); ++i) {
         lines.push_back(root->child(i)->text(0).toStdString());
         for (int j = 0; j < root->child(i)->childCount(); ++j)
             lines.push_back("  " + root->child(i)->child(j)->text(0).toStdString());
@@ -187,7 +188,11 @@ TEST_F(EmulatedIpData, PidEditorMappingAndWholeStreamReachAK500PRO)
     Click(&editor, CPIDConfigDlg::kAddDestination);
     ASSERT_EQ(editor.CountPidItems(), 1);
     ASSERT_EQ(editor.CountDestinationItems(), 1);
-    Drag(editor.PidTree()->topLevelItem(0)->child(0), editor.DestinationTree()->topLevelItem(0)->child(0));
+    QTreeWidgetItem* pid = nullptr;
+    QTreeWidgetItem* destination = nullptr;
+    ASSERT_TRUE(ItemAt(*editor.PidTree(), {0, 0}, pid));
+    ASSERT_TRUE(ItemAt(*editor.DestinationTree(), {0, 0}, destination));
+    Drag(pid, destination);
     const std::vector<std::string> mapped = {"100 (0x64)  RAW", "  239.1.2.3:5000"};
     EXPECT_EQ(Items(editor.PidTree()), mapped);
     ApplyAccepted(editor, CPIDConfigDlg::kApply);

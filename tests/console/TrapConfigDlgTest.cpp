@@ -107,8 +107,16 @@ TEST(DestinationEntry, ShowsAndStoresTheCallersAddressAndPort)
         EXPECT_EQ(net::FormatIPv4(dialog.findChild<ui::IpAddressEdit*>(ui::IdName(CDestination::kAddress))->Address()),
                   "192.168.1.20");
         EXPECT_EQ(TextOf(&dialog, CDestination::kPort), "5000");
-        dialog.findChild<ui::IpAddressEdit*>(ui::IdName(CDestination::kAddress))
-            ->SetAddress(net::ParseIPv4("10.0.0.9").value());
+        auto* entered = dialog.findChild<ui::IpAddressEdit*>(ui::IdName(CDestination::kAddress));
+        EnterAddress(entered, "10.0._.9");
+        {
+            ScriptedPrompter prompter;
+            prompter.Expect("Invalid IP", "Invalid IP Address!");
+            PressOk(dialog);
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(address, (std::array<uint8_t, 4>{192, 168, 1, 20}));
+        EnterAddress(entered, "10.0.0.9");
         Type(&dialog, CDestination::kPort, "70000");
         {
             // A port is never cut to 16 bits (70000 would have been 4464).

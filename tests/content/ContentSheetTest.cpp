@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
@@ -245,9 +246,12 @@ TEST_F(ContentSheet, TheTreeKeepsItsShapeAcrossPages)
     StageOneOfEachKind();
     MakeSheet(true);
     Open();
-    Page(0).Tree().Entry(3)->setExpanded(true);
+    QTreeWidgetItem* entry = nullptr;
+    ASSERT_TRUE(ChildAt(Page(0).Tree().Root(), {3}, entry));
+    entry->setExpanded(true);
     sheet->SetActivePage(3);
-    EXPECT_TRUE(Page(3).Tree().Entry(3)->isExpanded());
+    ASSERT_TRUE(ChildAt(Page(3).Tree().Root(), {3}, entry));
+    EXPECT_TRUE(entry->isExpanded());
     Page(3).OnShowAll(false);
     EXPECT_FALSE(sheet->GetShowAll());
     EXPECT_EQ(Dump(*Page(3).TreeControl()), (Events{"0 PROGRAMS", "1 RAW PID Group", "2 Destination: :0", "2 PIDs",
@@ -313,7 +317,9 @@ TEST_F(ContentSheet, SubItemsAndTheStreamEntry)
     MakeSheet(true, 3);
     Open();
     ClearEvents();
-    Page(3).OnProgramTreeClick(Page(3).Tree().Entry(0)->child(1)->child(0));  // "RAW PID 17"
+    QTreeWidgetItem* pid = nullptr;
+    ASSERT_TRUE(ChildAt(Page(3).Tree().Entry(0), {1, 0}, pid));  // "RAW PID 17"
+    Page(3).OnProgramTreeClick(pid);
     EXPECT_EQ(Page(3).events, (Events{"load 0", "selected"}));
 
     receiver->SetParam(FORWARD_ALL_FLAG, "1");
@@ -375,7 +381,9 @@ TEST_F(ContentSheet, ItemMenuOnProgramEntriesOnly)
     page.OnProgramTreeRightClick(page.Tree().Root(), QPoint(10, 10));
     EXPECT_FALSE(page.ItemMenu()->isVisible());
     EXPECT_EQ(page.MenuProgram(), -1);
-    page.OnProgramTreeRightClick(page.Tree().Entry(3)->child(0), QPoint(10, 10));
+    QTreeWidgetItem* destination = nullptr;
+    ASSERT_TRUE(ChildAt(page.Tree().Entry(3), {0}, destination));
+    page.OnProgramTreeRightClick(destination, QPoint(10, 10));
     EXPECT_TRUE(page.ItemMenu()->isVisible());
     page.ItemMenu()->hide();
     EXPECT_EQ(page.MenuProgram(), 3);
@@ -428,6 +436,31 @@ TEST_F(ContentSheet, RefreshTicksAndRefreshGuide)
     EXPECT_EQ(log->Count("guide"), 2);
     sheet->SetActivePage(1);
     EXPECT_EQ(log->Count("guide"), 3) << "a failed fetch is tried again";
+}
+
+// --- the sheet's size -----------------------------------------------------------------------------
+
+// The sheet opens at least at its layout's minimum size, and even made as small as it goes the
+// guide shows its columns whole: the widest numbers and service types, beside a scroll bar.
+TEST_F(ContentSheet, OpensAtItsMinimumWithTheGuideWhole)
+{
+    // The service types as a receiver names them.
+    const char* const types[] = {"Digital Television", "Data Broadcast", "Unknown Service Type", "NVOD Time Shifted"};
+    for (int row = 0; row < 30; ++row)
+        ReportGuideRow(*receiver, row, std::to_string(row == 0 ? 40000 : 65535 - row),
+                       "Prov - Channel " + std::to_string(row) + (row % 3 ? "" : " (CA)"), types[row % 4]);
+    MakeSheet(true);
+    Open();
+    QCoreApplication::processEvents();
+    ExpectAtLeastLayoutMinimum(*sheet);
+    ASSERT_EQ(Active().GuideControl()->topLevelItemCount(), 30);
+    EXPECT_EQ(GuideItem(0)->text(0), "40000 (0x9c40)");
+    ExpectColumnsWhole(*Active().GuideControl());
+
+    sheet->resize(1, 1);
+    QCoreApplication::processEvents();
+    ExpectAtLeastLayoutMinimum(*sheet);
+    ExpectColumnsWhole(*Active().GuideControl());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // classes against emulated receivers: what the operator enters lands in the receiver's tables.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -61,6 +63,38 @@ TEST(EmulatedReceivers, WizardFillsTheTablesOfAK500CAPROInOneApply)
     // One apply: the PID table, CA programs and mini PAT messages, each once.
     for (int channel : {CommandChannel::Content, CommandChannel::CaPrograms, CommandChannel::MiniPat})
         EXPECT_EQ(host.Received(ReceiverPortList::kStandardPorts[static_cast<size_t>(channel)]), 1) << channel;
+}
+
+// The operator clicks the first field of the wizard's destination, which shows 0, and types the
+// address: the receiver holds the address typed, not 23.9.1.23.
+TEST(EmulatedReceivers, WizardWritesTheDestinationTypedIntoItsFieldsOnAK500CAPRO)
+{
+    familytest::RemoteHost host(*FindSignedModel(R_K500CAPRO));
+    ASSERT_TRUE(host.started);
+    familytest::Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    ASSERT_TRUE(console.receiver->ReadConfiguration());
+
+    CVIDConfigDlg wizard;
+    wizard.SetDevice(console.receiver.get());
+    Type(&wizard, CVIDConfigDlg::kProgramEdit, "0x10");
+    Type(&wizard, CVIDConfigDlg::kPmtEdit, "0x20");
+    Type(&wizard, CVIDConfigDlg::kVideoEdit, "0x21");
+    Type(&wizard, CVIDConfigDlg::kAudioEdit, "0x22");
+    auto* address = wizard.findChild<ui::IpAddressEdit*>(ui::IdName(CVIDConfigDlg::kAddressEdit));
+    ASSERT_EQ(address->Field(0)->text().toStdString(), "0");
+    OperatorClick(address->Field(0));
+    TypeKeys("239.1.2.3");
+    OperatorClick(wizard.findChild<QLineEdit*>(ui::IdName(CVIDConfigDlg::kPortEdit)));
+    TypeKeys("5000");
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("INFO", "Updates to the PAT and Content tables have been applied.");
+        OperatorClick(wizard.findChild<QAbstractButton*>(ui::IdName(CVIDConfigDlg::kApplyButton)));
+    }
+    const emulator::SignedFamilyTables tables = host.Tables();
+    EXPECT_EQ(tables.destinations[0].address, 0xEF010203u);
+    EXPECT_EQ(tables.destinations[0].port, 5000);
 }
 
 TEST(EmulatedReceivers, PatEditorWritesTheMiniPatOfAK500CAPRO)
@@ -134,6 +168,39 @@ TEST(EmulatedReceivers, ProgramTableEditorAddsAVideoProgramOnAK500V)
     prompter.Expect("Program Info", "Program 257 (0x101)\n\nMPEG-2 Video\n\nProgram sent in the clear.\n\nPIDs ...\n\n"
                                     "PMT\t: 256 (0x100)\nPCR\t: 272 (0x110)\nVideo\t: 272 (0x110)\nAudio\t: 288 (0x120)\n");
     dialog.OnShowProgramInfo();
+}
+
+// The "Pass All" destination typed field by field from 0.0.0.0 (the first field clicked, the port
+// and Apply clicked as the operator does) reaches the receiver as typed, not as 23.9.8.88.
+TEST(EmulatedReceivers, ProgramTableEditorWritesAPassAllDestinationTypedIntoItsFieldsOnAK500V)
+{
+    k500vtest::Host host(k500vtest::kK500VCode, emulator::K500VState{});
+    ASSERT_TRUE(host.started);
+    k500vtest::Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    ASSERT_TRUE(console.receiver->ReadConfiguration());
+
+    CProgramConfigDialog dialog;
+    dialog.SetDevice(console.receiver.get());
+    Click(&dialog, CProgramConfigDialog::kPassAllCheck);
+    auto* address = dialog.findChild<ui::IpAddressEdit*>(ui::IdName(CProgramConfigDialog::kStreamAddress));
+    ASSERT_EQ(address->Field(0)->text().toStdString(), "0");
+    OperatorClick(address->Field(0));
+    TypeKeys("239.8.8.8");
+    auto* port = dialog.findChild<QLineEdit*>(ui::IdName(CProgramConfigDialog::kStreamPort));
+    OperatorClick(port);
+    port->selectAll();
+    TypeKeys("5000");
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("Success", "New configuration successfully applied");
+        OperatorClick(dialog.findChild<QAbstractButton*>(ui::IdName(CProgramConfigDialog::kApplyButton)));
+    }
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const emulator::K500VState state = host.Own();
+    EXPECT_NE(state.streamMode, 0);
+    EXPECT_EQ(state.streamIp, 0xEF080808u);
+    EXPECT_EQ(state.streamPort, 5000);
 }
 
 }  // namespace

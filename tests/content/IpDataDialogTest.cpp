@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -65,7 +66,13 @@ protected:
         for (int i = 0; i < dialog->List()->count(); ++i) items.push_back(dialog->List()->item(i)->text().toStdString());
         return items;
     }
-    int ImageOf(int item) { return dialog->List()->item(item)->data(CMPEConfigDlg::kStateImageRole).toInt(); }
+    // The state image of the list's item; -1, failing the test, when the list has no such item.
+    int ImageOf(int item)
+    {
+        const QListWidgetItem* entry = dialog->List()->item(item);
+        EXPECT_NE(entry, nullptr) << "the list has no item " << item;
+        return entry ? entry->data(CMPEConfigDlg::kStateImageRole).toInt() : -1;
+    }
     void Add(const std::string& entry)
     {
         Type(dialog.get(), CMPEConfigDlg::kEntryField, entry);
@@ -253,10 +260,10 @@ TEST_F(IpData, DataModeAddsTheCheckedKindAndInPlace)
 
     // The row menus: a RAW row's carries "Set Destination", an MPE row's not.
     dialog->OnListRightClick(0, false, QPoint());
-    EXPECT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kRawRowMenu));
+    ASSERT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kRawRowMenu));
     dialog->LastMenu()->close();
     dialog->OnListRightClick(1, false, QPoint());
-    EXPECT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kMpeRowMenu));
+    ASSERT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kMpeRowMenu));
     dialog->LastMenu()->close();
 
     // In place: a valid number becomes an MPE row, anything else removes the edited item.
@@ -352,6 +359,16 @@ TEST_F(IpData, PassAllOpensTheStreamAndApplyChecksIt)
     EXPECT_EQ(receiver->GetParam(FORWARD_ALL_FLAG, true)->Text(), "1");
     EXPECT_TRUE(dialog->changed);
 
+    // A stream address with a blank field is refused like one that starts with 0.
+    auto* address = dialog->findChild<ui::IpAddressEdit*>(ui::IdName(CMPEConfigDlg::kForwardAddress));
+    const uint32_t shown = address->Address();
+    address->Field(2)->clear();
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("Error", "IP Address can not start with 0", ui::Icon::Error);
+        Click(dialog.get(), CMPEConfigDlg::kApplyButton);
+    }
+    address->SetAddress(shown);
     Type(dialog.get(), CMPEConfigDlg::kForwardPort, "0");
     {
         ScriptedPrompter prompter;
@@ -403,6 +420,11 @@ TEST_F(IpData, TypingBackTheCurrentStreamValueRevertsIt)
     address->SetAddress(0xEF010101u);
     dialog->OnForwardAddressChanged();
     EXPECT_EQ(receiver->GetParam(STREAM_DESTINATION_IP, true)->Text(), "239.1.1.1");
+    EXPECT_FALSE(receiver->IsDirty(STREAM_DESTINATION_IP));
+    // Half typed, nothing is staged: the blank field is no 0.
+    address->SetAddress(0xEF020202u);
+    address->Field(3)->clear();
+    dialog->OnForwardAddressChanged();
     EXPECT_FALSE(receiver->IsDirty(STREAM_DESTINATION_IP));
 
     // Refused values put the receiver's own back in the field.
@@ -466,7 +488,7 @@ TEST_F(IpData, StateImagesFollowTheKeys)
 
     // A right click on the image takes the PID and opens the key menu.
     dialog->OnListRightClick(0, true, QPoint());
-    EXPECT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kKeyMenu));
+    ASSERT_EQ(dialog->LastMenu(), dialog->Menu(CMPEConfigDlg::kKeyMenu));
     dialog->LastMenu()->close();
     EXPECT_EQ(TextOf(dialog.get(), CMPEConfigDlg::kEntryField), "256");
     EXPECT_EQ(FixedKeyPid, 256);

@@ -1,9 +1,11 @@
 // The PID and destination editor on scripted receivers of the signed-command families: its trees,
 // adding PIDs and destinations, the item menus and deletion, mapping by drag and drop, the
 // whole-stream boxes, output encryption, fixed keys, Apply and Exit.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -79,14 +81,33 @@ protected:
         Type(editor.get(), CPIDConfigDlg::kPidField, text);
         Click(editor.get(), CPIDConfigDlg::kAddPid);
     }
-    void AddDestination(uint32_t address, const std::string& port)
+    void AddDestination(uint32_t address, const std::string& port, int blankField = -1)
     {
-        editor->findChild<ui::IpAddressEdit*>(ui::IdName(CPIDConfigDlg::kAddressField))->SetAddress(address);
+        auto* field = editor->findChild<ui::IpAddressEdit*>(ui::IdName(CPIDConfigDlg::kAddressField));
+        field->SetAddress(address);
+        if (blankField >= 0) field->Field(blankField)->clear();
         Type(editor.get(), CPIDConfigDlg::kPortField, port);
         Click(editor.get(), CPIDConfigDlg::kAddDestination);
     }
-    QTreeWidgetItem* PidItem(int i) { return editor->PidTree()->topLevelItem(0)->child(i); }
-    QTreeWidgetItem* DestinationItem(int i) { return editor->DestinationTree()->topLevelItem(0)->child(i); }
+    // The i-th item under the tree's root, or a failure that names what the tree lacks.
+    ::testing::AssertionResult PidItem(int i, QTreeWidgetItem*& item) { return ItemAt(*editor->PidTree(), {0, i}, item); }
+    ::testing::AssertionResult DestinationItem(int i, QTreeWidgetItem*& item)
+    {
+        return ItemAt(*editor->DestinationTree(), {0, i}, item);
+    }
+    // Right-clicks the item at the path of the tree (the PID tree's on its label) and closes the
+    // menu it opened; fails when the tree has no such item or no menu opened.
+    void MenuOn(QTreeWidget* tree, const std::vector<int>& path)
+    {
+        QTreeWidgetItem* item = nullptr;
+        ASSERT_TRUE(ItemAt(*tree, path, item));
+        if (tree == editor->PidTree())
+            editor->OnPidTreeRightClick(item, false, true, QPoint());
+        else
+            editor->OnDestinationTreeRightClick(item, QPoint());
+        ASSERT_NE(editor->LastMenu(), nullptr) << "no menu opened";
+        editor->LastMenu()->close();
+    }
     std::string Cell(int id, int row) { return Pending(*receiver, id, row); }
     std::string Value(int id) { return receiver->GetParam(id, true)->Text(); }
 
@@ -204,6 +225,16 @@ TEST_F(PidEditor, AddPidChecksTheEntryThenTheTableThenDuplicates)
     }
 }
 
+// A refusal that the test did not script fails the test at once, with its caption and text,
+// instead of a message box waiting for an operator; the refused PID is not staged.
+TEST_F(PidEditor, AnUnscriptedRefusalFailsTheTest)
+{
+    Open();
+    EXPECT_NONFATAL_FAILURE(AddPid("zz"), "unexpected message box \"Error\": Invalid PID value");
+    EXPECT_EQ(Cell(PID, 0), "8191");
+    EXPECT_FALSE(editor->changed);
+}
+
 TEST_F(PidEditor, AddDestinationChecksAddressAndPort)
 {
     struct Case {
@@ -211,6 +242,7 @@ TEST_F(PidEditor, AddDestinationChecksAddressAndPort)
         std::string port;
         std::optional<bool> lowPortAnswer;
         std::string caption, message;  // empty: added
+        int blankField = -1;           // a field of the address left blank
     };
     const Case cases[] = {
         {0xEF010101u, "1024", std::nullopt, "", ""},
@@ -220,6 +252,7 @@ TEST_F(PidEditor, AddDestinationChecksAddressAndPort)
         {0xEF010101u, "70000", std::nullopt, "ERROR", "Invalid Port! Must be 1-65535."},
         {0xEF010101u, "-1", std::nullopt, "ERROR", "Invalid Port! Must be 1-65535."},
         {0x00010203u, "5000", std::nullopt, "Invalid IP", "Invalid IP Address!"},
+        {0xEF010101u, "5000", std::nullopt, "Invalid IP", "Invalid IP Address!", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
@@ -232,7 +265,7 @@ TEST_F(PidEditor, AddDestinationChecksAddressAndPort)
                                     "us from using them.\n\nDo you still wish to proceed?",
                                     *c.lowPortAnswer);
         if (!c.caption.empty()) prompter.Expect(c.caption, c.message);
-        AddDestination(c.address, c.port);
+        AddDestination(c.address, c.port, c.blankField);
         prompter.VerifyDone();
         const bool added = c.message.empty();
         EXPECT_EQ(Cell(PID_DESTINATION_PORT, 0), added ? c.port : "0");
@@ -282,30 +315,22 @@ TEST_F(PidEditorTables, DeleteActsOnTheItemItNames)
     struct Case {
         const char* name;
         bool pidTree;
-        std::vector<int> path;  // child indexes below the root
+        std::vector<int> path;  // indexes from the root
         std::string mask100, mask200, port0, pid0;
         std::string keys0;
     };
     const Case cases[] = {
-        {"a PID", true, {0}, "0", "32768", "5000", "8191", "-"},
-        {"a mapping under a PID", true, {0, 1}, "32768", "32768", "5000", "100", "100 1 0123456789abcdef"},
-        {"a mapping under a destination", false, {0, 1}, "49152", "0", "5000", "100", "100 1 0123456789abcdef"},
-        {"a destination", false, {0}, "16384", "0", "0", "100", "100 1 0123456789abcdef"},
+        {"a PID", true, {0, 0}, "0", "32768", "5000", "8191", "-"},
+        {"a mapping under a PID", true, {0, 0, 1}, "32768", "32768", "5000", "100", "100 1 0123456789abcdef"},
+        {"a mapping under a destination", false, {0, 0, 1}, "49152", "0", "5000", "100", "100 1 0123456789abcdef"},
+        {"a destination", false, {0, 0}, "16384", "0", "0", "100", "100 1 0123456789abcdef"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         receiver->DiscardChanges();
         Open();
-        QTreeWidget* tree = c.pidTree ? editor->PidTree() : editor->DestinationTree();
-        QTreeWidgetItem* item = tree->topLevelItem(0);
-        for (int index : c.path) item = item->child(index);
-        if (c.pidTree)
-            editor->OnPidTreeRightClick(item, false, true, QPoint());
-        else
-            editor->OnDestinationTreeRightClick(item, QPoint());
-        editor->LastMenu()->close();
-        ScriptedPrompter prompter;  // no message
-        editor->LastMenu()->actions().last()->trigger();  // "Delete"
+        ASSERT_NO_FATAL_FAILURE(MenuOn(c.pidTree ? editor->PidTree() : editor->DestinationTree(), c.path));
+        editor->LastMenu()->actions().last()->trigger();  // "Delete", without a message
         EXPECT_EQ(Cell(DESTINATION_MASK, 0), c.mask100);
         EXPECT_EQ(Cell(DESTINATION_MASK, 1), c.mask200);
         EXPECT_EQ(Cell(PID_DESTINATION_PORT, 0), c.port0);
@@ -334,8 +359,7 @@ TEST_F(PidEditorTables, DeleteNeedsATargetAndTurnsTheStreamOff)
     }
     Click(editor.get(), CPIDConfigDlg::kCompleteTs);
     EXPECT_EQ(Value(FORWARD_NULLS_FLAG), "1");
-    editor->OnDestinationTreeRightClick(editor->DestinationTree()->topLevelItem(0)->child(0), QPoint());
-    editor->LastMenu()->close();
+    ASSERT_NO_FATAL_FAILURE(MenuOn(editor->DestinationTree(), {0, 0}));
     editor->OnMenuDelete();
     EXPECT_EQ(Value(FORWARD_ALL_FLAG), "0");
     EXPECT_EQ(Value(FORWARD_NULLS_FLAG), "0");
@@ -381,27 +405,28 @@ TEST_F(PidEditorTables, RawAndMpeFromTheMenu)
 {
     ReportPidRow(*receiver, 2, 300, false, 0x4000);
     Open();
-    editor->OnPidTreeRightClick(PidItem(2), false, true, QPoint());
+    ASSERT_NO_FATAL_FAILURE(MenuOn(editor->PidTree(), {0, 2}));
     EXPECT_EQ(editor->LastMenu(), editor->Menu(CPIDConfigDlg::kPidMenu));
-    editor->LastMenu()->close();
     editor->Menu(CPIDConfigDlg::kPidMenu)->actions().at(0)->trigger();  // "RAW" on an MPE PID
     EXPECT_EQ(Cell(DESTINATION_MASK, 2), "0");
     EXPECT_EQ(Cell(RAW_FORWARD_FLAG, 2), "1");
-    editor->OnPidTreeRightClick(PidItem(0), false, true, QPoint());
-    editor->LastMenu()->close();
+    ASSERT_NO_FATAL_FAILURE(MenuOn(editor->PidTree(), {0, 0}));
     editor->Menu(CPIDConfigDlg::kPidMenu)->actions().at(0)->trigger();  // "RAW" on a RAW PID
     EXPECT_EQ(Cell(DESTINATION_MASK, 0), "49152");
-    editor->OnPidTreeRightClick(PidItem(0), false, true, QPoint());
-    editor->LastMenu()->close();
+    ASSERT_NO_FATAL_FAILURE(MenuOn(editor->PidTree(), {0, 0}));
     editor->Menu(CPIDConfigDlg::kPidMenu)->actions().at(1)->trigger();  // "MPE"
     EXPECT_EQ(Cell(DESTINATION_MASK, 0), "0");
-    EXPECT_EQ(PidItem(0)->text(0).toStdString(), "100 (0x64)  MPE");
-    EXPECT_EQ(PidItem(0)->childCount(), 0);
+    QTreeWidgetItem* item = nullptr;
+    ASSERT_TRUE(PidItem(0, item));
+    EXPECT_EQ(item->text(0).toStdString(), "100 (0x64)  MPE");
+    EXPECT_EQ(item->childCount(), 0);
     // The PID leaves both destinations; 300 stays listed under the second until the trees rebuild.
-    ASSERT_EQ(DestinationItem(0)->childCount(), 1);
-    EXPECT_EQ(DestinationItem(0)->child(0)->text(0).toStdString(), "200 (0xc8)");
-    ASSERT_EQ(DestinationItem(1)->childCount(), 1);
-    EXPECT_EQ(DestinationItem(1)->child(0)->text(0).toStdString(), "300 (0x12c)");
+    ASSERT_TRUE(ItemAt(*editor->DestinationTree(), {0, 0, 0}, item));
+    EXPECT_EQ(item->text(0).toStdString(), "200 (0xc8)");
+    EXPECT_EQ(item->parent()->childCount(), 1);
+    ASSERT_TRUE(ItemAt(*editor->DestinationTree(), {0, 1, 0}, item));
+    EXPECT_EQ(item->text(0).toStdString(), "300 (0x12c)");
+    EXPECT_EQ(item->parent()->childCount(), 1);
 }
 
 // One drag with the mouse, offscreen: a destination dropped on a RAW PID maps it; a drop on the
@@ -416,32 +441,39 @@ TEST_F(PidEditorTables, DraggingMapsOnDrop)
     const auto centre = [](QTreeWidgetItem* item) { return item->treeWidget()->visualItemRect(item).center(); };
     QWidget* from = editor->DestinationTree()->viewport();
     QWidget* to = editor->PidTree()->viewport();
-    const QPoint start = centre(DestinationItem(1));
+    QTreeWidgetItem* dragged = nullptr;
+    QTreeWidgetItem* passed = nullptr;
+    QTreeWidgetItem* dropped = nullptr;
+    ASSERT_TRUE(DestinationItem(1, dragged));
+    ASSERT_TRUE(PidItem(1, passed));
+    ASSERT_TRUE(PidItem(2, dropped));
+    const QPoint start = centre(dragged);
     QTest::mousePress(from, Qt::LeftButton, Qt::NoModifier, start);
     QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(20, 0)), QPointF(from->mapToGlobal(start + QPoint(20, 0))),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(from, &move);
     ASSERT_NE(editor->DragItem(), nullptr);
-    const QPoint target = to->mapToGlobal(centre(PidItem(2)));
+    const QPoint target = to->mapToGlobal(centre(dropped));
     const auto marked = [](QTreeWidgetItem* item) { return item->data(0, Qt::BackgroundRole).isValid(); };
-    for (QTreeWidgetItem* over : {PidItem(1), PidItem(2)}) {
+    for (QTreeWidgetItem* over : {passed, dropped}) {
         const QPoint at = to->mapToGlobal(centre(over));
         QMouseEvent across(QEvent::MouseMove, QPointF(from->mapFromGlobal(at)), QPointF(at), Qt::NoButton,
                            Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(from, &across);
     }
-    EXPECT_FALSE(marked(PidItem(1))) << "the mark follows the cursor";
-    EXPECT_TRUE(marked(PidItem(2)));
+    EXPECT_FALSE(marked(passed)) << "the mark follows the cursor";
+    EXPECT_TRUE(marked(dropped));
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from->mapFromGlobal(target)), QPointF(target),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(from, &release);
     EXPECT_EQ(editor->DragItem(), nullptr);
     EXPECT_EQ(Cell(DESTINATION_MASK, 2), "16384");
-    EXPECT_FALSE(marked(PidItem(2)));
+    ASSERT_TRUE(PidItem(2, dropped));
+    EXPECT_FALSE(marked(dropped));
     EXPECT_TRUE(editor->PidTree()->selectedItems().isEmpty());
 
-    editor->OnBeginDrag(PidItem(2));
-    editor->OnDrop(PidItem(2));
+    editor->OnBeginDrag(dropped);
+    editor->OnDrop(dropped);
     EXPECT_EQ(Cell(DESTINATION_MASK, 2), "16384");
     editor->hide();
 }
@@ -450,13 +482,17 @@ TEST_F(PidEditorTables, DraggingMapsOnDrop)
 // its next run starts as a new one, the items closed and both buttons reading "Expand All".
 TEST_F(PidEditorTables, ExpandAllTogglesAndTheNextRunStartsAfresh)
 {
+    QTreeWidgetItem* item = nullptr;
     Click(editor.get(), CPIDConfigDlg::kExpandPids);
-    EXPECT_TRUE(PidItem(0)->isExpanded());
+    ASSERT_TRUE(PidItem(0, item));
+    EXPECT_TRUE(item->isExpanded());
     EXPECT_EQ(TextOf(editor.get(), CPIDConfigDlg::kExpandPids), "Collapse All");
     Click(editor.get(), CPIDConfigDlg::kExpandDestinations);
-    EXPECT_TRUE(DestinationItem(0)->isExpanded());
+    ASSERT_TRUE(DestinationItem(0, item));
+    EXPECT_TRUE(item->isExpanded());
     editor->SetDevice(receiver.get());
-    EXPECT_FALSE(PidItem(0)->isExpanded());
+    ASSERT_TRUE(PidItem(0, item));
+    EXPECT_FALSE(item->isExpanded());
     EXPECT_EQ(TextOf(editor.get(), CPIDConfigDlg::kExpandPids), "Expand All");
     EXPECT_EQ(TextOf(editor.get(), CPIDConfigDlg::kExpandDestinations), "Expand All");
 }
@@ -555,7 +591,9 @@ TEST_F(PidEditorTables, FixedKeysOfThePidInTheField)
         Click(editor.get(), CPIDConfigDlg::kKeyButton);
     }
     // Clicking the PID's item takes it into the field; an odd key passes before the even is refused.
-    editor->OnPidTreeClick(PidItem(1), false);
+    QTreeWidgetItem* item = nullptr;
+    ASSERT_TRUE(PidItem(1, item));
+    editor->OnPidTreeClick(item, false);
     EXPECT_EQ(TextOf(editor.get(), CPIDConfigDlg::kPidField), "200");
     {
         ScriptedPrompter prompter;

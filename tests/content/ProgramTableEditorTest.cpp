@@ -89,10 +89,14 @@ public:
             Address(Dialog::kDestinationAddress)->Clear();
         Type(dialog.get(), Dialog::kDestinationPort, port);
     }
-    void Select(std::initializer_list<int> items)
+    void Select(std::initializer_list<int> items, int list = Dialog::kProgramList)
     {
-        List(Dialog::kProgramList)->clearSelection();
-        for (int i : items) List(Dialog::kProgramList)->topLevelItem(i)->setSelected(true);
+        List(list)->clearSelection();
+        for (int i : items) {
+            QTreeWidgetItem* item = nullptr;
+            ASSERT_TRUE(ItemAt(*List(list), {i}, item));
+            item->setSelected(true);
+        }
     }
 
     std::shared_ptr<ReceiverLog> log = std::make_shared<ReceiverLog>();
@@ -128,6 +132,7 @@ TEST_F(ProgramTableEditor, AddingVideoAndDataPrograms)
         std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
         std::optional<bool> lowPortAnswer;
         const char* listed;  // the new list item; nullptr for none
+        int blankField = -1;  // a field of the address left blank
     };
     const Case cases[] = {
         {"19", 0, "5000", false, {}, std::nullopt, nullptr},  // no address: nothing happens
@@ -136,6 +141,7 @@ TEST_F(ProgramTableEditor, AddingVideoAndDataPrograms)
         {"12a", 0xEF010105, "5000", false, {{"Error", "Invalid Program value"}}, std::nullopt, nullptr},
         {"65536", 0xEF010105, "5000", false, {{"Error", "Invalid Program value"}}, std::nullopt, nullptr},
         {"20", 0x00010105, "5000", false, {{"Error", "IP Address can not start with 0"}}, std::nullopt, nullptr},
+        {"20", 0xEF010105, "5000", false, {{"Error", "IP Address can not start with 0"}}, std::nullopt, nullptr, 3},
         {"20", 0xEF010105, "0", false, {{"Error", "Forward port can not be 0"}}, std::nullopt, nullptr},
         {"20", 0xEF010105, "65536", false, {{"Error", "Forward port can not be > 65535"}}, std::nullopt, nullptr},
         {"1", 0, "", true, {{"Program Exists", "Program is already there!"}}, std::nullopt, nullptr},
@@ -149,6 +155,7 @@ TEST_F(ProgramTableEditor, AddingVideoAndDataPrograms)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + ":" + c.port);
         Entry(c.program, c.address, c.port);
+        if (c.blankField >= 0) Address(Dialog::kDestinationAddress)->Field(c.blankField)->clear();
         ScriptedPrompter prompter;
         for (const auto& [caption, text] : c.boxes) prompter.Expect(caption, text, ui::Icon::Error);
         if (c.lowPortAnswer) prompter.ExpectQuestion("Caution", kLowPortQuestion, *c.lowPortAnswer);
@@ -218,7 +225,14 @@ TEST_F(ProgramTableEditor, PassAllLocksTheProgramControls)
     Click(dialog.get(), Dialog::kNullsCheck);
     EXPECT_EQ(receiver->GetParam(FORWARD_NULLS_FLAG, true)->Text(), "1");
 
-    // Apply checks the stream destination first.
+    // Apply checks the stream destination first; a blank field of its address is no 0.
+    Address(Dialog::kStreamAddress)->Field(1)->clear();
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("Error", "IP Address can not start with 0", ui::Icon::Error);
+        Click(dialog.get(), Dialog::kApplyButton);
+    }
+    Address(Dialog::kStreamAddress)->SetAddress(0xEF090909);
     Type(dialog.get(), Dialog::kStreamPort, "0");
     {
         ScriptedPrompter prompter;
@@ -250,6 +264,11 @@ TEST_F(ProgramTableEditor, StreamDestinationEdits)
     address->SetAddress(0xEF090909);
     dialog->OnForwardAddressChanged();
     EXPECT_EQ(receiver->GetParam(STREAM_DESTINATION_IP, true)->Text(), "239.9.9.9");
+    EXPECT_FALSE(receiver->IsDirty(STREAM_DESTINATION_IP));
+    // Half typed, nothing is staged: the blank field is no 0.
+    address->SetAddress(0xEF0A0A0A);
+    address->Field(3)->clear();
+    dialog->OnForwardAddressChanged();
     EXPECT_FALSE(receiver->IsDirty(STREAM_DESTINATION_IP));
     {
         ScriptedPrompter prompter;
@@ -289,7 +308,7 @@ TEST_F(ProgramTableEditor, GuideList)
     EXPECT_EQ(Items(Dialog::kGuideList), (Lines{"100 (0x64)|News", "40000 (0x9c40)|Sport"}));
     dialog->OnGuideClick();
     EXPECT_EQ(TextOf(dialog.get(), Dialog::kProgramEdit), "");
-    List(Dialog::kGuideList)->topLevelItem(1)->setSelected(true);
+    Select({1}, Dialog::kGuideList);
     dialog->OnGuideClick();
     EXPECT_EQ(TextOf(dialog.get(), Dialog::kProgramEdit), "40000");
 }

@@ -7,6 +7,7 @@
 #include "content/VProgramTree.h"
 #include "content/VProgramType.h"
 #include "tests/content/ContentRig.h"
+#include "tests/support/ui/UiScripts.h"
 
 namespace testsupport {
 namespace {
@@ -21,6 +22,22 @@ protected:
     {
         tree.Build(*receiver, showAll, static_cast<int>(ownKind));
         return Dump(control);
+    }
+    // Opens or closes the item at the path below the root ({}: the root, {0}: the first entry).
+    ::testing::AssertionResult Expand(const std::vector<int>& path, bool open)
+    {
+        QTreeWidgetItem* item = nullptr;
+        ::testing::AssertionResult found = ChildAt(tree.Root(), path, item);
+        if (found) item->setExpanded(open);
+        return found;
+    }
+    // Whether the item at the path below the root is open; a missing item fails the test.
+    bool Expanded(const std::vector<int>& path)
+    {
+        QTreeWidgetItem* item = nullptr;
+        const ::testing::AssertionResult found = ChildAt(tree.Root(), path, item);
+        EXPECT_TRUE(found);
+        return found && item->isExpanded();
     }
 
     std::unique_ptr<ReceiverDevice> receiver = MakeK700(R_K700V);
@@ -83,8 +100,8 @@ TEST_F(ProgramTree, ShowsEveryKindOrOnlyTheOwnOne)
     EXPECT_EQ(video.size(), 17u);
     EXPECT_EQ(video[1], "1 Video Program 40000 (0x9c40)");
     EXPECT_EQ(video[11], "1 Video Program 9 (0x9)");
-    EXPECT_TRUE(control.topLevelItem(0)->isExpanded());
-    EXPECT_FALSE(tree.Entry(0)->isExpanded());
+    EXPECT_TRUE(Expanded({}));
+    EXPECT_FALSE(Expanded({0}));
 }
 
 TEST_F(ProgramTree, TheWholeStreamHidesTheRows)
@@ -133,29 +150,29 @@ TEST_F(ProgramTree, ExpandStateSurvivesARebuild)
 {
     StageMixedTable(*receiver);
     Build(true, VProgramType::VideoStream);
-    tree.Entry(0)->setExpanded(true);
-    tree.Entry(0)->child(3)->setExpanded(true);  // "Service Information Tables"
-    tree.Entry(2)->setExpanded(true);
+    ASSERT_TRUE(Expand({0}, true));
+    ASSERT_TRUE(Expand({0, 3}, true));  // "Service Information Tables"
+    ASSERT_TRUE(Expand({2}, true));
     std::vector<int> saved;
     tree.SaveExpandState(saved);
     ASSERT_EQ(saved.size(), Build(true, VProgramType::VideoStream).size());
 
-    control.topLevelItem(0)->setExpanded(false);
+    ASSERT_TRUE(Expand({}, false));
     tree.RestoreExpandState(saved);
     EXPECT_TRUE(saved.empty()) << "the restore consumes the list";
-    EXPECT_TRUE(control.topLevelItem(0)->isExpanded());
-    EXPECT_TRUE(tree.Entry(0)->isExpanded());
-    EXPECT_TRUE(tree.Entry(0)->child(3)->isExpanded());
-    EXPECT_FALSE(tree.Entry(1)->isExpanded());
-    EXPECT_TRUE(tree.Entry(2)->isExpanded());
+    EXPECT_TRUE(Expanded({}));
+    EXPECT_TRUE(Expanded({0}));
+    EXPECT_TRUE(Expanded({0, 3}));
+    EXPECT_FALSE(Expanded({1}));
+    EXPECT_TRUE(Expanded({2}));
 
     // A list shorter than the tree (the tree grew meanwhile): the walk stops where it ends.
     std::vector<int> shorter = {0, 1};
     Build(true, VProgramType::VideoStream);
     tree.RestoreExpandState(shorter);
-    EXPECT_TRUE(control.topLevelItem(0)->isExpanded());
-    EXPECT_TRUE(tree.Entry(0)->isExpanded());
-    EXPECT_FALSE(tree.Entry(2)->isExpanded());
+    EXPECT_TRUE(Expanded({}));
+    EXPECT_TRUE(Expanded({0}));
+    EXPECT_FALSE(Expanded({2}));
 }
 
 TEST_F(ProgramTree, HighlightsOnlyEntriesThatExist)
@@ -167,7 +184,9 @@ TEST_F(ProgramTree, HighlightsOnlyEntriesThatExist)
     tree.HighlightProgram(5);
     tree.HighlightProgram(-1);
     EXPECT_EQ(control.currentItem(), tree.Entry(3));
-    EXPECT_EQ(VProgramTree::EntryOf(tree.Entry(0)->child(3)->child(0)), tree.Entry(0));
+    QTreeWidgetItem* pmt = nullptr;
+    ASSERT_TRUE(ChildAt(tree.Entry(0), {3, 0}, pmt));
+    EXPECT_EQ(VProgramTree::EntryOf(pmt), tree.Entry(0));
     EXPECT_EQ(VProgramTree::PositionOf(tree.Entry(4)), 4);
     EXPECT_EQ(VProgramTree::PositionOf(tree.Root()), -1);
 }

@@ -37,7 +37,7 @@ protected:
         if (address.empty())
             Address().Clear();
         else
-            Address().SetAddress(*ScanStoredAddress(address));
+            EnterAddress(&Address(), address);
         Control<QLineEdit>(RawPIDPage::kPortId)->setText(QString::fromStdString(port));
         Control<QLineEdit>(RawPIDPage::kTtlId)->setText(QString::fromStdString(ttl));
         raw->OnClearList();
@@ -123,6 +123,8 @@ const CheckCase kCheckCases[] = {
      {"17"},
      {{"Error", "IP Address can not start with 0"}, {"ERROR", kNotValid}},
      false},
+    // A blank field among filled ones is no 0: the address is not valid.
+    {"HalfTypedAddress", false, false, "239.1._.1", "1", "0", {"17"}, {{"ERROR", kNotValid}}, false},
     {"PortZero", false, false, "239.1.1.1", "0", "0", {"17"}, {{"Error", "Forward port can not be 0"}, {"ERROR", kNotValid}}, false},
     {"PortTooHigh",
      false,

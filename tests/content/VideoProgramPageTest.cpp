@@ -39,7 +39,7 @@ protected:
         if (address.empty())
             destination.Clear();
         else
-            destination.SetAddress(*ScanStoredAddress(address));
+            EnterAddress(&destination, address);
         Control<QLineEdit>(VideoProgramPage::kPortId)->setText(QString::fromStdString(port));
         Control<QLineEdit>(VideoProgramPage::kTtlId)->setText(QString::fromStdString(ttl));
         video->OnClearList();
@@ -313,6 +313,17 @@ TEST_F(VideoPage, AddStagesEveryColumn)
     EXPECT_FALSE(Check(VideoProgramPage::kNitId).isChecked());
     EXPECT_EQ(AudioList().count(), 0);
     EXPECT_TRUE(Control<QPushButton>(VideoProgramPage::kModifyProgramId)->isEnabled());
+}
+
+// A destination with a blank field among filled ones is refused, not staged with a 0 for it.
+TEST_F(VideoPage, AHalfTypedDestinationIsNotValid)
+{
+    Open(VProgramType::VideoStream);
+    Enter("7", "239.5.5._", "5000", {"100"});
+    prompter.Expect("ERROR", "The program destination is not valid!");
+    video->OnAddProgram();
+    prompter.VerifyDone();
+    EXPECT_FALSE(sheet->IsDirty());
 }
 
 // A modify of a selection that no shown row reaches stages nothing.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 
 #include "content/VIDConfigDlg.h"
 #include "core/ReceiverModel.h"
@@ -31,6 +32,7 @@ struct Entries {
     std::string video = "0x21";
     std::string audio = "0x22";
     uint32_t address = 0xEF010101;  // 239.1.1.1
+    int blankField = -1;            // a field of the address left blank
     std::string port = "5000";
     bool scrambled = false;
 };
@@ -78,7 +80,9 @@ public:
         Type(dialog.get(), CVIDConfigDlg::kPmtEdit, e.pmt);
         Type(dialog.get(), CVIDConfigDlg::kVideoEdit, e.video);
         Type(dialog.get(), CVIDConfigDlg::kAudioEdit, e.audio);
-        dialog->findChild<ui::IpAddressEdit*>(ui::IdName(CVIDConfigDlg::kAddressEdit))->SetAddress(e.address);
+        auto* address = dialog->findChild<ui::IpAddressEdit*>(ui::IdName(CVIDConfigDlg::kAddressEdit));
+        address->SetAddress(e.address);
+        if (e.blankField >= 0) address->Field(e.blankField)->clear();
         Type(dialog.get(), CVIDConfigDlg::kPortEdit, e.port);
         dialog->findChild<QCheckBox*>(ui::IdName(CVIDConfigDlg::kScrambledCheck))->setChecked(e.scrambled);
     }
@@ -195,6 +199,7 @@ TEST_F(VideoWizard, ChecksAndTheirMessages)
         {{.audio = "0"}, "Operation Failed", "Invalid Audio PID"},
         {{.address = 0x01020304, .port = "0"}, "Operation Failed", "Invalid Port"},
         {{.address = 0x00010101}, "Invalid IP", "Invalid IP Address!"},
+        {{.address = 0xEF020202, .blankField = 3}, "Invalid IP", "Invalid IP Address!"},
         // The address is checked after the four numbers.
         {{.audio = "x", .address = 0x00010101}, "Operation Failed", "Invalid Audio PID"},
         {{.port = "65536"}, "Operation Failed", "Invalid Port"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "tests/support/FakeReceiver.h"
 
 namespace {
@@ -143,6 +146,54 @@ TEST(ReceiverStore, ParamEqualsComparesDisplayTexts)
     // An id without a pending value compares its current value when pending is asked.
     receiver.SetCurrentParam(RECEIVER_MAC, "00-11-22-33-44-55");
     EXPECT_TRUE(receiver.ParamEquals(RECEIVER_MAC, "00-11-22-33-44-55", true));
+}
+
+// After the receiver echoed a group, each setting of it is current with the value the message
+// carried: the staged one, also when it was staged by an earlier write and read back otherwise
+// since; else the current one. What was never a value (nothing staged or read, a write-only or an
+// unsupported id) does not become one.
+TEST(ReceiverStore, CommitKeepsWhatTheMessageCarried)
+{
+    using Sent = FakeReceiver::SentValue;
+    struct Case {
+        const char* what;
+        int id;
+        std::optional<std::string> stagedEarlier;  // staged and committed by an earlier write
+        std::optional<std::string> readBack;       // the current value a read left since
+        std::optional<std::string> stagedNow;
+        Sent sent;
+        std::optional<std::string> current;  // after the commit; nothing: not valid
+    };
+    const Case cases[] = {
+        {"staged now", RECEIVER_IP, {}, "10.0.0.1", "10.0.0.2", Sent::Staged, "10.0.0.2"},
+        {"staged earlier, read back otherwise", IGMP_ENABLE, "1", "0", {}, Sent::Staged, "1"},
+        {"enumerated: its number, never its name", IGMP_ENABLE, {}, "1", "Enabled", Sent::Staged, "0"},
+        {"never staged: the current value went", COMMAND_PORT, {}, "5000", {}, Sent::Staged, "5000"},
+        {"nothing staged, nothing read", COMMAND_PORT, {}, {}, {}, Sent::Staged, {}},
+        {"write-only", PASSWORD, {}, {}, "secret", Sent::Staged, {}},
+        {"unsupported", SYMBOL_RATE, {}, {}, {}, Sent::Staged, {}},
+        {"staged earlier, the current value went", IGMP_ENABLE, "1", "0", {}, Sent::StagedIfDirty, "0"},
+        {"staged now, the staged value went", IGMP_ENABLE, {}, "0", "1", Sent::StagedIfDirty, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeReceiver receiver = MakeModel();
+        const int ids[] = {c.id};
+        if (c.stagedEarlier) {
+            receiver.SetParam(c.id, *c.stagedEarlier);
+            receiver.CommitStaged(ids);
+        }
+        if (c.readBack) receiver.SetCurrentParam(c.id, *c.readBack);
+        if (c.stagedNow) receiver.SetParam(c.id, *c.stagedNow);
+
+        receiver.CommitStaged(ids, c.sent);
+        const ParamValue* current = receiver.CurrentValue(c.id);
+        EXPECT_EQ(current && current->IsValid(), c.current.has_value());
+        if (c.current) {
+            EXPECT_EQ(current->Text(), *c.current);
+        }
+        EXPECT_FALSE(receiver.IsDirty(c.id));
+    }
 }
 
 TEST(ReceiverStore, ListCountsCountTheUsedRows)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CommandAuth.h"
+#include "k700/K700ModelTable.h"
 
 #include "tests/emulator/DiscoveryPersonality.h"
 #include "tests/emulator/EmulatedReceiver.h"
@@ -373,6 +374,13 @@ std::optional<Bytes> K700Personality::Cam(const Request& request)
 std::unique_ptr<Personality> MakeDiscoverableK700(const K700State& state)
 {
     return std::make_unique<DiscoveryPersonality>(std::make_unique<K700Personality>(state));
+}
+
+bool TakesExtendedRemap(uint16_t typeCode)
+{
+    for (const k700::ModelInfo& model : k700::Models())
+        if (model.typeCode == typeCode) return (model.groups & k700::RemapX) != 0;
+    return false;
 }
 
 }  // namespace emulator

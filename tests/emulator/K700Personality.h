@@ -193,4 +193,8 @@ private:
 // answers with the same IdentifyReply, the network settings it holds at the time included.
 std::unique_ptr<Personality> MakeDiscoverableK700(const K700State& state = {});
 
+// Whether the K700 model of the type code keeps its IP remap rules in the long form (ports,
+// gateway and per-rule source remap: the K700M and K700MCA); false for any other code.
+bool TakesExtendedRemap(uint16_t typeCode);
+
 }  // namespace emulator

@@ -17,7 +17,7 @@
 namespace emulator {
 namespace {
 
-std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& options, std::string& error)
+std::unique_ptr<Personality> MakeTestPersonality(const PersonalityOptions& options, uint16_t, std::string& error)
 {
     const auto length = NumberOption(options, "report-length", 136, 33, 1500, error);
     const auto macOffset = NumberOption(options, "mac-offset", 34, 0, 1494, error);
@@ -68,17 +68,17 @@ std::unique_ptr<Personality> MakeSignedFamily(SignedFamily family, const Persona
     return WithLoaderOption(std::make_unique<SignedFamilyPersonality>(family, *state), options, error);
 }
 
-std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, std::string& error)
+std::unique_ptr<Personality> MakeK500(const PersonalityOptions& options, uint16_t, std::string& error)
 {
     return MakeSignedFamily(SignedFamily::K500, options, error);
 }
 
-std::unique_ptr<Personality> MakeK40Plus(const PersonalityOptions& options, std::string& error)
+std::unique_ptr<Personality> MakeK40Plus(const PersonalityOptions& options, uint16_t, std::string& error)
 {
     return MakeSignedFamily(SignedFamily::K40Plus, options, error);
 }
 
-std::unique_ptr<Personality> MakeK500V(const PersonalityOptions& options, std::string& error)
+std::unique_ptr<Personality> MakeK500V(const PersonalityOptions& options, uint16_t, std::string& error)
 {
     const std::optional<SignedFamilyState> state = SignedFamilyOptions(options, error);
     const auto marker = NumberOption(options, "marker", 1, 0, 1, error);
@@ -114,7 +114,7 @@ std::unique_ptr<Personality> MakeK500V(const PersonalityOptions& options, std::s
     return std::make_unique<K500VPersonality>(settings, own);
 }
 
-std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::string& error)
+std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, uint16_t, std::string& error)
 {
     const auto firmware = NumberOption(options, "firmware", 0x2a, 0, 255, error);
     const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
@@ -126,7 +126,7 @@ std::unique_ptr<Personality> MakeK700N(const PersonalityOptions& options, std::s
     return WithLoaderOption(std::make_unique<K700NPersonality>(state), options, error);
 }
 
-std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, std::string& error)
+std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, uint16_t typeCode, std::string& error)
 {
     const auto port = NumberOption(options, "command-port", K700State::kDefaultCommandPort, 1, 65535, error);
     const auto lock = NumberOption(options, "lock", 2, 0, 65535, error);
@@ -139,6 +139,8 @@ std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, std::st
     state.lockWord = static_cast<uint16_t>(*lock);
     state.level = static_cast<int16_t>(*level);
     state.camState = static_cast<uint8_t>(*camState);
+    // The IP remap rules in the form of the model the type code names.
+    state.extendedRemap = TakesExtendedRemap(typeCode);
     if (*loader == 0) return MakeDiscoverableK700(state);
     // The reboot opcode enters the loader, which takes the download on the command port.
     BootloaderOptions loaderOptions;
@@ -146,7 +148,7 @@ std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, std::st
     return std::make_unique<BootloaderPersonality>(MakeDiscoverableK700(state), loaderOptions);
 }
 
-std::unique_ptr<Personality> MakeK40J(const PersonalityOptions& options, std::string& error)
+std::unique_ptr<Personality> MakeK40J(const PersonalityOptions& options, uint16_t, std::string& error)
 {
     const auto firmware = NumberOption(options, "firmware", 0x4b, 0, 255, error);
     const auto statusPort = NumberOption(options, "status-port", 6516, 0, 65535, error);
@@ -164,7 +166,7 @@ std::unique_ptr<Personality> MakeK40J(const PersonalityOptions& options, std::st
 
 // An older receiver: no command ports, no discovery answer; it broadcasts a status report with the
 // type code at byte 32 and the MAC at bytes 48-53.
-std::unique_ptr<Personality> MakeLegacy(const PersonalityOptions& options, std::string& error)
+std::unique_ptr<Personality> MakeLegacy(const PersonalityOptions& options, uint16_t, std::string& error)
 {
     const auto length = NumberOption(options, "report-length", 64, 54, 1500, error);
     const auto port = NumberOption(options, "broadcast-port", 6516, 1, 65535, error);
@@ -210,7 +212,9 @@ constexpr std::array kPersonalities = {
                               "announce-ms (1000)",
                      &MakeK700N},
     PersonalityEntry{"k700", "K700 family (type codes 0x001-0xa00, see --type-code), found by discovery and "
-                             "asked on its command port, 94-byte reports; options command-port (5000), "
+                             "asked on its command port, 94-byte reports, its IP remap rules in the form of the "
+                             "model (the long one, with ports and gateways, for the K700M and K700MCA); "
+                             "options command-port (5000), "
                              "lock word (2: data lock), level in dBm (-40), cam-state (0), loader (0; 1: a reboot "
                              "enters the firmware loader, which takes the download on the command port)",
                      &MakeK700},
@@ -228,10 +232,10 @@ constexpr std::array kPersonalities = {
 std::span<const PersonalityEntry> KnownPersonalities() { return kPersonalities; }
 
 std::unique_ptr<Personality> MakePersonality(std::string_view name, const PersonalityOptions& options,
-                                             std::string& error)
+                                             uint16_t typeCode, std::string& error)
 {
     for (const PersonalityEntry& entry : kPersonalities)
-        if (name == entry.name) return entry.make(options, error);
+        if (name == entry.name) return entry.make(options, typeCode, error);
     error = "unknown personality: " + std::string(name);
     return nullptr;
 }

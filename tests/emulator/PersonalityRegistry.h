@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,8 +15,10 @@ namespace emulator {
 // The personalities the receiver-emulator program offers by name. A family adds one row to the
 // table in PersonalityRegistry.cpp pointing at a maker in its own files.
 using PersonalityOptions = std::map<std::string, std::string, std::less<>>;  // --option key=value
-// Makes the personality from its options; null with error filled for an option it cannot use.
-using PersonalityMaker = std::unique_ptr<Personality> (*)(const PersonalityOptions& options, std::string& error);
+// Makes the personality of a receiver of the type code from its options; null with error filled
+// for an option it cannot use.
+using PersonalityMaker = std::unique_ptr<Personality> (*)(const PersonalityOptions& options, uint16_t typeCode,
+                                                          std::string& error);
 
 struct PersonalityEntry {
     const char* name;
@@ -25,7 +28,7 @@ struct PersonalityEntry {
 
 std::span<const PersonalityEntry> KnownPersonalities();
 std::unique_ptr<Personality> MakePersonality(std::string_view name, const PersonalityOptions& options,
-                                             std::string& error);
+                                             uint16_t typeCode, std::string& error);
 
 // A whole number in decimal or, after "0x", hexadecimal; nothing for any other text.
 std::optional<long> ParseNumber(std::string_view text);

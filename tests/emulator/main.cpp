@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     if (!haveAddress) return Fail("--address is required (see --help)");
 
     std::string error;
-    std::unique_ptr<Personality> personality = MakePersonality(personalityName, options, error);
+    std::unique_ptr<Personality> personality = MakePersonality(personalityName, options, config.typeCode, error);
     if (!personality) return Fail(error);
     if (!unasked.legacyPorts.empty())
         personality = std::make_unique<DiscoveryPersonality>(std::move(personality), std::move(unasked));

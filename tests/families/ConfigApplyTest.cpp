@@ -1,13 +1,20 @@
 // ApplyConfig and ReadConfiguration of the K500 and K40-plus families against the emulated
 // receiver: the order of the groups, what a silent group leaves behind, and every group of every
-// model written, read back into a fresh receiver object and compared.
+// model written, read back into a fresh receiver object and compared. And for every family: what
+// the console holds of a group after a write is what the receiver holds.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/ReceiverModel.h"
 #include "families/K500ReceiverBase.h"
+#include "k700/K700ModelTable.h"
+#include "selfcontained/ReceiverK500V.h"
+#include "tests/emulator/K40JPersonality.h"
+#include "tests/emulator/K500VPersonality.h"
+#include "tests/emulator/K700Personality.h"
 #include "tests/families/ConfigStaging.h"
 #include "tests/families/FamilyRig.h"
 
@@ -210,6 +217,98 @@ TEST(ConfigApply, KeyServerPortIsCommittedAsTheWordSent)
     ASSERT_TRUE(fresh.loggedIn);
     ASSERT_TRUE(fresh.receiver->ReadConfiguration());
     EXPECT_EQ(fresh.Current(CS_SERVER_PORT), "4464");
+}
+
+// The output encryption carries the version staged now, else the one the console holds (a version
+// staged by an earlier write and read back otherwise since does not go again); what the console
+// then holds is still what the receiver holds.
+TEST(ConfigApply, OutputEncryptionKeepsTheVersionItDidNotStage)
+{
+    RemoteHost host(*FindSignedModel(R_K500CAPROCS2));
+    Console console(host);
+    ASSERT_TRUE(console.loggedIn);
+    ASSERT_TRUE(console.receiver->SetParam(CIPHER_SABER_VERSION, "1"));
+    ASSERT_TRUE(console.receiver->ApplyConfig(0));
+    host.WithTables([](emulator::SignedFamilyTables& tables) { tables.cipherVersion = 0; });
+    ASSERT_TRUE(console.receiver->ReadConfiguration());
+    ASSERT_EQ(console.Current(CIPHER_SABER_VERSION), "0");
+
+    ASSERT_TRUE(console.receiver->SetParam(CIPHER_SABER_ITERATIONS, "9"));
+    ASSERT_TRUE(console.receiver->ApplyConfig(0));
+    EXPECT_EQ(host.Tables().cipherVersion, 0);
+    EXPECT_EQ(host.Tables().cipherIterations, 9);
+    EXPECT_EQ(console.Current(CIPHER_SABER_VERSION), "0");
+    EXPECT_EQ(console.Current(CIPHER_SABER_ITERATIONS), "9");
+}
+
+// A write sends every setting of its group, the staged value where one is held, also when it was
+// staged by an earlier write and read back otherwise since. The console then holds what the
+// receiver holds: LNB power staged "1", set to "0" by another console and read back; a write that
+// changes only the symbol rate sends LNB power 1 again, and "1" is current.
+TEST(ConfigApply, EveryFamilyHoldsWhatItsWriteSent)
+{
+    using familytest::EmulatedHost;
+    struct Case {
+        const char* family;
+        std::function<std::unique_ptr<EmulatedHost>()> host;
+    };
+    const Case cases[] = {
+        {"K500", [] { return std::make_unique<RemoteHost>(*FindSignedModel(R_K500)); }},
+        {"K700N", [] { return std::make_unique<familytest::K700NHost>(); }},
+        {"K700S2",
+         [] {
+             auto host = std::make_unique<EmulatedHost>(k700::FindModel(R_K700S2)->typeCode,
+                                                        emulator::MakeDiscoverableK700(), "secret");
+             host->probeMode = 2;
+             return host;
+         }},
+        {"K500V",
+         [] {
+             return std::make_unique<EmulatedHost>(ReceiverK500V::kTraits.typeCode,
+                                                   std::make_unique<emulator::K500VPersonality>(), "secret");
+         }},
+        {"K40J",
+         [] {
+             return std::make_unique<EmulatedHost>(emulator::K40JPersonality::kTypeCode,
+                                                   std::make_unique<emulator::K40JPersonality>(), "secret");
+         }},
+    };
+    // What a console reads of the receiver: its configuration and a status report.
+    auto readBack = [](ReceiverDevice& receiver) {
+        receiver.ReadConfiguration();
+        return receiver.PollStatus() && receiver.DecodeStatus();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        const std::unique_ptr<EmulatedHost> host = c.host();
+        ASSERT_TRUE(host->started);
+        Console console(*host);
+        ASSERT_TRUE(console.loggedIn);
+        ASSERT_TRUE(console.receiver->SetParam(LNB_POWER, "1"));
+        ASSERT_TRUE(console.receiver->ApplyConfig(0));
+        {
+            Console other(*host);
+            ASSERT_TRUE(other.loggedIn);
+            ASSERT_TRUE(other.receiver->SetParam(LNB_POWER, "0"));
+            ASSERT_TRUE(other.receiver->ApplyConfig(0));
+        }
+        // The other console's leaving wiped the login that both signed under.
+        ASSERT_TRUE(console.receiver->Login("secret"));
+        ASSERT_TRUE(readBack(*console.receiver));
+        ASSERT_EQ(console.Current(LNB_POWER), "0");
+        ASSERT_EQ(console.receiver->GetParam(LNB_POWER, true)->Text(), "1");
+
+        ASSERT_TRUE(console.receiver->SetParam(SYMBOL_RATE, "20000"));
+        ASSERT_TRUE(console.receiver->ApplyConfig(0));
+        EXPECT_EQ(console.Current(SYMBOL_RATE), "20000");
+        EXPECT_EQ(console.Current(LNB_POWER), "1");
+        EXPECT_FALSE(console.receiver->IsDirty(SYMBOL_RATE));
+
+        Console fresh(*host);
+        ASSERT_TRUE(fresh.loggedIn);
+        ASSERT_TRUE(readBack(*fresh.receiver));
+        EXPECT_EQ(fresh.Current(LNB_POWER), "1");
+    }
 }
 
 // A read that gets no reply of its exact length changes nothing of its group; the others are read.

@@ -217,6 +217,25 @@ TEST(K700Login, ShortReportLeavesTheFieldsBeyondItsEnd)
     EXPECT_EQ(console.receiver->StatusFieldText(LNB_FAULT, console.receiver->StatusBuffer(), 0), "");
 }
 
+// The second copy of a report that came twice waits on the socket; the next status request, to a
+// receiver gone silent, fails after its four tries instead of taking it.
+TEST(K700Login, StaleDuplicateReportIsNotTaken)
+{
+    K700Host host;
+    K700Console console(host);
+    ASSERT_TRUE(console.opened);
+    ASSERT_TRUE(console.receiver->Login(k700test::kPassword));
+    std::vector<uint8_t> report(kStatusBufferSize, 0);
+    host.SetFaults({.duplicate = true});
+    ASSERT_TRUE(console.receiver->RequestStatus(report.data(), 100));
+    host.SetFaults({.silent = true});
+    host.device->ClearLog();
+    EXPECT_FALSE(console.receiver->RequestStatus(report.data(), 100));
+    EXPECT_TRUE(host.device->WaitForReceived(host.commandPort, 4, 1s));
+    std::this_thread::sleep_for(20ms);  // room for a request too many to show up
+    EXPECT_EQ(host.Received(), 4);
+}
+
 // Every K700 model the console configures is found, checked, logged in to and polled.
 TEST(K700Login, EverySelectableModel)
 {

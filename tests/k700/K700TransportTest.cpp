@@ -97,18 +97,28 @@ TEST(K700Transport, EchoIsMatchedByItsOpcode)
 }
 
 // The second copy of an answer that came twice waits on the socket; the next exchange with the
-// same opcode must not take it for its own answer.
+// same opcode must not take it for its own answer: to a receiver gone silent it fails after its
+// tries, a send as well as a query.
 TEST(K700Transport, StaleDuplicateIsNotTaken)
 {
-    K700Host host;
-    K700Console console(host);
-    ASSERT_TRUE(console.opened);
-    const std::vector<uint8_t> request = SignedRequest();
-    host.SetFaults({.duplicate = true});
-    ASSERT_TRUE(console.receiver->SendCommand(0, request.data(), kRequestLength));
-    host.SetFaults({.silent = true});
-    EXPECT_FALSE(console.receiver->SendCommand(0, request.data(), kRequestLength));
-    EXPECT_EQ(SendsSeen(host, 5), 5);
+    for (const bool query : {false, true}) {
+        SCOPED_TRACE(query ? "query" : "send");
+        K700Host host;
+        K700Console console(host);
+        ASSERT_TRUE(console.opened);
+        const std::vector<uint8_t> request = SignedRequest();
+        std::vector<uint8_t> reply(kStatusBufferSize, 0);
+        auto exchange = [&] {
+            return query ? console.receiver->QueryCommand(0, request.data(), reply.data(), kRequestLength,
+                                                          kRequestLength)
+                         : console.receiver->SendCommand(0, request.data(), kRequestLength);
+        };
+        host.SetFaults({.duplicate = true});
+        ASSERT_TRUE(exchange());
+        host.SetFaults({.silent = true});
+        EXPECT_FALSE(exchange());
+        EXPECT_EQ(SendsSeen(host, 5), 5);
+    }
 }
 
 // COMMAND_PORT is an unsigned 16-bit port, also above 32767, pending or current, whatever the

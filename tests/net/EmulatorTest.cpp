@@ -11,8 +11,13 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include "core/ReceiverModel.h"
+#include "k700/K700Command.h"
+#include "k700/K700ModelTable.h"
 #include "tests/emulator/EmulatedReceiver.h"
+#include "tests/emulator/K700Personality.h"
 #include "tests/emulator/TestPersonality.h"
 #include "tests/support/Loopback.h"
 
@@ -187,6 +192,50 @@ TEST(ReceiverEmulatorProgram, ServesUntilTerminated)
     int exitStatus = 0;
     ASSERT_EQ(waitpid(pid, &exitStatus, 0), pid);
     EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+}
+
+// The program plays a K700 with the IP remap form of the model its type code names: the long
+// write (442 bytes) of the models whose rules carry ports and gateways is taken and echoed, the
+// short one (282 bytes) of every other model; the other form gets silence.
+TEST(ReceiverEmulatorProgram, K700TakesTheRemapFormOfItsModel)
+{
+    constexpr size_t kShortRemap = 282;
+    constexpr size_t kLongRemap = 442;
+    const std::pair<int, size_t> cases[] = {{R_K700M, kLongRemap}, {R_K700MCA, kLongRemap}, {R_K700S2, kShortRemap}};
+    const std::string passwordFile = ::testing::TempDir() + "emulator-k700-password-" + std::to_string(getpid());
+    std::ofstream(passwordFile) << "letmein\n";
+    for (const auto& [model, form] : cases) {
+        const k700::ModelInfo* info = k700::FindModel(model);
+        ASSERT_NE(info, nullptr);
+        SCOPED_TRACE(info->className);
+        const uint32_t address = testsupport::NextLoopbackAddress();
+        const std::string addressText = net::FormatIPv4(address);
+        const std::string typeCode = std::to_string(info->typeCode);
+        const char* argv[] = {RECEIVER_EMULATOR_PROGRAM, "--address", addressText.c_str(), "--mac", "02:51:73:aa:bb:cd",
+                              "--password-file", passwordFile.c_str(), "--personality", "k700", "--type-code",
+                              typeCode.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+
+        const CommandAuthContext context = Context({0x02, 0x51, 0x73, 0xaa, 0xbb, 0xcd}, "letmein");
+        auto remapWrite = [&](size_t size) {
+            K700Command write(K700Opcode::WriteIpRemap, size);
+            write.Sign(context);
+            return Bytes(write.Bytes().begin(), write.Bytes().end());
+        };
+        Client command(address, emulator::K700State::kDefaultCommandPort);
+        const Bytes taken = remapWrite(form);
+        std::optional<Bytes> echo;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!echo && std::chrono::steady_clock::now() < deadline) echo = command.Ask(taken);
+        EXPECT_EQ(echo, taken);
+        EXPECT_EQ(command.Ask(remapWrite(form == kLongRemap ? kShortRemap : kLongRemap), 200ms), std::nullopt);
+
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        int exitStatus = 0;
+        ASSERT_EQ(waitpid(pid, &exitStatus, 0), pid);
+    }
+    std::remove(passwordFile.c_str());
 }
 
 }  // namespace

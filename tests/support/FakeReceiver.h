@@ -58,8 +58,10 @@ public:
     std::map<int, std::string> statusTexts;
     std::map<int, std::string> caStatusRows;
 
+    using ReceiverDevice::CommitStaged;
     using ReceiverDevice::CurrentValue;
     using ReceiverDevice::PendingValue;
+    using ReceiverDevice::SentValue;
 
 private:
     struct Column {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/ui/UiScripts.h"
+
 namespace {
 
 // The offscreen platform says so whenever a window is raised; everything else is shown.
@@ -25,5 +27,9 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     testing::InitGoogleTest(&argc, argv);
+    // No window waits for an operator: what a test did not script fails it and is answered at once,
+    // and a modal window that bypasses the seams is closed within seconds.
+    testsupport::UnscriptedWindows unscripted;
+    testsupport::ModalWatchdog watchdog(std::chrono::seconds(2));
     return RUN_ALL_TESTS();
 }

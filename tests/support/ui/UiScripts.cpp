@@ -4,15 +4,84 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "platform/ui/IpAddressEdit.h"
 
 namespace testsupport {
+namespace {
+
+// A window no script expects: the failure names it, and the answer is Escape's.
+ui::Answer Unexpected(const ui::Message& message)
+{
+    ADD_FAILURE() << "unexpected message box \"" << message.caption << "\": " << message.text;
+    return message.buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::Ok;
+}
+
+int Unexpected(QDialog& dialog)
+{
+    ADD_FAILURE() << "unexpected dialog \"" << dialog.windowTitle().toStdString() << "\"";
+    dialog.reject();
+    return dialog.result();
+}
+
+std::optional<std::string> Unexpected(const ui::FileRequest& request)
+{
+    ADD_FAILURE() << "unexpected file dialog (" << (request.save ? "save" : "open") << ", filter \"" << request.filter
+                  << "\")";
+    return std::nullopt;
+}
+
+}  // namespace
+
+UnscriptedWindows::UnscriptedWindows() : prompter_(*this), runner_(*this), picker_(*this) {}
+
+ui::Answer UnscriptedWindows::Ask(QWidget*, const ui::Message& message) { return Unexpected(message); }
+int UnscriptedWindows::Run(QDialog& dialog) { return Unexpected(dialog); }
+std::optional<std::string> UnscriptedWindows::Pick(QWidget*, const ui::FileRequest& request)
+{
+    return Unexpected(request);
+}
+
+ModalWatchdog::ModalWatchdog(std::chrono::milliseconds patience) : patience_(patience)
+{
+    connect(&timer_, &QTimer::timeout, this, &ModalWatchdog::Check);
+    timer_.start(std::max(patience / 10, std::chrono::milliseconds(20)));
+}
+
+void ModalWatchdog::Check()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    const auto now = std::chrono::steady_clock::now();
+    if (modal != seen_) {
+        seen_ = modal;
+        seenSince_ = now;
+        return;
+    }
+    if (!modal || now - seenSince_ < patience_) return;
+    std::string text;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) text = box->text().toStdString();
+    ADD_FAILURE() << "a modal window ran past the ui kit's seams: \"" << modal->windowTitle().toStdString()
+                  << "\": " << text << " (closed after " << patience_.count() << " ms)";
+    seen_ = nullptr;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->done(QDialog::Rejected);
+    else
+        modal->close();
+}
 
 ScriptedPrompter::ScriptedPrompter() : scope_(*this) {}
 ScriptedPrompter::~ScriptedPrompter() { VerifyDone(); }
@@ -35,10 +104,7 @@ ScriptedPrompter& ScriptedPrompter::ExpectQuestion(const std::string& caption, c
 ui::Answer ScriptedPrompter::Ask(QWidget*, const ui::Message& message)
 {
     shown_.push_back(message);
-    if (expected_.empty()) {
-        ADD_FAILURE() << "unexpected message box \"" << message.caption << "\": " << message.text;
-        return message.buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::Ok;
-    }
+    if (expected_.empty()) return Unexpected(message);
     const Expected next = expected_.front();
     expected_.pop_front();
     EXPECT_EQ(next.message.caption, message.caption);
@@ -70,11 +136,7 @@ int ScriptedDialogs::Run(QDialog& dialog)
 {
     ++runs_;
     const std::string title = dialog.windowTitle().toStdString();
-    if (steps_.empty()) {
-        ADD_FAILURE() << "unexpected dialog \"" << title << "\"";
-        dialog.reject();
-        return dialog.result();
-    }
+    if (steps_.empty()) return Unexpected(dialog);
     Step step = std::move(steps_.front());
     steps_.pop_front();
     int ends = 0;
@@ -110,10 +172,7 @@ ScriptedFilePicker& ScriptedFilePicker::Answer(std::optional<std::string> path)
 std::optional<std::string> ScriptedFilePicker::Pick(QWidget*, const ui::FileRequest& request)
 {
     requests_.push_back(request);
-    if (answers_.empty()) {
-        ADD_FAILURE() << "unexpected file dialog (filter \"" << request.filter << "\")";
-        return std::nullopt;
-    }
+    if (answers_.empty()) return Unexpected(request);
     std::optional<std::string> answer = answers_.front();
     answers_.pop_front();
     return answer;
@@ -140,6 +199,63 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+namespace {
+
+// Follows the path from the item (null: the tree's top level).
+::testing::AssertionResult Follow(const QTreeWidget* tree, QTreeWidgetItem* from, const std::vector<int>& path,
+                                  QTreeWidgetItem*& item)
+{
+    item = from;
+    std::string followed;
+    for (const int index : path) {
+        followed += (followed.empty() ? "" : "/") + std::to_string(index);
+        const int count = item ? item->childCount() : tree->topLevelItemCount();
+        if (index < 0 || index >= count) {
+            item = nullptr;
+            return ::testing::AssertionFailure() << "the tree has no item " << followed << " (" << count
+                                                 << " at that level)";
+        }
+        item = item ? item->child(index) : tree->topLevelItem(index);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult ItemAt(const QTreeWidget& tree, const std::vector<int>& path, QTreeWidgetItem*& item)
+{
+    return Follow(&tree, nullptr, path, item);
+}
+
+::testing::AssertionResult ChildAt(QTreeWidgetItem* from, const std::vector<int>& path, QTreeWidgetItem*& item)
+{
+    if (!from) {
+        item = nullptr;
+        return ::testing::AssertionFailure() << "no item to follow the path from";
+    }
+    return Follow(nullptr, from, path, item);
+}
+
+void ExpectColumnsWhole(const QTreeView& list)
+{
+    const QHeaderView* header = list.header();
+    const auto& view = static_cast<const QAbstractItemView&>(list);
+    for (int column = 0; column < header->count(); ++column) {
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "title of column " << column;
+        EXPECT_GE(header->sectionSize(column), view.sizeHintForColumn(column)) << "texts of column " << column;
+    }
+    EXPECT_LE(header->length(), list.viewport()->width()) << "the columns do not fit in the list";
+    const QWidget* window = list.window();
+    EXPECT_LE(list.mapTo(window, QPoint(list.width(), 0)).x(), window->width()) << "the list is cut off by its window";
+}
+
+void ExpectAtLeastLayoutMinimum(const QWidget& window)
+{
+    const std::string title = window.windowTitle().toStdString();
+    EXPECT_GE(window.width(), window.minimumSizeHint().width()) << title;
+    EXPECT_GE(window.height(), window.minimumSizeHint().height()) << title;
 }
 
 void Click(QWidget* root, int id)
@@ -177,6 +293,32 @@ void Type(QWidget* root, int id, const std::string& text)
     edit->setFocus();
     edit->selectAll();
     edit->insert(QString::fromStdString(text));
+}
+
+void EnterAddress(ui::IpAddressEdit* address, const std::string& dotted)
+{
+    ASSERT_NE(address, nullptr);
+    const QStringList parts = QString::fromStdString(dotted).split(QLatin1Char('.'));
+    ASSERT_EQ(parts.size(), 4) << dotted;
+    for (int i = 0; i < 4; ++i) address->Field(i)->setText(parts[i] == QStringLiteral("_") ? QString() : parts[i]);
+}
+
+void OperatorClick(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << "\"" << window->windowTitle().toStdString() << "\" not active";
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void TypeKeys(const std::string& keys)
+{
+    for (char key : keys) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus for '" << key << "'";
+        QTest::keyClick(focus, key);
+    }
 }
 
 std::string TextOf(QWidget* root, int id)

@@ -1,3 +1,6 @@
+// The top of the library: the one place that knows every receiver family. The families (families/,
+// k700/, selfcontained/) stand side by side over core/; each offers its registration function and
+// this file adds one line per family.
 #include "core/ReceiverFactory.h"
 #include "families/K500K40PlusRegistration.h"
 #include "families/K700NRegistration.h"
@@ -5,8 +8,6 @@
 #include "selfcontained/K40JAndLegacyRegistration.h"
 #include "selfcontained/K500VRegistration.h"
 
-// Every model class of the library joins the factory here: each receiver family adds one line
-// that calls its own registration function.
 void RegisterReceiverModels(ReceiverFactoryRegistry& registry)
 {
     RegisterK500AndK40PlusModels(registry);
