@@ -144,7 +144,12 @@ CDeviceManagementDlg::CDeviceManagementDlg(QWidget* parent) : QDialog(parent)
             [this](int column) { SortByColumn(managedList_, managedAscending, column); });
 }
 
-CDeviceManagementDlg::~CDeviceManagementDlg() = default;
+CDeviceManagementDlg::~CDeviceManagementDlg()
+{
+    // The base's destructor hides the window, which takes the focus out of the address field: its
+    // report must not reach this part of the object, which is gone by then.
+    addressField_->disconnect(this);
+}
 
 void CDeviceManagementDlg::SetReceiverList(ReceiverList* list, ReceiverOwner* owner)
 {

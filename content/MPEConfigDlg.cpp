@@ -188,7 +188,12 @@ CMPEConfigDlg::CMPEConfigDlg(QWidget* parent) : QDialog(parent)
     ui::KeepTitleVisible(*this);
 }
 
-CMPEConfigDlg::~CMPEConfigDlg() = default;
+CMPEConfigDlg::~CMPEConfigDlg()
+{
+    // The base's destructor hides the window, which takes the focus out of the address field: its
+    // report must not reach this part of the object, which is gone by then.
+    address_->disconnect(this);
+}
 
 QMenu* CMPEConfigDlg::Menu(int id) const
 {
