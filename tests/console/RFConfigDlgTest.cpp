@@ -511,17 +511,24 @@ TEST_F(Satellite, LnbParametersReachTheReceiverWithApply)
 
 // --- end to end ----------------------------------------------------------------------------------
 
-// The dialog on a K500 in the emulator, logged in and polled as the console does: what the
-// operator applies is what the receiver then holds.
-TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK500)
-{
-    familytest::RemoteHost host(*FindSignedModel(R_K500));
-    ASSERT_TRUE(host.started);
-    familytest::Console console(host);
-    ASSERT_TRUE(console.loggedIn);
-    ReceiverDevice& receiver = *console.receiver;
-    ASSERT_TRUE(receiver.PollStatus());
+// The dialog on a K500 in the emulator, logged in and polled as the console does.
+class SatelliteOnAnEmulatedK500 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.started);
+        ASSERT_TRUE(console.loggedIn);
+        ASSERT_TRUE(console.receiver->PollStatus());
+    }
 
+    familytest::RemoteHost host{*FindSignedModel(R_K500)};
+    familytest::Console console{host};
+};
+
+// What the operator applies is what the receiver then holds.
+TEST_F(SatelliteOnAnEmulatedK500, AppliedSettingsReachTheReceiver)
+{
+    ReceiverDevice& receiver = *console.receiver;
     CRFConfigDlg dialog;
     ScriptedDialogs dialogs;
     ScriptedPrompter prompter;
@@ -543,17 +550,12 @@ TEST(SatelliteEndToEnd, AppliedSettingsReachAnEmulatedK500)
     EXPECT_EQ(state.lnb & 0x07, 0x07);  // powered, horizontal, high band
 }
 
-// Apply on a K500 that has gone silent: the write runs beside the event loop, so the dialog keeps
-// painting (its loop never waits 100 ms for a turn) while the tries are spent, and then the
+// Apply on a receiver that has gone silent: the write runs beside the event loop, so the dialog
+// keeps painting (its loop never waits 100 ms for a turn) while the tries are spent, and then the
 // failure message comes and the dialog stays open.
-TEST(SatelliteEndToEnd, SilentReceiverKeepsTheDialogPaintingAndFails)
+TEST_F(SatelliteOnAnEmulatedK500, SilentReceiverKeepsTheDialogPaintingAndFails)
 {
-    familytest::RemoteHost host(*FindSignedModel(R_K500));
-    ASSERT_TRUE(host.started);
-    familytest::Console console(host);
-    ASSERT_TRUE(console.loggedIn);
     ReceiverDevice& receiver = *console.receiver;
-    ASSERT_TRUE(receiver.PollStatus());
     ExchangeTiming timing = ShortTiming();
     timing.replyWait = std::chrono::milliseconds(200);
     receiver.SetTiming(timing);
