@@ -535,30 +535,27 @@ void CIPRemapDlg::OnApply()
 {
     if (!device) return;
     changeButton_->setEnabled(false);
-    bool applied = false;
-    {
-        ReceiverDevice& d = *device;
-        d.SetParam(IP_REMAP_ENABLE, enableMapping_->isChecked() ? "1" : "0");
-        d.SetParam(MCAST_SOURCE_REMAP, tableRemapSource_->isChecked() ? "1" : "0");
-        // The rows as the receiver has them now; no rule goes beyond them.
-        const int rows = std::clamp(CurrentShort(d, SIZE_IP_REMAP_LIST), 0, kMaxRules);
-        const int lines = std::min(static_cast<int>(rules_.size()), rows);
-        const RemapCapabilities& c = capabilities_;
-        for (int row = 0; row < lines; ++row) {
-            const RemapRule& rule = rules_[static_cast<size_t>(row)];
-            d.SetTableValue(ORIGINAL_IP, row, rule.originalIp);
-            if (c.originalPort) d.SetTableValue(ORIGINAL_PORT, row, rule.originalPort);
-            d.SetTableValue(NEW_IP, row, rule.newIp);
-            if (c.newPort) d.SetTableValue(NEW_PORT, row, rule.newPort);
-            d.SetTableValue(IP_REMAP_MASK, row, rule.mask);
-            d.SetTableValue(IP_REMAP_TTL, row, rule.ttl);
-            d.SetTableValue(IP_REMAP_ACTION, row, ValueOfName(IP_REMAP_ACTION, rule.action));
-            if (c.sourceRemap) d.SetTableValue(SOURCE_SOURCE_REMAP, row, ValueOfName(SOURCE_SOURCE_REMAP, rule.remapSource));
-            if (c.gateway) d.SetTableValue(IP_REMAP_GATEWAY, row, rule.gateway);
-        }
-        for (int row = lines; row < rows; ++row) d.SetTableValue(ORIGINAL_IP, row, "0.0.0.0");
-        applied = ui::RunBeside(&d, [&d] { return d.ApplyConfig(0); });
+    ReceiverDevice& d = *device;
+    d.SetParam(IP_REMAP_ENABLE, enableMapping_->isChecked() ? "1" : "0");
+    d.SetParam(MCAST_SOURCE_REMAP, tableRemapSource_->isChecked() ? "1" : "0");
+    // The rows as the receiver has them now; no rule goes beyond them.
+    const int rows = std::clamp(CurrentShort(d, SIZE_IP_REMAP_LIST), 0, kMaxRules);
+    const int lines = std::min(static_cast<int>(rules_.size()), rows);
+    const RemapCapabilities& c = capabilities_;
+    for (int row = 0; row < lines; ++row) {
+        const RemapRule& rule = rules_[static_cast<size_t>(row)];
+        d.SetTableValue(ORIGINAL_IP, row, rule.originalIp);
+        if (c.originalPort) d.SetTableValue(ORIGINAL_PORT, row, rule.originalPort);
+        d.SetTableValue(NEW_IP, row, rule.newIp);
+        if (c.newPort) d.SetTableValue(NEW_PORT, row, rule.newPort);
+        d.SetTableValue(IP_REMAP_MASK, row, rule.mask);
+        d.SetTableValue(IP_REMAP_TTL, row, rule.ttl);
+        d.SetTableValue(IP_REMAP_ACTION, row, ValueOfName(IP_REMAP_ACTION, rule.action));
+        if (c.sourceRemap) d.SetTableValue(SOURCE_SOURCE_REMAP, row, ValueOfName(SOURCE_SOURCE_REMAP, rule.remapSource));
+        if (c.gateway) d.SetTableValue(IP_REMAP_GATEWAY, row, rule.gateway);
     }
+    for (int row = lines; row < rows; ++row) d.SetTableValue(ORIGINAL_IP, row, "0.0.0.0");
+    const bool applied = ui::RunBeside(&d, [&d] { return d.ApplyConfig(0); });
     if (!applied) {
         // What this apply staged stays until the operator leaves: Exit asks, and Yes discards it.
         changed = true;

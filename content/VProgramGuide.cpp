@@ -65,7 +65,8 @@ VProgramGuide::VProgramGuide(QTreeWidget* listControl, bool* loaded) : list(list
     list->setPalette(palette);
     // Wide enough for the columns at their least widths: the page's minimum shows them whole.
     ShowColumnTitles(*list);
-    list->setMinimumWidth(ui::FitColumns(*list, ColumnWidths(*list)));
+    leastWidths_ = ColumnWidths(*list);
+    list->setMinimumWidth(ui::FitColumns(*list, leastWidths_));
 }
 
 VProgramGuide::~VProgramGuide() = default;
@@ -109,7 +110,7 @@ bool VProgramGuide::Fill(ReceiverDevice& device)
         list->addTopLevelItems(items);
     }
     // A name longer than its column widens the column; the list scrolls.
-    ui::FitColumns(*list, ColumnWidths(*list));
+    ui::FitColumns(*list, leastWidths_);
     list->viewport()->repaint();
     return *loadedFlag;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 class QTreeWidget;
 class QTreeWidgetItem;
 class ReceiverDevice;
@@ -30,4 +32,5 @@ public:
 private:
     QTreeWidget* list;
     bool* loadedFlag;
+    std::array<int, 3> leastWidths_;  // the columns' least widths in the list's font
 };
