@@ -253,6 +253,11 @@ void CCodeDownloadDlg::OnWorkFinished()
     const Work finished = std::exchange(work_, Work::None);
     wait_.reset();
     unsetCursor();
+    if (const std::exception_ptr failure = worker_.TakeFailure()) {
+        // Work that broke off ends as a failed one, with its cause in the information text.
+        if (finished == Work::Transferring) commitResult_ = download::CommitResult::Failed;
+        infoText_->setText(QString::fromStdString(ui::FailureText(failure)));
+    }
     if (finished == Work::Ending) {
         QDialog::reject();
         return;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
@@ -318,15 +319,12 @@ void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
         ui::ShowMessage(this, "Could not connect to the requested receiver.", "ERROR");
         return;
     }
-    // The dialog takes no input until the answer is there; it keeps painting meanwhile.
-    probing_ = true;
-    std::unique_ptr<ReceiverDevice> probed = ui::RunBeside(
-        finder_, [finder = finder_, &ip] { return finder->ProbeAddress(ip, kProbeTimeoutMs, kProbeTries, 0); });
-    probing_ = false;
-    if (ui::TakeHeldClose(*this)) {
-        // Closed while asking: the answer is not used.
-        QDialog::reject();
-        return;
+    // What the operator does meanwhile waits for the answer; the dialog keeps painting.
+    std::unique_ptr<ReceiverDevice> probed;
+    {
+        const QScopedValueRollback probing(probing_, true);
+        probed = ui::RunBeside(
+            finder_, [finder = finder_, &ip] { return finder->ProbeAddress(ip, kProbeTimeoutMs, kProbeTries, 0); });
     }
     if (!probed) {
         ui::ShowMessage(this, "Could not connect to the requested receiver.", "ERROR");

@@ -14,8 +14,10 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplashScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/CommandIds.h"
 #include "console/ConsoleIcons.h"
@@ -144,18 +146,25 @@ CLumaqMgmtDlg::~CLumaqMgmtDlg()
     StopStatusPolling();
 }
 
-QAction* CLumaqMgmtDlg::AddCommand(int id, const QString& text, bool enabled, void (CLumaqMgmtDlg::*slot)())
+QAction* CLumaqMgmtDlg::AddCommand(int id, const QString& text, bool enabled, Command slot)
 {
     auto* action = new QAction(text, this);
     action->setObjectName(ui::IdName(id));
     action->setEnabled(enabled);
-    // While an exchange runs the program takes no input; a command that still arrives (a tray menu
-    // that the desktop draws itself) is refused the same way.
-    if (slot)
-        connect(action, &QAction::triggered, this, [this, slot] {
-            if (!ui::Busy()) (this->*slot)();
-        });
+    if (slot) connect(action, &QAction::triggered, this, [this, slot] { RunCommand(slot); });
     return action;
+}
+
+void CLumaqMgmtDlg::RunCommand(Command slot)
+{
+    if (ui::Busy()) {
+        if (std::find(commandsUnderWay_.begin(), commandsUnderWay_.end(), slot) == commandsUnderWay_.end())
+            ui::WhenIdle(this, [this, slot] { RunCommand(slot); });
+        return;
+    }
+    commandsUnderWay_.push_back(slot);
+    const auto done = qScopeGuard([this] { commandsUnderWay_.pop_back(); });
+    (this->*slot)();
 }
 
 void CLumaqMgmtDlg::BuildMenu()
@@ -420,6 +429,12 @@ void CLumaqMgmtDlg::OnSearchFinished()
 {
     searching_ = false;
     splash_.reset();
+    if (const std::exception_ptr failure = search_.TakeFailure()) {
+        // A search that broke off found nothing: what it had gathered on the way is not used.
+        qWarning("The search for receivers failed: %s", ui::FailureText(failure).c_str());
+        found_ = ReceiverList();
+        foundOwner_.Clear();
+    }
     if (closeHeld_) {
         // Closed while searching: nothing is selected; the receivers found are released.
         found_ = ReceiverList();

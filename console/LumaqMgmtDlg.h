@@ -174,7 +174,12 @@ private:
     // The guard of the commands whose dialogs are still to come.
     void RequireSelectedAndResponding();
     void UpdateSelectedDeviceLine();
-    QAction* AddCommand(int id, const QString& text, bool enabled, void (CLumaqMgmtDlg::*slot)());
+    using Command = void (CLumaqMgmtDlg::*)();
+    QAction* AddCommand(int id, const QString& text, bool enabled, Command slot);
+    // Runs a command. One that arrives while an exchange runs (a tray menu that the desktop draws
+    // itself, which the exchange does not hold back) runs after it, as the operator's input does,
+    // unless it is the command under way: a command given twice runs once.
+    void RunCommand(Command slot);
     void BuildMenu();
     void BuildWindow();
     QWidget* BuildStatusArea();
@@ -200,6 +205,7 @@ private:
     bool searching_ = false;
     bool closeHeld_ = false;
     bool ended_ = false;
+    std::vector<Command> commandsUnderWay_;
 
     // The commands (see CommandIds.h for their ids).
     struct Actions {

@@ -1,11 +1,11 @@
 #include "content/EditorTables.h"
 
 #include <QLineEdit>
-#include <QTimer>
 #include <charconv>
 #include <utility>
 
 #include "core/ReceiverDevice.h"
+#include "platform/ui/Busy.h"
 
 uint16_t CellNumber(ReceiverDevice& device, int id, int row, bool pending)
 {
@@ -62,5 +62,5 @@ void ItemEditEnd::OnClosed(QWidget*)
     if (row < 0) return;
     std::optional<std::string> typed = std::exchange(typed_, std::nullopt);
     // After the view has closed the editor, so the handler may change the list.
-    QTimer::singleShot(0, this, [this, row, text = std::move(typed)] { ended_(row, text); });
+    ui::PostEditReport(this, [this, row, text = std::move(typed)] { return ended_(row, text); });
 }

@@ -26,12 +26,13 @@ std::optional<uint32_t> LeadingNumber(std::string_view text);
 
 // In-place editing of the items of a list: the editor starts empty, and the list never takes the
 // typed text itself. When an edit ends, ended gets the item's row and the typed text, or nothing
-// for an edit the operator cancelled (Escape). It runs once the editor is closed, so it may
-// change the list.
+// for an edit the operator cancelled (Escape), and answers false when it refused the text. It is
+// the edit's report (ui::PostEditReport): it runs once the editor is closed, so it may change the
+// list, and at the latest when a command settles the reports before it exchanges.
 class ItemEditEnd : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using Ended = std::function<void(int row, std::optional<std::string> text)>;
+    using Ended = std::function<bool(int row, std::optional<std::string> text)>;
     ItemEditEnd(QObject* parent, Ended ended);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -386,12 +385,13 @@ bool CMPEConfigDlg::eventFilter(QObject* watched, QEvent* event)
             bool onImage = false;
             HitTest(mouse->position().toPoint(), item, onImage);
             // After the list has taken the click (its selection), as the list's own click notice.
-            QTimer::singleShot(0, this, [this, item, onImage] { OnListClick(item, onImage); });
+            ui::PostEditReport(this, [this, item, onImage] {
+                OnListClick(item, onImage);
+                return true;
+            });
         }
     } else if (watched == port_ && event->type() == QEvent::FocusOut && device && hasStreamGroup && port_->isEnabled()) {
-        QTimer::singleShot(0, this, [this] {
-            if (device && isVisible()) OnForwardPortKillFocus();
-        });
+        ui::PostEditReport(this, [this] { return !device || !isVisible() || OnForwardPortKillFocus(); });
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -605,36 +605,42 @@ void CMPEConfigDlg::FinishInPlaceEdit(QWidget* editor, bool cancelled)
     const auto* field = qobject_cast<QLineEdit*>(editor);
     const std::string text = cancelled || !field ? std::string() : field->text().toStdString();
     // Once the list has closed its editor.
-    QTimer::singleShot(0, this, [this, text] { OnEndLabelEdit(text); });
+    ui::PostEditReport(this, [this, text] { return OnEndLabelEdit(text); });
 }
 
-void CMPEConfigDlg::OnEndLabelEdit(const std::string& text)
+bool CMPEConfigDlg::OnEndLabelEdit(const std::string& text)
 {
     QListWidgetItem* item = std::exchange(editedItem_, nullptr);
-    if (!item) return;
+    if (!item) return true;
     list_->closePersistentEditor(item);
-    if (!device) return;
+    if (!device) return true;
     const std::optional<uint32_t> parsed = text.empty() ? std::nullopt : ParseTypedNumber(text);
     const long value = parsed && *parsed <= 0x7fffffffu ? static_cast<long>(*parsed) : -1;
+    bool accepted = true;  // a row refused by the staging said why
     if (hasPidList) {
         if (value < 0 || value > kLargestPid) {
             delete item;
             Stop(this, "Invalid PID value", "Error");
-            return;
+            return false;
         }
         if (!StagePidRow(value, true, item)) {
             delete item;
             item = nullptr;
+            accepted = false;
         }
     }
     if (hasProgramList) {
         if (value < 1 || value > kLargestProgram) {
             delete item;
             Stop(this, "Invalid Program value", "Error");
-            return;
+            return false;
         }
-        if (!StageProgramRow(value, item) && item) delete item;
+        if (!StageProgramRow(value, item)) {
+            delete item;
+            accepted = false;
+        }
     }
+    return accepted;
 }
 
 // --- deleting --------------------------------------------------------------------------------
@@ -757,23 +763,24 @@ void CMPEConfigDlg::OnForwardAddressChanged()
     device->SetParam(STREAM_DESTINATION_IP, text);
 }
 
-void CMPEConfigDlg::OnForwardPortKillFocus()
+bool CMPEConfigDlg::OnForwardPortKillFocus()
 {
-    if (!device) return;
+    if (!device) return true;
     UpdateData();
     const long current = CurrentLong(STREAM_DESTINATION_PORT);
     if (forwardPort < 1 || forwardPort > kLargestPort) {
         Stop(this, "Forward port must be 1-65535", "Error");
         forwardPort = static_cast<uint32_t>(current);
         UpdateControls();
-        return;
+        return false;
     }
     if (static_cast<long>(forwardPort) == current) {
         device->RevertParam(STREAM_DESTINATION_PORT);
-        return;
+        return true;
     }
     changed = true;
     device->SetParam(STREAM_DESTINATION_PORT, std::to_string(forwardPort));
+    return true;
 }
 
 int CMPEConfigDlg::ValidateStreamDestination()
@@ -800,7 +807,9 @@ int CMPEConfigDlg::ValidateStreamDestination()
 
 void CMPEConfigDlg::OnApply()
 {
-    if (!device) return;
+    // An edit ended just before (the press on Apply closed its editor or left the port) is taken
+    // or refused first.
+    if (!device || !ui::SettleEditReports()) return;
     if (ValidateStreamDestination() != 0) return;
     const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
     if (!applied) {

@@ -95,14 +95,16 @@ public:
     void OnListClick(int item, bool onStateImage);
     void OnListRightClick(int item, bool onStateImage, const QPoint& globalPos);
     // The row menus' "Add" (an item edited in place; OnEndLabelEdit when the edit ends with the
-    // typed text, empty when it was cancelled), "Delete" and "Set Destination" (nothing).
+    // typed text, empty when it was cancelled; false when it refused the text), "Delete" and "Set
+    // Destination" (nothing).
     void OnMenuAdd();
-    void OnEndLabelEdit(const std::string& text);
+    bool OnEndLabelEdit(const std::string& text);
     void OnMenuDelete();
     void OnMenuSetDestination() {}
     void OnPassAll();
     void OnNulls();
-    void OnForwardPortKillFocus();
+    // The forward port left: false when it was refused.
+    bool OnForwardPortKillFocus();
     void OnForwardAddressChanged();
     // The stream destination before Apply: 0, or the code of what is wrong (1 address starts with
     // 0, 2 port 0, 3 port above 65535), whose message it has shown.

@@ -122,10 +122,10 @@ CPATCfgDialog2::CPATCfgDialog2(QWidget* parent) : QDialog(parent)
     connect(emptyMenu_->addAction(QStringLiteral("Insert")), &QAction::triggered, this, &CPATCfgDialog2::OnMenuAdd);
 
     programList_->setItemDelegate(new ItemEditEnd(programList_, [this](int item, std::optional<std::string> text) {
-        OnEndProgramEdit(item, text);
+        return OnEndProgramEdit(item, text);
     }));
     pmtList_->setItemDelegate(
-        new ItemEditEnd(pmtList_, [this](int item, std::optional<std::string> text) { OnEndPmtEdit(item, text); }));
+        new ItemEditEnd(pmtList_, [this](int item, std::optional<std::string> text) { return OnEndPmtEdit(item, text); }));
 
     connect(addButton_, &QPushButton::clicked, this, &CPATCfgDialog2::OnAdd);
     connect(remove, &QPushButton::clicked, this, &CPATCfgDialog2::OnDelete);
@@ -252,27 +252,27 @@ void CPATCfgDialog2::AbandonAdd()
     addItem = -1;
 }
 
-void CPATCfgDialog2::OnEndProgramEdit(int item, const std::optional<std::string>& text)
+bool CPATCfgDialog2::OnEndProgramEdit(int item, const std::optional<std::string>& text)
 {
-    if (!device || item < 0 || item >= programList_->count()) return;
+    if (!device || item < 0 || item >= programList_->count()) return true;
     const std::optional<uint32_t> value = text ? ParseTypedNumber(*text) : std::nullopt;
     if (!IsProgram(value)) {
         ui::ShowMessage(this, "Invalid Program Number", "Error", ui::Icon::Error);
         AbandonAdd();
-        return;
+        return false;
     }
     for (int other = 0; other < programList_->count(); ++other) {
         if (other != item && ItemNumber(programList_, other) == value) {
             ui::ShowMessage(this, "Duplicate Program Number", "Error", ui::Icon::Error);
             AbandonAdd();
-            return;
+            return false;
         }
     }
     const uint32_t old = adding ? 0 : ItemNumber(programList_, item).value_or(0);
     const int row = FirstPendingRow(*device, PROGRAM_NUMBER, patSize, static_cast<uint16_t>(old));
     if (row < 0) {
         AbandonAdd();
-        return;
+        return true;
     }
     Stage(PROGRAM_NUMBER, row, static_cast<uint16_t>(*value));
     programList_->item(item)->setText(ItemText(*value));
@@ -281,23 +281,24 @@ void CPATCfgDialog2::OnEndProgramEdit(int item, const std::optional<std::string>
         pmtList_->insertItem(std::min(item, pmtList_->count()), NewItem(QString()));
         StartEdit(pmtList_, item);
     }
+    return true;
 }
 
-void CPATCfgDialog2::OnEndPmtEdit(int item, const std::optional<std::string>& text)
+bool CPATCfgDialog2::OnEndPmtEdit(int item, const std::optional<std::string>& text)
 {
-    if (!device || item < 0 || item >= pmtList_->count()) return;
+    if (!device || item < 0 || item >= pmtList_->count()) return true;
     const std::optional<uint32_t> value = text ? ParseTypedNumber(*text) : std::nullopt;
     if (!IsPmt(value)) {
         ui::ShowMessage(this, "Invalid PMT PID", "Error", ui::Icon::Error);
         AbandonAdd();
-        return;
+        return false;
     }
     const std::optional<uint32_t> program = ItemNumber(programList_, item);
     const int row = IsProgram(program) ? FirstPendingRow(*device, PROGRAM_NUMBER, patSize, static_cast<uint16_t>(*program))
                                        : -1;
     if (row < 0) {
         AbandonAdd();
-        return;
+        return true;
     }
     Stage(PMT_PID, row, static_cast<uint16_t>(*value));
     pmtList_->item(item)->setText(ItemText(*value));
@@ -307,6 +308,7 @@ void CPATCfgDialog2::OnEndPmtEdit(int item, const std::optional<std::string>& te
         addItem = -1;
         FillLists();
     }
+    return true;
 }
 
 void CPATCfgDialog2::OnDelete()
@@ -340,7 +342,8 @@ void CPATCfgDialog2::OnDeleteAll()
 
 void CPATCfgDialog2::OnApply()
 {
-    if (!device) return;
+    // An edit ended just before (the press on Apply closed its editor) is taken or refused first.
+    if (!device || !ui::SettleEditReports()) return;
     // What the lists show is the new PAT, packed from row 0.
     for (int row = 0; row < patSize; ++row) {
         const std::optional<uint32_t> program = ItemNumber(programList_, row);

@@ -52,8 +52,9 @@ public:
     void OnMenuEdit();
     void OnMenuDelete();
     // The end of an in-place edit of item `item`: the typed text, nothing for a cancelled edit.
-    void OnEndProgramEdit(int item, const std::optional<std::string>& text);
-    void OnEndPmtEdit(int item, const std::optional<std::string>& text);
+    // False when the text was refused.
+    bool OnEndProgramEdit(int item, const std::optional<std::string>& text);
+    bool OnEndPmtEdit(int item, const std::optional<std::string>& text);
     void OnProgramListRightClick(const QPoint& position);
     void OnPmtListRightClick(const QPoint& position);
 

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -1168,9 +1167,7 @@ bool CPIDConfigDlg::eventFilter(QObject* watched, QEvent* event)
             default: break;
         }
     } else if (watched == iterations_ && event->type() == QEvent::FocusOut && device && isVisible()) {
-        QTimer::singleShot(0, this, [this] {
-            if (device && isVisible()) OnIterationsKillFocus();
-        });
+        ui::PostEditReport(this, [this] { return !device || !isVisible() || OnIterationsKillFocus(); });
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -1230,18 +1227,22 @@ void CPIDConfigDlg::OnCompleteTs()
 
 // --- output encryption -----------------------------------------------------------------------
 
-void CPIDConfigDlg::OnIterationsKillFocus()
+bool CPIDConfigDlg::OnIterationsKillFocus()
 {
-    if (!device || !UpdateData()) return;
+    if (!device) return true;
+    if (!UpdateData()) return false;
+    bool accepted = true;
     if (iterations != CurrentShort(*device, CIPHER_SABER_ITERATIONS)) {
         if (iterations < 1 || iterations > 99) {
             ui::ShowMessage(this, "Please enter a value between 1 and 99!", "ERROR");
+            accepted = false;
         } else {
             device->SetParam(CIPHER_SABER_ITERATIONS, std::to_string(iterations));
             changed = true;
         }
     }
     UpdateControls();
+    return accepted;
 }
 
 void CPIDConfigDlg::OnLoadKeyFile()
@@ -1353,7 +1354,8 @@ void CPIDConfigDlg::OnDeleteEvenKey()
 
 void CPIDConfigDlg::OnApply()
 {
-    if (!device) return;
+    // The iterations left just before (the press on Apply took the focus) are taken or refused first.
+    if (!device || !ui::SettleEditReports()) return;
     const bool encrypted = device->HasParam(CIPHER_SABER_ITERATIONS);
     int code = 0;
     if (encrypted && (iterations < 1 || iterations > 99)) {

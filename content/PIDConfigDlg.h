@@ -135,7 +135,8 @@ public:
     // --- whole stream, output encryption, fixed keys, apply ---------------------------------------
     void OnTsWithoutNulls();
     void OnCompleteTs();
-    void OnIterationsKillFocus();
+    // The iterations left: false when they were refused.
+    bool OnIterationsKillFocus();
     void OnLoadKeyFile();
     void OnCryptV1();
     void OnCryptV2();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, where they are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libtinyxml-dev libssl-dev qt6-base-dev libgl-dev
+packages=(cmake ninja-build g++ pkg-config libtinyxml-dev libssl-dev qt6-base-dev qt6-base-private-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev locales iproute2 util-linux
           clang libclang-rt-14-dev)  # clang and its fuzzer runtime: the fuzz build (tools/fuzz.sh)
 missing=()

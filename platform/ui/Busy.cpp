@@ -1,13 +1,13 @@
 #include "platform/ui/Busy.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
-#include <QWidget>
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 namespace ui {
@@ -31,126 +31,179 @@ CursorsSuspended::~CursorsSuspended()
 
 namespace {
 
-// The operator's input: refused while work runs.
-bool IsInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
+// One press-and-release of the operator's: a mouse button or a key, on the widget that takes it.
+struct Stroke {
+    QPointer<QObject> target;
+    bool mouse = false;
+    int code = 0;  // the button or the key
+
+    bool Matches(const QObject* widget, bool isMouse, int pressed) const
+    {
+        return target == widget && mouse == isMouse && code == pressed;
     }
-}
+};
 
 // What runs beside the event loop, kept on the window's thread: the subjects of the work under
-// way, and the close requests held until it has ended. While work runs it filters every event of
-// the application.
+// way, the strokes that started it, the edit reports and the functions waiting for its end.
+//
+// Work runs in a loop that leaves the operator's input queued. When the work has ended that input
+// reaches the windows; a stroke in it that repeats the one which started the work (a second click
+// on the same button, Enter again in the same field) is let go, so that a command given twice
+// runs once. The starting stroke is the one whose handling the work began in: the application's
+// event filter follows the strokes, and forgets the latest once the loop has turned to a timer or
+// a posted call (work begun there was not begun by the operator's stroke).
 class BusyState : public QObject {
 public:
-    explicit BusyState(QObject* parent) : QObject(parent)
-    {
-        closeTimer_.setInterval(10);
-        connect(&closeTimer_, &QTimer::timeout, this, &BusyState::DeliverHeldClose);
-    }
+    explicit BusyState(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
 
     void Begin(const void* subject)
     {
-        if (subjects_.empty()) {
-            qApp->installEventFilter(this);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
+        if (subjects_.empty()) QApplication::setOverrideCursor(Qt::WaitCursor);
         subjects_.push_back(subject);
+        if (latest_ && latest_->target) starts_.push_back({*latest_, nextStart_++});
+        latest_.reset();
     }
 
     void End(const void* subject)
     {
         subjects_.erase(std::find(subjects_.begin(), subjects_.end(), subject));
         if (!subjects_.empty()) return;
-        qApp->removeEventFilter(this);
         QApplication::restoreOverrideCursor();
-        if (!held_.empty()) closeTimer_.start();
+        if (!starts_.empty() || !idle_.empty() || !reports_.empty())
+            QMetaObject::invokeMethod(this, [this] { AfterWork(); }, Qt::QueuedConnection);
     }
 
     bool Busy() const { return !subjects_.empty(); }
-    bool TakeHeldClose(QWidget& window)
-    {
-        const auto held = std::find(held_.begin(), held_.end(), &window);
-        if (held == held_.end()) return false;
-        held_.erase(held);
-        if (held_.empty()) closeTimer_.stop();
-        return true;
-    }
     bool BusyWith(const void* subject) const
     {
         return std::find(subjects_.begin(), subjects_.end(), subject) != subjects_.end();
     }
 
+    void WhenIdle(QObject* context, std::function<void()> function)
+    {
+        if (!Busy()) {
+            function();
+            return;
+        }
+        idle_.push_back({context, std::move(function)});
+    }
+
+    void PostReport(QObject* context, std::function<bool()> report)
+    {
+        reports_.push_back({context, std::move(report)});
+        QMetaObject::invokeMethod(this, [this] { RunReports(); }, Qt::QueuedConnection);
+    }
+
+    bool SettleReports()
+    {
+        if (Busy()) return true;
+        const bool outer = !settling_;
+        settling_ = true;
+        bool accepted = true;
+        while (!reports_.empty()) {
+            Report report = std::move(reports_.front());
+            reports_.pop_front();
+            if (report.context && !report.run()) accepted = false;
+        }
+        if (outer) settling_ = false;
+        return accepted;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::ShortcutOverride) {
-            // Taken by the focused widget, so that no shortcut acts; the key itself is refused.
-            event->accept();
-            return true;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            // The window hands the stroke on to its widget, which is where it is followed.
+            return watched->isWidgetType() && FollowStroke(watched, event);
+        case QEvent::Timer:
+        case QEvent::MetaCall:
+            latest_.reset();
+            return false;
+        default:
+            return false;
         }
-        if (IsInput(type)) {
-            event->ignore();
-            return true;
-        }
-        if (type == QEvent::Close) {
-            auto* window = qobject_cast<QWidget*>(watched);
-            if (!window || !window->isWindow() || window->windowType() == Qt::Popup) return false;
-            event->ignore();
-            if (std::find(held_.begin(), held_.end(), window) == held_.end()) held_.emplace_back(window);
-            return true;
-        }
-        return false;
     }
 
 private:
-    // Makes one held close request again, once no work runs and no other modal window (a message
-    // that the ended work's caller shows) stands above the window. One at a time: the close can
-    // itself ask something.
-    void DeliverHeldClose()
+    struct Start {
+        Stroke stroke;
+        uint64_t number = 0;
+        bool letGo = false;  // a repeat of it was pressed and is let go until its release
+    };
+    struct Idle {
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+    struct Report {
+        QPointer<QObject> context;
+        std::function<bool()> run;
+    };
+
+    // Answers true for a stroke that is let go.
+    bool FollowStroke(QObject* watched, QEvent* event)
     {
-        if (Busy()) return;
-        QWidget* modal = QApplication::activeModalWidget();
-        std::erase_if(held_, [](const QPointer<QWidget>& window) { return !window || !window->isVisible(); });
-        const auto ready = std::find_if(held_.begin(), held_.end(),
-                                        [modal](const QPointer<QWidget>& window) { return !modal || modal == window; });
-        if (ready == held_.end()) {
-            if (held_.empty()) closeTimer_.stop();
-            return;
+        const QEvent::Type type = event->type();
+        const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                           type == QEvent::MouseButtonDblClick;
+        const int code = mouse ? static_cast<int>(static_cast<QMouseEvent*>(event)->button())
+                               : static_cast<QKeyEvent*>(event)->key();
+        // A second press in quick succession comes as a double click.
+        const bool pressed =
+            type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress;
+        const bool released = type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease;
+        for (Start& start : starts_) {
+            if (!start.stroke.Matches(watched, mouse, code)) continue;
+            if (!pressed && !start.letGo) continue;  // the end of the starting stroke itself
+            start.letGo = !released;
+            event->accept();
+            return true;
         }
-        const QPointer<QWidget> window = *ready;
-        held_.erase(ready);
-        if (held_.empty()) closeTimer_.stop();
-        window->close();
+        // A bare press starts nothing that its release could repeat.
+        if (type == QEvent::MouseButtonPress)
+            latest_.reset();
+        else
+            latest_ = Stroke{watched, mouse, code};
+        return false;
+    }
+
+    // Once the last work has ended: what waited for the end runs, then the input queued meanwhile
+    // reaches the windows with the repeats of the starting strokes let go. Anything here may start
+    // work again, whose end comes back here.
+    void AfterWork()
+    {
+        while (!Busy() && !idle_.empty()) {
+            Idle idle = std::move(idle_.front());
+            idle_.pop_front();
+            if (idle.context) idle.run();
+        }
+        RunReports();
+        if (Busy() || starts_.empty()) return;
+        const uint64_t delivered = nextStart_;
+        QCoreApplication::processEvents();
+        std::erase_if(starts_, [delivered](const Start& start) { return start.number < delivered; });
+    }
+
+    void RunReports()
+    {
+        while (!Busy() && !settling_ && !reports_.empty()) {
+            Report report = std::move(reports_.front());
+            reports_.pop_front();
+            if (report.context) report.run();
+        }
     }
 
     std::vector<const void*> subjects_;
-    std::vector<QPointer<QWidget>> held_;
-    QTimer closeTimer_;
+    std::optional<Stroke> latest_;  // the stroke being handled, when the loop has not turned since
+    std::vector<Start> starts_;     // the strokes that started work, until its queued input is through
+    uint64_t nextStart_ = 0;
+    std::deque<Idle> idle_;
+    std::deque<Report> reports_;
+    bool settling_ = false;
 };
 
 BusyState& State()
@@ -160,11 +213,28 @@ BusyState& State()
     return *state;
 }
 
+// Follows the operator's strokes from the application's start, before any work has run.
+void StartFollowing() { State(); }
+Q_COREAPP_STARTUP_FUNCTION(StartFollowing)
+
 bool OnWindowThread()
 {
     const QCoreApplication* application = QCoreApplication::instance();
     return application && QThread::currentThread() == application->thread();
 }
+
+// The subject occupied for the lifetime of this object, whatever ends the wait.
+class Occupied {
+public:
+    Occupied(BusyState& state, const void* subject) : state_(state), subject_(subject) { state_.Begin(subject_); }
+    ~Occupied() { state_.End(subject_); }
+    Occupied(const Occupied&) = delete;
+    Occupied& operator=(const Occupied&) = delete;
+
+private:
+    BusyState& state_;
+    const void* subject_;
+};
 
 }  // namespace
 
@@ -176,15 +246,17 @@ bool BesideWork::Start(std::function<void()> work)
 {
     if (Running()) return false;
     failure_ = nullptr;
-    thread_ = std::thread([this, work = std::move(work)] {
+    const unsigned run = run_ + 1;
+    thread_ = std::thread([this, run, work = std::move(work)] {
         try {
             work();
         } catch (...) {
             failure_ = std::current_exception();
         }
         // Reaches the window's thread through its event queue; Finish joins this thread.
-        QMetaObject::invokeMethod(this, "Finish", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, run] { Finish(run); }, Qt::QueuedConnection);
     });
+    run_ = run;
     return true;
 }
 
@@ -214,12 +286,23 @@ void BesideWork::RunPosted()
     function();
 }
 
-void BesideWork::Finish()
+void BesideWork::Finish(unsigned run)
 {
-    // Work waited for has been reported already.
-    if (!thread_.joinable()) return;
+    // Work waited for has been reported already, and the end of earlier work is not this one's.
+    if (run != run_ || !thread_.joinable()) return;
     thread_.join();
     emit finished();
+}
+
+std::string FailureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& thrown) {
+        return thrown.what();
+    } catch (...) {
+        return "an unknown failure";
+    }
 }
 
 void detail::RunBeside(const void* subject, const std::function<void()>& work)
@@ -229,26 +312,31 @@ void detail::RunBeside(const void* subject, const std::function<void()>& work)
         return;
     }
     BusyState& state = State();
-    std::exception_ptr failure;
-    state.Begin(subject);
-    {
-        BesideWork worker;
-        QEventLoop loop;
-        QObject::connect(&worker, &BesideWork::finished, &loop, &QEventLoop::quit);
-        worker.Start([&work] { work(); });
-        loop.exec();
-        // The loop also ends when the application exits: the work still owns this frame.
-        worker.Wait();
-        failure = worker.TakeFailure();
-    }
-    state.End(subject);
-    if (failure) std::rethrow_exception(failure);
+    // Edits finished before the command reach the receiver's values now, never during the work.
+    state.SettleReports();
+    const Occupied occupied(state, subject);
+    BesideWork worker;
+    QEventLoop loop;
+    QObject::connect(&worker, &BesideWork::finished, &loop, &QEventLoop::quit);
+    worker.Start([&work] { work(); });
+    // The operator's input stays queued, neither handled nor dropped, until the work has ended.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also ends when the application exits: the work still owns this frame.
+    worker.Wait();
+    if (std::exception_ptr failure = worker.TakeFailure()) std::rethrow_exception(failure);
 }
 
 bool BusyWith(const void* subject) { return OnWindowThread() && State().BusyWith(subject); }
 
 bool Busy() { return OnWindowThread() && State().Busy(); }
 
-bool TakeHeldClose(QWidget& window) { return OnWindowThread() && State().TakeHeldClose(window); }
+void WhenIdle(QObject* context, std::function<void()> function) { State().WhenIdle(context, std::move(function)); }
+
+void PostEditReport(QObject* context, std::function<bool()> report)
+{
+    State().PostReport(context, std::move(report));
+}
+
+bool SettleEditReports() { return !OnWindowThread() || State().SettleReports(); }
 
 }  // namespace ui

@@ -7,12 +7,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-class QWidget;
 
 namespace ui {
 
@@ -51,7 +50,8 @@ public:
     BesideWork(const BesideWork&) = delete;
     BesideWork& operator=(const BesideWork&) = delete;
 
-    // Starts the work; nothing while other work runs (answers false then).
+    // Starts the work; nothing while other work runs (answers false then). Throws what starting a
+    // thread throws, with nothing started.
     bool Start(std::function<void()> work);
     bool Running() const { return thread_.joinable(); }
     // Waits for the work under way; finished is then not emitted for it.
@@ -66,15 +66,21 @@ signals:
     void finished();
 
 private slots:
-    void Finish();
     void RunPosted();
 
 private:
+    // The end of the work with that number: work waited for, or replaced since, is not reported.
+    void Finish(unsigned run);
+
     std::thread thread_;
+    unsigned run_ = 0;  // the number of the work started last
     std::exception_ptr failure_;
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
 };
+
+// What a failure that work threw says (its what(), for a std::exception).
+std::string FailureText(const std::exception_ptr& failure);  // failure: not null
 
 namespace detail {
 void RunBeside(const void* subject, const std::function<void()>& work);
@@ -82,10 +88,12 @@ void RunBeside(const void* subject, const std::function<void()>& work);
 
 // Runs blocking work (a receiver exchange) beside the event loop and answers its result, as if the
 // call had blocked: the caller goes on only when the work has ended. Meanwhile the event loop keeps
-// turning, so every window keeps painting and timers keep ticking, while the program takes no
-// input: mouse buttons, keys, shortcuts, the wheel and drops are refused, the wait cursor shows,
-// and a request to close a window is held and made again once no work runs and no other modal
-// window stands above it.
+// turning, so every window keeps painting and timers keep ticking, and the wait cursor shows. What
+// the operator does meanwhile (keys, clicks, a close from the desktop) stays queued and reaches the
+// windows after the work, in order, as it did when the call blocked; a message or dialog that
+// opens meanwhile takes input as usual. Input that repeats the click or key which started the
+// work (a second click on "Apply") is let go once the work has ended, so the command runs once.
+// Edit reports posted before (PostEditReport) run before the work starts.
 //
 // The subject (the receiver the work exchanges with) is what the work occupies: a timer whose tick
 // would use the same subject asks BusyWith and skips the tick. The work must not touch widgets.
@@ -103,13 +111,24 @@ std::invoke_result_t<Work&> RunBeside(const void* subject, Work&& work)
     }
 }
 
-// Takes back a close request for the window that came while work ran and is still held: the
-// caller ends the window its own way (not using the work's answer). False when none is held.
-bool TakeHeldClose(QWidget& window);
-
 // Whether work for the subject is running beside the event loop.
 bool BusyWith(const void* subject);
 // Whether any work is running beside the event loop.
 bool Busy();
+
+// Runs the function now when no work runs beside the event loop, else once the work has ended (from
+// the event loop, after the caller of the work has gone on). Nothing once the context is gone.
+void WhenIdle(QObject* context, std::function<void()> function);
+
+// Edit reports: what a dialog does when the operator has finished an edit (an in-place editor
+// closed, a field left): check the value, say why it is refused or stage it. A report is posted,
+// so that it runs once the widget that ended the edit is done with it, and it never runs while
+// work runs beside the event loop (it waits for the end). The report answers false when it
+// refused the edit. Nothing once the context is gone.
+void PostEditReport(QObject* context, std::function<bool()> report);
+// Runs every edit report posted and not yet run, in order: what a command calls before it
+// exchanges with the receiver. False when one of them refused its edit (the command then sends
+// nothing). While work runs beside the event loop the reports wait for its end (true).
+bool SettleEditReports();
 
 }  // namespace ui

@@ -25,10 +25,16 @@ class QWidget;
 //   dialogs through ui::PickFile.
 // - Work that can block for more than a moment (every exchange with a receiver, probes) runs
 //   beside the event loop through ui::RunBeside (platform/ui/Busy.h): the caller gets the answer as
-//   from a blocking call while the windows keep painting, take no input, show the wait cursor and
-//   hold a close request until the work has ended. Work that the window goes on beside (the
-//   start-up search, a firmware transfer that "Exit" can cancel) runs on a ui::BesideWork member
-//   whose finished signal carries on. Timers are QTimer members or QTimer::singleShot.
+//   from a blocking call while the windows keep painting and show the wait cursor; what the
+//   operator types and clicks meanwhile stays queued and arrives after the work, and a message
+//   opened meanwhile takes input as usual. Work that the window goes on beside (the start-up
+//   search, a firmware transfer that "Exit" can cancel, the content pages' timed refresh) runs on
+//   a ui::BesideWork member whose finished signal carries on. Timers are QTimer members or
+//   QTimer::singleShot.
+// - What a dialog does when the operator has finished an edit and that must wait for the widget
+//   to be done (an in-place editor closed, a field left) is an edit report (ui::PostEditReport),
+//   and a command that exchanges with the receiver first settles them (ui::SettleEditReports):
+//   a refused edit stops it, a taken one goes out with it.
 // - A dialog opens at the size its contents need and never below the minimum its layout gives it
 //   (Qt keeps a window at its layout's minimum unless the window's own minimum is set; the ui kit
 //   never sets one that replaces it). A list whose columns fit their contents sets its minimum

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/Busy.h"
+
 namespace ui {
 namespace {
 
@@ -49,7 +51,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
             if (IsFieldText(text)) accepted_[i] = text;
         });
         connect(field, &QLineEdit::textEdited, this, [this, index](const QString& text) { OnFieldEdited(index, text); });
-        connect(field, &QLineEdit::editingFinished, this, [this, index] { emit fieldChanged(index); });
+        connect(field, &QLineEdit::editingFinished, this, [this, index] { ReportLeft(index); });
     }
     setFocusProxy(fields_[0]);
 }
@@ -84,7 +86,6 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
     QLineEdit* field = fields_[static_cast<size_t>(index)];
     switch (event->type()) {
     case QEvent::FocusIn: {
-        typingField_ = -1;
         // A press places the cursor after the focus came: a click selects on its release.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         clickedInto_ = reason == Qt::MouseFocusReason ? field : nullptr;
@@ -93,7 +94,6 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress:
         justMoved_ = false;
-        digitKey_ = false;
         break;
     case QEvent::MouseButtonRelease:
         // A drag that selected part of the text keeps its selection.
@@ -102,7 +102,6 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress: {
         const QString text = static_cast<QKeyEvent*>(event)->text();
-        digitKey_ = false;
         if (text == QStringLiteral(".")) {
             // The point that ends the three digits which already moved the focus on belongs to them.
             if (justMoved_)
@@ -113,14 +112,8 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
         }
         justMoved_ = false;
         if (text.size() != 1 || text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9')) break;
-        digitKey_ = true;
-        beforeKey_ = field->text();
-        if (typingField_ != index || (field->hasSelectedText() && field->selectedText() == beforeKey_)) {
-            typingField_ = index;
-            digitsTyped_ = 0;
-        }
         // The digit takes the place of a lone 0, wherever the cursor stands.
-        if (beforeKey_ == QStringLiteral("0")) field->selectAll();
+        if (field->text() == QStringLiteral("0")) field->selectAll();
         break;
     }
     default:
@@ -129,10 +122,22 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void IpAddressEdit::ReportLeft(int index)
+{
+    if (!Busy()) {
+        emit fieldChanged(index);
+        return;
+    }
+    // Left while work runs beside the event loop (the window lost the activation): what the field
+    // holds reaches the dialog once the work has ended, if the control still shows then.
+    WhenIdle(this, [this, index] {
+        if (isVisible()) emit fieldChanged(index);
+    });
+}
+
 void IpAddressEdit::OnFieldEdited(int index, const QString& text)
 {
     QLineEdit* field = fields_[static_cast<size_t>(index)];
-    const bool typedDigit = std::exchange(digitKey_, false) && typingField_ == index;
     if (FillFromAddressText(text)) return;
     if (!IsFieldText(text)) {
         // Not a number of 0-255: the edit is refused.
@@ -147,15 +152,9 @@ void IpAddressEdit::OnFieldEdited(int index, const QString& text)
         field->setText(shown);
         field->setCursorPosition(std::max(0, cursor));
     }
-    // A zero typed in front of a number changes nothing and is not counted; one typed over a
-    // lone 0 is.
-    if (!typedDigit) {
-        typingField_ = index;
-        digitsTyped_ = static_cast<int>(shown.size());
-    } else if (shown != beforeKey_ || beforeKey_ == QStringLiteral("0")) {
-        ++digitsTyped_;
-    }
-    if ((shown.size() == 3 || digitsTyped_ >= 3) && index < 3) {
+    // Three digits shown move on: a zero typed in front of a number, or a lone 0 that the next
+    // digit took the place of, was never one of them.
+    if (shown.size() == 3 && index < 3) {
         MoveTo(index + 1);
         justMoved_ = true;
     }

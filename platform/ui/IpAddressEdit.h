@@ -11,10 +11,12 @@ namespace ui {
 // An IPv4 address control: four fields of 0 to 255 separated by points. A blank field reads
 // as 0. A field that gets the focus, by a click or otherwise, selects its text, so what is typed
 // replaces it; a digit typed into a field that holds only "0" replaces the 0, and a field never
-// keeps a leading zero. Typing moves on to the next field after three digits typed into it
-// (leading zeros count, so 001 is 1 and moves on) or at a point; a point typed right after such a
-// move stays in the field it arrived in. A whole dotted address pasted or typed into a field fills
-// the four fields. fieldChanged is emitted when the operator leaves a field whose text changed.
+// keeps a leading zero. Typing moves on to the next field once the field shows three digits (a 0
+// that the next digit replaced does not count, so 0127 is 127 and moves on after the 7) or at a
+// point; a point typed right after such a move stays in the field it arrived in. A whole dotted
+// address pasted or typed into a field fills the four fields. fieldChanged is emitted when the
+// operator leaves a field whose text changed; left while work runs beside the event loop, once the
+// work has ended.
 class IpAddressEdit : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ReportLeft(int index);
     void OnFieldEdited(int index, const QString& text);
     bool FillFromAddressText(const QString& text);
     void MoveTo(int index);
@@ -48,12 +51,6 @@ private:
     std::array<QLineEdit*, 4> fields_{};
     std::array<QString, 4> accepted_;  // the last text of each field that was a number 0-255
     bool justMoved_ = false;           // the focus moved on by itself after a third digit
-    // The digits typed into one field since the focus came to it (leading zeros included, though
-    // the field does not keep them): the third moves on.
-    int typingField_ = -1;
-    int digitsTyped_ = 0;
-    bool digitKey_ = false;    // the key being handled is a digit
-    QString beforeKey_;        // the field's text before that key
     QLineEdit* clickedInto_ = nullptr;  // took the focus by a press; its release selects the text
 };
 

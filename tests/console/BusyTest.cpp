@@ -1,10 +1,13 @@
 // Work run beside the event loop (ui::RunBeside): the caller gets the work's answer as from a
-// blocking call, while the windows keep painting, the program takes no input and a close request
-// waits for the end of the work.
+// blocking call, while the windows keep painting; what the operator does meanwhile reaches the
+// windows after the work, a second click on the command that started it excepted; a window that
+// opens meanwhile takes input; edit reports and functions that wait for the end of the work.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,32 +15,56 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/Busy.h"
+#include "tests/support/ui/OperatorInput.h"
 #include "tests/support/ui/UiScripts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::DeliverQueued;
+using testsupport::QueueClick;
+using testsupport::QueueKey;
+using testsupport::QueueKeys;
+using testsupport::QueuePress;
+using testsupport::QueueRelease;
 using testsupport::WaitFor;
 
-// A window with a button, an edit field and a surface that counts its paint events.
+// Work that lasts until released (at most 5 s).
+struct Gate {
+    std::atomic<bool> open{false};
+    void Wait() const
+    {
+        for (int i = 0; i < 500 && !open; ++i) std::this_thread::sleep_for(10ms);
+    }
+};
+
+// A window with a command button, another button, an edit field and a surface that counts its
+// paint events. The command runs its work beside the event loop until the gate opens; whatever
+// the test asks of the time of the work runs 20 ms into it.
 class Window : public QDialog {
 public:
     Window()
     {
         auto* layout = new QVBoxLayout(this);
-        button = new QPushButton(QStringLiteral("Press"), this);
+        command = new QPushButton(QStringLiteral("Apply"), this);
+        other = new QPushButton(QStringLiteral("Other"), this);
         edit = new QLineEdit(this);
         surface = new Surface(this);
-        layout->addWidget(button);
+        layout->addWidget(command);
+        layout->addWidget(other);
         layout->addWidget(edit);
         layout->addWidget(surface);
-        connect(button, &QPushButton::clicked, this, [this] { ++presses; });
+        connect(command, &QPushButton::clicked, this, [this] { RunCommand(); });
+        connect(other, &QPushButton::clicked, this, [this] { ++otherPresses; });
         show();
+        activateWindow();
     }
 
     class Surface : public QWidget {
@@ -50,19 +77,26 @@ public:
         void paintEvent(QPaintEvent*) override { ++paints; }
     };
 
-    QPushButton* button;
+    void RunCommand()
+    {
+        ++commandRuns;
+        gate.open = false;
+        QTimer::singleShot(20, this, [this] {
+            if (duringWork) duringWork();
+            if (openGate) gate.open = true;
+        });
+        ui::RunBeside(this, [this] { gate.Wait(); });
+    }
+
+    QPushButton* command;
+    QPushButton* other;
     QLineEdit* edit;
     Surface* surface;
-    int presses = 0;
-};
-
-// Work that lasts until released (at most 5 s).
-struct Gate {
-    std::atomic<bool> open{false};
-    void Wait() const
-    {
-        for (int i = 0; i < 500 && !open; ++i) std::this_thread::sleep_for(10ms);
-    }
+    int commandRuns = 0;
+    int otherPresses = 0;
+    Gate gate;
+    std::function<void()> duringWork;
+    bool openGate = true;  // the work ends once duringWork has run
 };
 
 TEST(RunBeside, AnswersTheWorkOnceAsABlockingCallWould)
@@ -90,13 +124,14 @@ TEST(RunBeside, AnswersTheWorkOnceAsABlockingCallWould)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(RunBeside, WindowsPaintAndRefuseInputWhileTheWorkRuns)
+// While the work runs the windows paint and timers tick, and the operator's clicks and keys wait:
+// they reach the windows after the work, in order, none of them lost.
+TEST(RunBeside, InputMadeDuringTheWorkReachesTheWindowsAfterIt)
 {
     Window window;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const int subject = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.edit->setFocus();
     const int other = 0;
-    Gate gate;
     struct Seen {
         bool waitCursor = false;
         bool busyWithSubject = false;
@@ -104,26 +139,31 @@ TEST(RunBeside, WindowsPaintAndRefuseInputWhileTheWorkRuns)
         int paintsBefore = 0;
         int paintsAfter = 0;
         int ticks = 0;
+        int otherPresses = -1;
+        QString text = QStringLiteral("not seen");
     } seen;
 
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&seen] { ++seen.ticks; });
     ticker.start(10);
-    QTimer::singleShot(20, &window, [&] {
+    window.openGate = false;
+    window.duringWork = [&] {
         seen.waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        seen.busyWithSubject = ui::BusyWith(&subject);
+        seen.busyWithSubject = ui::BusyWith(&window);
         seen.busyWithOther = ui::BusyWith(&other);
-        QTest::mouseClick(window.button, Qt::LeftButton);
-        QTest::keyClicks(window.edit, QStringLiteral("typed"));
-        QTest::keyClick(&window, Qt::Key_Escape);
+        QueueKeys(&window, "12");
+        QueueClick(window.other);
+        QueueKeys(&window, "34");
         seen.paintsBefore = window.surface->paints;
         window.surface->update();
         QTimer::singleShot(100, &window, [&] {
             seen.paintsAfter = window.surface->paints;
-            gate.open = true;
+            seen.otherPresses = window.otherPresses;
+            seen.text = window.edit->text();
+            window.gate.open = true;
         });
-    });
-    ui::RunBeside(&subject, [&gate] { gate.Wait(); });
+    };
+    window.RunCommand();
     ticker.stop();
 
     EXPECT_TRUE(seen.waitCursor);
@@ -131,59 +171,207 @@ TEST(RunBeside, WindowsPaintAndRefuseInputWhileTheWorkRuns)
     EXPECT_FALSE(seen.busyWithOther);
     EXPECT_GT(seen.paintsAfter, seen.paintsBefore) << "the window did not repaint";
     EXPECT_GE(seen.ticks, 5) << "the event loop stood still";
-    EXPECT_EQ(window.presses, 0) << "a click got through";
-    EXPECT_EQ(window.edit->text(), QString()) << "keys got through";
-    EXPECT_TRUE(window.isVisible()) << "Escape got through";
-
-    // Afterwards the window takes input again and the cursor is back.
-    EXPECT_FALSE(ui::BusyWith(&subject));
+    EXPECT_EQ(seen.otherPresses, 0) << "a click got through during the work";
+    EXPECT_EQ(seen.text, QString()) << "keys got through during the work";
+    EXPECT_FALSE(ui::BusyWith(&window));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    QTest::mouseClick(window.button, Qt::LeftButton);
-    EXPECT_EQ(window.presses, 1);
+
+    // Afterwards everything arrives, in order: the click took the focus from the field.
+    DeliverQueued();
+    EXPECT_EQ(window.otherPresses, 1);
+    EXPECT_EQ(window.edit->text(), QStringLiteral("12"));
+    EXPECT_TRUE(window.other->hasFocus());
+    EXPECT_EQ(window.commandRuns, 1);
 }
 
-TEST(RunBeside, CloseRequestWaitsForTheWorkAndForAMessageAfterIt)
+// A second click on the command, or Enter again on it, made while its work runs does not run it
+// again afterwards; the rest of the input does arrive, and the command takes a later click.
+TEST(RunBeside, ACommandGivenTwiceRunsOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> give;  // the operator's stroke on the command
+    };
+    const Case cases[] = {
+        {"click", [](Window& window) { QueueClick(window.command); }},
+        {"Enter on the default button",
+         [](Window& window) {
+             window.command->setDefault(true);
+             window.edit->setFocus();
+             QueueKey(&window, Qt::Key_Return);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.duringWork = [&] {
+            c.give(window);
+            QueueClick(window.other);
+        };
+        c.give(window);
+        DeliverQueued();
+        ASSERT_TRUE(WaitFor([&] { return !ui::Busy(); }));
+        DeliverQueued();
+        EXPECT_EQ(window.commandRuns, 1) << "the second stroke ran the command again";
+        EXPECT_EQ(window.otherPresses, 1) << "other input was lost";
+        EXPECT_FALSE(window.command->isDown()) << "the button is left drawn pressed";
+
+        window.duringWork = nullptr;
+        c.give(window);
+        DeliverQueued();
+        EXPECT_EQ(window.commandRuns, 2) << "a later stroke was refused";
+    }
+}
+
+// A button pressed before work that a timer starts, and released while it runs, is released and
+// clicked once the work has ended: not left drawn pressed with its click lost.
+TEST(RunBeside, APressBeforeTheWorkIsReleasedAndClickedAfterIt)
 {
     Window window;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QueuePress(window.other);
+    DeliverQueued();
+    ASSERT_TRUE(window.other->isDown());
+    bool downDuringWork = false;
+    window.duringWork = [&] {
+        QueueRelease(window.other);
+        QTimer::singleShot(50, &window, [&] { downDuringWork = window.other->isDown(); });
+    };
+    window.openGate = false;
+    QTimer::singleShot(0, &window, [&] { window.RunCommand(); });
+    QTimer::singleShot(150, &window, [&] { window.gate.open = true; });
+    ASSERT_TRUE(WaitFor([&] { return window.commandRuns == 1 && !ui::Busy(); }));
+    EXPECT_TRUE(downDuringWork) << "the release came during the work";
+    DeliverQueued();
+    EXPECT_FALSE(window.other->isDown());
+    EXPECT_EQ(window.otherPresses, 1);
+}
+
+// A dialog (or message) that opens while work runs takes the operator's input and ends, and once
+// the work and the dialog have ended the window takes input again.
+TEST(RunBeside, ADialogOpenedDuringTheWorkTakesInput)
+{
+    Window window;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.Then([](QDialog& asked) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&asked));
+        QueueClick(asked.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+    });
+    int answer = -1;
+    window.duringWork = [&] {
+        QDialog asked(&window);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &asked);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &asked, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &asked, &QDialog::reject);
+        (new QVBoxLayout(&asked))->addWidget(buttons);
+        answer = ui::Exec(asked);
+    };
+    window.RunCommand();
+    dialogs.VerifyDone();
+    EXPECT_EQ(answer, QDialog::Accepted) << "the click on OK did not reach the dialog";
+    QueueClick(window.other);
+    DeliverQueued();
+    EXPECT_EQ(window.otherPresses, 1);
+}
+
+// The program's own accept() while the work runs ends the dialog at once, accepted.
+TEST(RunBeside, AcceptDuringTheWorkEndsTheDialogAccepted)
+{
+    Window window;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int results = 0;
+    QObject::connect(&window, &QDialog::finished, [&results] { ++results; });
+    bool shownAfterAccept = true;
+    window.duringWork = [&] {
+        window.accept();
+        shownAfterAccept = window.isVisible();
+    };
+    window.RunCommand();
+    EXPECT_FALSE(shownAfterAccept) << "accept() waited for the work";
+    DeliverQueued();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(results, 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Edit reports run posted, in order, before work starts and never during it; a command learns of
+// a refusal. Functions that wait for the end of the work run after it, or at once.
+TEST(RunBeside, EditReportsAndWaitingFunctionsNeverRunDuringTheWork)
+{
+    QObject context;
+    std::vector<std::string> order;
+    ui::PostEditReport(&context, [&] {
+        order.push_back("report 1");
+        return true;
+    });
+    EXPECT_TRUE(order.empty()) << "a report ran before it was handed on";
     const int subject = 0;
+    ui::RunBeside(&subject, [&order] { order.push_back("work"); });
+    EXPECT_EQ(order, (std::vector<std::string>{"report 1", "work"}));
+
+    order.clear();
+    ui::WhenIdle(&context, [&order] { order.push_back("at once"); });
     Gate gate;
-    bool openAfterClose = false;
-    QTimer::singleShot(20, &window, [&] {
-        window.close();
-        QTimer::singleShot(50, &window, [&] {
-            openAfterClose = window.isVisible();
-            gate.open = true;
+    QTimer::singleShot(20, [&] {
+        ui::PostEditReport(&context, [&] {
+            order.push_back("report 2");
+            return true;
         });
+        ui::WhenIdle(&context, [&order] { order.push_back("after the work"); });
+        EXPECT_TRUE(ui::SettleEditReports()) << "a report ran during the work";
+        QTimer::singleShot(50, [&gate] { gate.open = true; });
     });
-    ui::RunBeside(&subject, [&gate] { gate.Wait(); });
-    EXPECT_TRUE(openAfterClose) << "the window closed while the work ran";
+    ui::RunBeside(&subject, [&] {
+        gate.Wait();
+        order.push_back("work");
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"at once", "work"}));
+    ASSERT_TRUE(WaitFor([&order] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"at once", "work", "after the work", "report 2"}));
 
-    // The caller's answer to the work (a modal message) comes first; then the close is made.
-    QDialog message(&window);
-    message.setWindowModality(Qt::ApplicationModal);
-    message.show();
-    WaitFor([] { return false; }, 60);
-    EXPECT_TRUE(window.isVisible()) << "closed under the message";
-    message.hide();
-    EXPECT_TRUE(WaitFor([&window] { return !window.isVisible(); }, 1000)) << "the held close was not made";
+    // Settling runs what is posted, in order, and tells of a refusal.
+    order.clear();
+    for (const bool accepted : {true, false, true})
+        ui::PostEditReport(&context, [&order, accepted] {
+            order.push_back(accepted ? "taken" : "refused");
+            return accepted;
+        });
+    EXPECT_FALSE(ui::SettleEditReports());
+    EXPECT_EQ(order, (std::vector<std::string>{"taken", "refused", "taken"}));
+    EXPECT_TRUE(ui::SettleEditReports());
 }
 
-TEST(RunBeside, CallerMayTakeBackAHeldClose)
+// The end of work that was waited for is not taken for the end of work started after it: the
+// window's thread does not wait for the later work, and finished comes once, for it.
+TEST(BesideWork, EndOfEarlierWorkIsNotTakenForALaterOne)
 {
-    Window window;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const int subject = 0;
-    EXPECT_FALSE(ui::TakeHeldClose(window));
+    ui::BesideWork work;
+    int finished = 0;
+    QObject::connect(&work, &ui::BesideWork::finished, [&finished] { ++finished; });
+    ASSERT_TRUE(work.Start([] {}));
+    work.Wait();
     Gate gate;
-    QTimer::singleShot(20, &window, [&] {
-        window.close();
-        gate.open = true;
-    });
-    ui::RunBeside(&subject, [&gate] { gate.Wait(); });
-    EXPECT_TRUE(ui::TakeHeldClose(window));
-    WaitFor([] { return false; }, 60);
-    EXPECT_TRUE(window.isVisible()) << "a close taken back was made anyway";
+    ASSERT_TRUE(work.Start([&gate] { gate.Wait(); }));
+    QElapsedTimer turn;
+    turn.start();
+    QCoreApplication::processEvents();
+    EXPECT_LT(turn.elapsed(), 1000) << "the window's thread waited for the later work";
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(work.Running());
+    gate.open = true;
+    ASSERT_TRUE(WaitFor([&finished] { return finished > 0; }));
+    DeliverQueued();
+    EXPECT_EQ(finished, 1);
+
+    // What the work threw is kept for the owner, once.
+    ASSERT_TRUE(work.Start([] { throw std::runtime_error("broke off"); }));
+    ASSERT_TRUE(WaitFor([&finished] { return finished == 2; }));
+    const std::exception_ptr failure = work.TakeFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(ui::FailureText(failure), "broke off");
+    EXPECT_FALSE(work.TakeFailure());
 }
 
 }  // namespace

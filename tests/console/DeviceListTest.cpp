@@ -22,6 +22,7 @@
 #include "platform/ui/IpAddressEdit.h"
 #include "tests/console/ConsoleFixture.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/ui/OperatorInput.h"
 
 namespace testsupport {
 namespace {
@@ -415,37 +416,38 @@ INSTANTIATE_TEST_SUITE_P(Console, ManagedDoubleClick, ::testing::ValuesIn(kManag
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A probe of a silent address runs beside the dialog: the dialog keeps serving its events with the
-// wait cursor shown and takes no input; a close request meanwhile is held, and the dialog then ends
-// once, rejected, without the receiver that answered.
-TEST_F(DeviceListTest, ProbeRunsBesideTheDialogAndHoldsAClose)
+// wait cursor shown, and what the operator does meanwhile (an address typed and "Add" clicked)
+// waits for the probe's answer and its message, then takes effect.
+TEST_F(DeviceListTest, ProbeRunsBesideTheDialogAndInputWaitsForIt)
 {
     const ManagedDevice row{"Unknown", "10.0.0.7", "Unknown", "mast"};
     ASSERT_TRUE(SaveManagedList(appData.ListFile().string(), {row}));
-    finder->probeAnswers[row.ip] = MakeReceiver(R_K500, row.ip, "02-51-73-00-00-07", log);
     std::atomic<bool> release{false};
     finder->duringProbe = [&release] {
         for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     Open();
     dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ScriptedPrompter prompter;
+    prompter.Expect("ERROR", kNotConnected);
 
     struct Seen {
         bool served = false;
         bool probing = false;
         bool waitCursor = false;
         bool added = false;
-        bool endedEarly = false;
     } seen;
     QTimer::singleShot(0, &dialog, [&] {
         seen.served = true;
         seen.probing = dialog.Probing();
         seen.waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        dialog.AddressField()->SetAddress(0x0a000008);
-        QTest::mouseClick(dialog.AddButton(), Qt::LeftButton);
-        seen.added = dialog.ManagedList()->topLevelItemCount() != 1;
-        dialog.close();
+        QueueClick(dialog.AddressField()->Field(0));
+        QueueKeys(&dialog, "10.0.0.8");
+        QueueClick(dialog.AddButton());
         QTimer::singleShot(50, &dialog, [&] {
-            seen.endedEarly = !results.empty();
+            seen.added = dialog.ManagedList()->topLevelItemCount() != 1;
             release = true;
         });
     });
@@ -454,15 +456,15 @@ TEST_F(DeviceListTest, ProbeRunsBesideTheDialogAndHoldsAClose)
     EXPECT_TRUE(seen.served) << "the dialog stood still during the probe";
     EXPECT_TRUE(seen.probing);
     EXPECT_TRUE(seen.waitCursor);
-    EXPECT_FALSE(seen.added) << "input during the probe";
-    EXPECT_FALSE(seen.endedEarly) << "the dialog ended before the probe did";
+    EXPECT_FALSE(seen.added) << "input reached the dialog during the probe";
     EXPECT_FALSE(dialog.Probing());
-    WaitFor([] { return false; }, 50);
-    EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
-    EXPECT_EQ(dialog.GetSelectedIndex(), -1);
-    EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_EQ(log->Count("destroyed:" + row.ip), 1) << "the receiver that answered is released";
+    prompter.VerifyDone();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    DeliverQueued();
+    EXPECT_EQ(Column(dialog.ManagedList(), 1), (std::vector<std::string>{"10.0.0.7", "10.0.0.8"}))
+        << "the address typed during the probe was lost";
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(dialog.GetSelectedIndex(), -1);
 }
 
 std::string MacText(std::span<const uint8_t> bytes)

@@ -239,7 +239,7 @@ TEST(UiKit, AddressControlTakesTypedAndPastedAddresses)
         {"127.0.0.5", nullptr, "127.0.0.5"},
         {"10.0.0.1", nullptr, "10.0.0.1"},
         {"1.2.3.4", nullptr, "1.2.3.4"},
-        {"001002003004", nullptr, "1.2.3.4"},
+        {"0127.0.0.11", nullptr, "127.0.0.11"},
         {"300.1.2.3", nullptr, "30.1.2.3"},
         {"1x0.1.2.3", nullptr, "10.1.2.3"},
         {"^V", "192.168.1.20", "192.168.1.20"},
@@ -269,8 +269,8 @@ TEST(UiKit, AddressControlTakesTypedAndPastedAddresses)
 // The operator clicks a field of a control that shows an address and types: the click selects the
 // field's text, so what is typed replaces it, and a field that shows 0 takes 239 whole instead of
 // keeping "023" and passing the 9 on. A digit typed over a lone 0 replaces it wherever the cursor
-// stands ('<' is the Home key); no field keeps a leading zero, though typed zeros count towards the
-// three digits that move on.
+// stands ('<' is the Home key); no field keeps a leading zero, and only the three digits a field
+// shows move on: a 0 that the next digit replaced is not one of them.
 TEST(UiKit, AddressControlFieldsClickedAndTypedInto)
 {
     struct Case {
@@ -282,6 +282,7 @@ TEST(UiKit, AddressControlFieldsClickedAndTypedInto)
     const Case cases[] = {
         {"0.0.0.0", 0, "239.1.2.3", "239.1.2.3"},
         {"0.0.0.0", 0, "239.8.8.8", "239.8.8.8"},
+        {"0.0.0.0", 0, "0239.1.2.3", "239.1.2.3"},
         {"0.0.0.0", 3, "7", "0.0.0.7"},
         {"192.168.1.20", 2, "5", "192.168.5.20"},
         {"192.168.1.20", 1, "10.7", "192.10.7.20"},

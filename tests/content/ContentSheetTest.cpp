@@ -423,10 +423,12 @@ TEST_F(ContentSheet, RefreshTicksAndRefreshGuide)
     Open();
     EXPECT_EQ(log->Count("guide"), 1);
     Active().OnTimer();
+    ASSERT_TRUE(WaitFor([this] { return !Active().Refresh().Refreshing(); }));
     EXPECT_EQ(log->Count("refresh"), 1);
     {
         ProgramInfoRefresh::Hold messageOpen(Active().Refresh());
         Active().OnTimer();
+        EXPECT_FALSE(Active().Refresh().Refreshing());
     }
     EXPECT_EQ(log->Count("refresh"), 1);
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <tuple>
@@ -20,6 +23,7 @@
 #include "core/FixedKeyExchange.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "tests/content/KeyTablesRig.h"
+#include "tests/support/ui/OperatorInput.h"
 #include "tests/support/ui/UiScripts.h"
 
 namespace testsupport {
@@ -393,6 +397,64 @@ TEST_F(IpData, PassAllOpensTheStreamAndApplyChecksIt)
     EXPECT_EQ(receiver->applied.at(STREAM_DESTINATION_PORT), "6000");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(dialog->changed);
+}
+
+// An edit ended by the press on Apply, its press and release handled in one pass (as when the
+// window's thread was busy a moment): its report runs before Apply sends anything. A PID typed in
+// place that is no number is refused with its message, which is answered, and nothing is sent; the
+// dialog then takes input. A port typed into the field goes out with that same Apply.
+TEST_F(IpData, AnEditEndedByThePressOnApplyIsCheckedBeforeTheApply)
+{
+    IpDataProfile stream;
+    stream.stream = true;
+    Make(stream);
+    Open();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* apply = dialog->findChild<QPushButton*>(ui::IdName(CMPEConfigDlg::kApplyButton));
+    ASSERT_NE(apply, nullptr);
+
+    dialog->OnMenuAdd();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->parentWidget(), dialog->List()->viewport()) << "no editor in place";
+    QueueKeys(dialog.get(), "zz");
+    DeliverQueued();
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("Error", "Invalid PID value", ui::Icon::Error);
+        QueuePress(apply);
+        QueueRelease(apply);
+        QCoreApplication::processEvents();
+        prompter.VerifyDone();
+    }
+    EXPECT_EQ(log->Count("apply"), 0) << "the apply went out with a refused edit";
+    EXPECT_EQ(dialog->List()->count(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+    QueueClick(dialog->findChild<QWidget*>(ui::IdName(CMPEConfigDlg::kEntryField)));
+    QueueKeys(dialog.get(), "256");
+    DeliverQueued();
+    EXPECT_EQ(TextOf(dialog.get(), CMPEConfigDlg::kEntryField), "256") << "the dialog takes no input";
+
+    Click(dialog.get(), CMPEConfigDlg::kPassAll);
+    QueueClick(dialog->findChild<QWidget*>(ui::IdName(CMPEConfigDlg::kForwardPort)));
+    QueueKey(dialog.get(), Qt::Key_End);
+    for (int i = 0; i < 5; ++i) QueueKey(dialog.get(), Qt::Key_Backspace);
+    QueueKeys(dialog.get(), "6001");
+    DeliverQueued();
+    ASSERT_EQ(TextOf(dialog.get(), CMPEConfigDlg::kForwardPort), "6001");
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
+        QueuePress(apply);
+        QueueRelease(apply);
+        QCoreApplication::processEvents();
+        prompter.VerifyDone();
+    }
+    EXPECT_EQ(log->Count("apply"), 1);
+    EXPECT_EQ(receiver->applied.count(STREAM_DESTINATION_PORT) ? receiver->applied.at(STREAM_DESTINATION_PORT) : "",
+              "6001")
+        << "the port left by the press on Apply did not go out with it";
 }
 
 // Typing the receiver's own value back puts it back: nothing typed earlier stays pending.

@@ -65,6 +65,7 @@ bool ScriptedReceiver::PollStatus()
 
 bool ScriptedReceiver::RefreshProgramInfo()
 {
+    if (duringRefresh) duringRefresh();
     log_->events.push_back("refresh");
     return true;
 }

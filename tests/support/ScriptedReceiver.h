@@ -49,8 +49,9 @@ public:
     bool rebootAnswer = true;
     bool passwordAnswer = true;
     bool guideAnswer = true;
-    // Runs inside Login before it answers (on the thread that logs in).
+    // Run inside Login and RefreshProgramInfo before they answer (on the thread that asks).
     std::function<void()> duringLogin;
+    std::function<void()> duringRefresh;
 
     // What the last ApplyConfig found staged: the pending text of every dirty parameter.
     std::map<int, std::string> applied;

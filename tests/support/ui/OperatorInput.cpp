@@ -1,0 +1,70 @@
+#include "tests/support/ui/OperatorInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace testsupport {
+namespace {
+
+using Queued = QWindowSystemInterface::AsynchronousDelivery;
+
+QWindow* WindowOf(QWidget* widget)
+{
+    QWindow* window = widget ? widget->window()->windowHandle() : nullptr;
+    EXPECT_NE(window, nullptr) << "the widget's window is not shown";
+    return window;
+}
+
+void QueueMouse(QWidget* widget, Qt::MouseButton button, QEvent::Type type)
+{
+    QWindow* window = WindowOf(widget);
+    if (!window) return;
+    const QPoint local = widget->mapTo(widget->window(), widget->rect().center());
+    const QPoint global = widget->mapToGlobal(widget->rect().center());
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, held, button, type);
+}
+
+}  // namespace
+
+void QueuePress(QWidget* widget, Qt::MouseButton button) { QueueMouse(widget, button, QEvent::MouseButtonPress); }
+
+void QueueRelease(QWidget* widget, Qt::MouseButton button) { QueueMouse(widget, button, QEvent::MouseButtonRelease); }
+
+void QueueClick(QWidget* widget, Qt::MouseButton button)
+{
+    QueuePress(widget, button);
+    QueueRelease(widget, button);
+}
+
+void QueueKey(QWidget* window, Qt::Key key)
+{
+    QWindow* handle = WindowOf(window);
+    if (!handle) return;
+    QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyPress, key, Qt::NoModifier);
+    QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyRelease, key, Qt::NoModifier);
+}
+
+void QueueKeys(QWidget* window, const std::string& keys)
+{
+    QWindow* handle = WindowOf(window);
+    if (!handle) return;
+    for (const char key : keys) {
+        // The key codes of letters, digits and the point are their upper-case characters.
+        const QString text(QChar::fromLatin1(key));
+        const int code = QChar::fromLatin1(key).toUpper().unicode();
+        QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyPress, code, Qt::NoModifier, text);
+        QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyRelease, code, Qt::NoModifier, text);
+    }
+}
+
+void DeliverQueued()
+{
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <Qt>
+#include <string>
+
+class QWidget;
+
+namespace testsupport {
+
+// The operator's input as the window system hands it over: queued, and delivered to the windows
+// when the event loop next turns (in order, through the same path as a click or a key on screen:
+// the window's modality, focus and mouse grab). A loop that leaves user input queued (work run
+// beside the event loop) holds it back. The widget's window must be shown.
+void QueuePress(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+void QueueRelease(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// A press and its release at the widget's centre.
+void QueueClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// Each character pressed and released (letters, digits, the point), into the widget's window,
+// where the widget with the focus takes it.
+void QueueKeys(QWidget* window, const std::string& keys);
+void QueueKey(QWidget* window, Qt::Key key);
+// Turns the event loop until what was queued has been delivered (once no work runs beside it).
+void DeliverQueued();
+
+}  // namespace testsupport
