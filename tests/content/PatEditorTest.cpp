@@ -12,7 +12,9 @@
 #include <QTest>
 
 #include "content/PATCfgDialog2.h"
+#include "platform/ui/Busy.h"
 #include "tests/content/EditorRig.h"
+#include "tests/support/ui/OperatorInput.h"
 #include "tests/support/ui/UiScripts.h"
 
 namespace testsupport {
@@ -230,6 +232,43 @@ TEST_F(PatEditor, InPlaceAddThroughTheEditors)
     EXPECT_EQ(dialog->MenuItem(), -1);
     EXPECT_EQ(Programs(), (Lines{"55 (0x37)"}));
     dialog->hide();
+}
+
+// A program number typed in place and left by the press on Apply, its press and release handled
+// in one pass: the edit's report runs first, so the number goes out with that Apply.
+TEST_F(PatEditor, AnEditEndedByThePressOnApplyGoesOutWithIt)
+{
+    Open({{100, 0x100}});
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QListWidget* programs = List(CPATCfgDialog2::kProgramList);
+    programs->setFocus();
+    programs->setCurrentRow(0);
+    programs->editItem(programs->item(0));
+    auto* editor = programs->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(WaitFor([editor] { return editor->hasFocus(); }));
+    QueueKeys(dialog.get(), "77");
+    DeliverQueued();
+    ASSERT_EQ(editor->text(), "77");
+
+    auto* apply = dialog->findChild<QPushButton*>(ui::IdName(CPATCfgDialog2::kApplyButton));
+    ASSERT_NE(apply, nullptr);
+    std::string sent;
+    receiver->duringApply = [this, &sent] { sent = Pending(*receiver, PROGRAM_NUMBER, 0); };
+    bool listChangedDuringTheExchange = false;
+    QObject::connect(programs->model(), &QAbstractItemModel::dataChanged, dialog.get(),
+                     [&listChangedDuringTheExchange] { listChangedDuringTheExchange |= ui::Busy(); });
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
+    QueuePress(apply);
+    QueueRelease(apply);
+    QCoreApplication::processEvents();
+    prompter.VerifyDone();
+    EXPECT_EQ(log->Count("apply"), 1);
+    EXPECT_EQ(sent, "77") << "the program typed in place did not go out with the Apply";
+    EXPECT_FALSE(listChangedDuringTheExchange) << "the edit was taken while the Apply's exchange ran";
 }
 
 // An entry without a PMT PID makes the PAT unusable: nothing is sent.

@@ -44,6 +44,7 @@ bool ScriptedReceiver::ReadConfiguration()
 
 bool ScriptedReceiver::ApplyConfig(int)
 {
+    if (duringApply) duringApply();
     log_->events.push_back("apply");
     auto lock = LockValues();
     applied.clear();
