@@ -232,8 +232,12 @@ void CDeviceManagementDlg::OnAdd()
 {
     std::array<uint8_t, 4> bytes{};
     addressField_->GetAddress(bytes);
-    // A blank field is no 0: an address with one is refused like one that starts with 0.
-    if (bytes[0] == 0 || addressField_->IsPartlyFilled()) {
+    // A blank field is no 0: an address with one is incomplete.
+    if (addressField_->IsPartlyFilled()) {
+        ui::ShowMessage(this, "The IP address of the receiver is incomplete.", "ERROR");
+        return;
+    }
+    if (bytes[0] == 0) {
         ui::ShowMessage(this, "First byte of IP address can't be 0", "ERROR");
         return;
     }

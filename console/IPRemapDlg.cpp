@@ -142,17 +142,19 @@ std::variant<RemapRule, std::string> CIPRemapDlg::CheckRuleFields(const RemapRul
     if (!entry.originalIp) return Result(std::string("Original destination IP address must not be blank!"));
     if (!entry.newIp) return Result(std::string("New destination IP address must not be blank!"));
     if (!entry.mask) return Result(std::string("Mask must not be blank!"));
+    // An address with some of its fields blank is incomplete, whatever its first field holds.
     const RemapRuleEntry::PartlyFilled& partly = entry.partlyFilled;
     const uint8_t first = (*entry.originalIp)[0];
-    if (capabilities.unicast && (first == 0 || partly.originalIp))
+    if (partly.originalIp) return Result(std::string("Original destination IP address is incomplete!"));
+    if (capabilities.unicast && first == 0)
         return Result(std::string("Original destination IP address is not a valid address!"));
-    if (!capabilities.unicast && (first < 224 || first > 239 || partly.originalIp))
+    if (!capabilities.unicast && (first < 224 || first > 239))
         return Result(std::string("Original destination IP address is not a valid multicast address!"));
-    const std::string badNewIp = "New destination IP address is not a valid address!";
-    if ((*entry.newIp)[0] == 0 || partly.newIp) return Result(badNewIp);
-    if (!IsValidMask(Word(*entry.mask)) || partly.mask) return Result(std::string("Mask entered is not a valid mask!"));
-    // The gateway has no message of its own: it is where the new destination is reached.
-    if (capabilities.gateway && partly.gateway) return Result(badNewIp);
+    if (partly.newIp) return Result(std::string("New destination IP address is incomplete!"));
+    if ((*entry.newIp)[0] == 0) return Result(std::string("New destination IP address is not a valid address!"));
+    if (partly.mask) return Result(std::string("Mask entered is incomplete!"));
+    if (!IsValidMask(Word(*entry.mask))) return Result(std::string("Mask entered is not a valid mask!"));
+    if (capabilities.gateway && partly.gateway) return Result(std::string("Gateway IP address is incomplete!"));
 
     RemapRule rule;
     if (capabilities.sourceRemap) rule.remapSource = SourceRemapName(entry.remapSource);

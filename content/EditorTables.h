@@ -20,6 +20,10 @@ std::string CellText(ReceiverDevice& device, int id, int row, bool pending);
 // The first of the rows 0 .. rows-1 whose pending cell holds value; -1 for none.
 int FirstPendingRow(ReceiverDevice& device, int id, int rows, uint16_t value);
 
+// What the program table editor and the IP data dialog say of a destination address typed into
+// some but not all of its fields.
+inline constexpr const char* kIncompleteDestination = "The destination IP address is incomplete.";
+
 // The leading decimal number of a list item's text ("40000 (0x9c40)" is 40000); nothing when the
 // text does not start with a digit or the number does not fit 32 bits.
 std::optional<uint32_t> LeadingNumber(std::string_view text);

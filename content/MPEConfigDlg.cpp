@@ -790,15 +790,17 @@ int CMPEConfigDlg::ValidateStreamDestination()
     std::array<uint8_t, 4> bytes{};
     address_->GetAddress(bytes);
     int code = 0;
-    // A blank field is no 0: an address with one is refused with the first-byte message.
-    if (bytes[0] == 0 || address_->IsPartlyFilled())
+    // A blank field is no 0: an address with one is incomplete.
+    if (address_->IsPartlyFilled())
+        code = 4;
+    else if (bytes[0] == 0)
         code = 1;
     else if (forwardPort == 0)
         code = 2;
     else if (forwardPort > kLargestPort)
         code = 3;
     static const char* const kMessages[] = {"", "IP Address can not start with 0", "Forward port can not be 0",
-                                            "Forward port can not be > 65535"};
+                                            "Forward port can not be > 65535", kIncompleteDestination};
     if (code != 0) Stop(this, kMessages[code], "Error");
     return code;
 }

@@ -306,14 +306,15 @@ int CProgramConfigDialog::ValidateDestination(const ui::IpAddressEdit& address, 
 {
     int code = 0;
     try {
-        // A blank field is no 0: an address with one is refused with the first-byte message.
-        if (FirstByte(address) == 0 || address.IsPartlyFilled()) throw 1;
+        // A blank field is no 0: an address with one is incomplete.
+        if (address.IsPartlyFilled()) throw 4;
+        if (FirstByte(address) == 0) throw 1;
         if (port == 0) throw 2;
         if (port > 65535) throw 3;
     } catch (int failure) {
         code = failure;
         static const char* const messages[] = {"", "IP Address can not start with 0", "Forward port can not be 0",
-                                               "Forward port can not be > 65535"};
+                                               "Forward port can not be > 65535", kIncompleteDestination};
         Error(messages[code]);
     }
     return code;

@@ -151,9 +151,14 @@ TEST_F(DeviceListTest, AddsDeletesAndKeepsTheFile)
     Add("10.1.2.3", "again");
     prompter.Expect("ERROR", "First byte of IP address can't be 0");
     Add("0.1.2.3");
-    // A blank field is no 0: a half-typed address is not added as 10.1.2.0.
-    prompter.Expect("ERROR", "First byte of IP address can't be 0");
+    // A blank field is no 0: a half-typed address is not added as 10.1.2.0, and the message says
+    // what is wrong with it, whatever its first field holds.
+    prompter.Expect("ERROR", "The IP address of the receiver is incomplete.");
     Add("10.1.2._");
+    prompter.Expect("ERROR", "The IP address of the receiver is incomplete.");
+    Add("127.0.0._");
+    prompter.Expect("ERROR", "The IP address of the receiver is incomplete.");
+    Add("_.1.2.3");
     const std::vector<ManagedDevice> two = {{"Unknown", "10.1.2.3", "Unknown", "lab"},
                                             {"K500", "10.0.0.9", "02-51-73-00-00-09", ""}};
     EXPECT_EQ(dialog.ManagedRows(), two);

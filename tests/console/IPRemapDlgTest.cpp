@@ -113,17 +113,32 @@ TEST(RemapRuleChecks, InTheOrderOfTheMessages)
         {"ttl 256", Profile::Multicast, [](auto& e) { e.ttl = "256"; }, "Enter a TTL value in the range 1-255!"},
         {"ttl empty", Profile::Multicast, [](auto& e) { e.ttl = ""; }, "Enter a TTL value in the range 1-255!"},
         {"ttl 255", Profile::Multicast, [](auto& e) { e.ttl = "255"; }, nullptr},
-        // An address control with a blank field among filled ones, by the check of its field.
+        // An address control with a blank field among filled ones is incomplete, at the check of
+        // its field and ahead of what else the field's check asks.
         {"half original", Profile::Multicast, [](auto& e) { e.partlyFilled.originalIp = true; e.newIp->fill(0); },
-         "Original destination IP address is not a valid multicast address!"},
-        {"half unicast original", Profile::Gateway, [](auto& e) { e.partlyFilled.originalIp = true; },
-         "Original destination IP address is not a valid address!"},
-        {"half new", Profile::Multicast, [](auto& e) { e.partlyFilled.newIp = true; e.mask->fill(1); },
-         "New destination IP address is not a valid address!"},
-        {"half mask", Profile::Multicast, [](auto& e) { e.partlyFilled.mask = true; e.ttl = ""; },
-         "Mask entered is not a valid mask!"},
+         "Original destination IP address is incomplete!"},
+        {"half unicast original", Profile::Gateway,
+         [](auto& e) {
+             e.partlyFilled.originalIp = true;
+             e.originalIp->fill(0);
+         },
+         "Original destination IP address is incomplete!"},
+        {"half new", Profile::Multicast,
+         [](auto& e) {
+             e.partlyFilled.newIp = true;
+             e.newIp->fill(0);
+             e.mask->fill(1);
+         },
+         "New destination IP address is incomplete!"},
+        {"half mask", Profile::Multicast,
+         [](auto& e) {
+             e.partlyFilled.mask = true;
+             e.mask = Address("255.255.0.0");
+             e.ttl = "";
+         },
+         "Mask entered is incomplete!"},
         {"half gateway", Profile::Gateway, [](auto& e) { e.partlyFilled.gateway = true; e.ttl = ""; },
-         "New destination IP address is not a valid address!"},
+         "Gateway IP address is incomplete!"},
         {"half gateway not asked", Profile::Multicast, [](auto& e) { e.partlyFilled.gateway = true; }, nullptr},
     };
     for (const Case& c : cases) {
@@ -392,15 +407,15 @@ TEST_F(RemapDialog, DuplicatesRefusedWithoutAGateway)
     }
 }
 
-// An address control left with a blank field among filled ones is refused by the check of its
-// field, not added with a 0 for the blank field.
+// An address control left with a blank field among filled ones is refused as incomplete by the
+// check of its field, not added with a 0 for the blank field.
 TEST_F(RemapDialog, HalfTypedAddressesAreRefused)
 {
     const std::pair<int, const char*> cases[] = {
-        {CIPRemapDlg::kOriginalIp, "Original destination IP address is not a valid address!"},
-        {CIPRemapDlg::kNewIp, "New destination IP address is not a valid address!"},
-        {CIPRemapDlg::kMask, "Mask entered is not a valid mask!"},
-        {CIPRemapDlg::kGateway, "New destination IP address is not a valid address!"},
+        {CIPRemapDlg::kOriginalIp, "Original destination IP address is incomplete!"},
+        {CIPRemapDlg::kNewIp, "New destination IP address is incomplete!"},
+        {CIPRemapDlg::kMask, "Mask entered is incomplete!"},
+        {CIPRemapDlg::kGateway, "Gateway IP address is incomplete!"},
     };
     Open(Profile::Gateway);
     Type(dialog.get(), CIPRemapDlg::kOriginalPort, "1");

@@ -363,16 +363,19 @@ TEST_F(IpData, PassAllOpensTheStreamAndApplyChecksIt)
     EXPECT_EQ(receiver->GetParam(FORWARD_ALL_FLAG, true)->Text(), "1");
     EXPECT_TRUE(dialog->changed);
 
-    // A stream address with a blank field is refused like one that starts with 0.
+    // A stream address with a blank field is incomplete (239.8.8._ is not 239.8.8.0), and one that
+    // starts with 0 is refused for that.
     auto* address = dialog->findChild<ui::IpAddressEdit*>(ui::IdName(CMPEConfigDlg::kForwardAddress));
-    const uint32_t shown = address->Address();
-    address->Field(2)->clear();
-    {
+    for (const auto& [typed, message] :
+         {std::pair<uint32_t, std::string>{0xEF080808u, "The destination IP address is incomplete."},
+          {0x00080808u, "IP Address can not start with 0"}}) {
+        address->SetAddress(typed);
+        if (typed >> 24) address->Field(3)->clear();
         ScriptedPrompter prompter;
-        prompter.Expect("Error", "IP Address can not start with 0", ui::Icon::Error);
+        prompter.Expect("Error", message, ui::Icon::Error);
         Click(dialog.get(), CMPEConfigDlg::kApplyButton);
     }
-    address->SetAddress(shown);
+    address->SetAddress(0xEF080808u);
     Type(dialog.get(), CMPEConfigDlg::kForwardPort, "0");
     {
         ScriptedPrompter prompter;

@@ -141,7 +141,8 @@ TEST_F(ProgramTableEditor, AddingVideoAndDataPrograms)
         {"12a", 0xEF010105, "5000", false, {{"Error", "Invalid Program value"}}, std::nullopt, nullptr},
         {"65536", 0xEF010105, "5000", false, {{"Error", "Invalid Program value"}}, std::nullopt, nullptr},
         {"20", 0x00010105, "5000", false, {{"Error", "IP Address can not start with 0"}}, std::nullopt, nullptr},
-        {"20", 0xEF010105, "5000", false, {{"Error", "IP Address can not start with 0"}}, std::nullopt, nullptr, 3},
+        {"20", 0xEF010105, "5000", false, {{"Error", "The destination IP address is incomplete."}}, std::nullopt, nullptr, 3},
+        {"20", 0x00010105, "5000", false, {{"Error", "The destination IP address is incomplete."}}, std::nullopt, nullptr, 1},
         {"20", 0xEF010105, "0", false, {{"Error", "Forward port can not be 0"}}, std::nullopt, nullptr},
         {"20", 0xEF010105, "65536", false, {{"Error", "Forward port can not be > 65535"}}, std::nullopt, nullptr},
         {"1", 0, "", true, {{"Program Exists", "Program is already there!"}}, std::nullopt, nullptr},
@@ -229,7 +230,7 @@ TEST_F(ProgramTableEditor, PassAllLocksTheProgramControls)
     Address(Dialog::kStreamAddress)->Field(1)->clear();
     {
         ScriptedPrompter prompter;
-        prompter.Expect("Error", "IP Address can not start with 0", ui::Icon::Error);
+        prompter.Expect("Error", "The destination IP address is incomplete.", ui::Icon::Error);
         Click(dialog.get(), Dialog::kApplyButton);
     }
     Address(Dialog::kStreamAddress)->SetAddress(0xEF090909);
