@@ -437,11 +437,23 @@ TEST_F(Satellite, LnbOkChecksTheLoAndStagesOnlyChanges)
 {
     struct Case {
         std::string lo;
-        bool refused;
+        const char* caption;  // of the refusal; null for a value taken
+        const char* text;
+        ui::Icon icon;
         const char* staged;
     };
-    const Case cases[] = {{"0", true, nullptr},    {"0.5", true, nullptr},     {"14000", true, nullptr},
-                          {"13999.9", false, "13999"}, {"1", false, "1"}, {"10600", false, nullptr}};
+    const char* const kNotANumber = "Please enter a number.";
+    const Case cases[] = {
+        {"0", "Error", kLoRefused, ui::Icon::Error, nullptr},
+        {"0.5", "Error", kLoRefused, ui::Icon::Error, nullptr},
+        {"14000", "Error", kLoRefused, ui::Icon::Error, nullptr},
+        {"abc", "LNB Parameters", kNotANumber, ui::Icon::Warning, nullptr},
+        {".", "LNB Parameters", kNotANumber, ui::Icon::Warning, nullptr},
+        {"10600 MHz", "LNB Parameters", kNotANumber, ui::Icon::Warning, nullptr},
+        {"13999.9", nullptr, nullptr, ui::Icon::None, "13999"},
+        {"1", nullptr, nullptr, ui::Icon::None, "1"},
+        {"10600", nullptr, nullptr, ui::Icon::None, nullptr},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lo);
         Make(R_K500);
@@ -449,11 +461,19 @@ TEST_F(Satellite, LnbOkChecksTheLoAndStagesOnlyChanges)
         ScriptedDialogs dialogs;
         dialogs.Then([&](QDialog&) {
             Activate(lnb);
-            EnterField(&lnb, CLNBCfgDialog::kLoFrequency, c.lo);
             ScriptedPrompter prompter;
-            if (c.refused) prompter.Expect("Error", kLoRefused, ui::Icon::Error);
+            // What is no number is refused as the field is left, and again by OK.
+            const bool number = c.text != kNotANumber;
+            if (!number) prompter.Expect(c.caption, c.text, c.icon);
+            EnterField(&lnb, CLNBCfgDialog::kLoFrequency, c.lo);
+            const bool refused = c.caption != nullptr;
+            if (refused) prompter.Expect(c.caption, c.text, c.icon);
             Click(&lnb, CLNBCfgDialog::kOkButton);
-            if (c.refused) {
+            prompter.VerifyDone();
+            if (refused && !number) {
+                EXPECT_TRUE(lnb.isVisible());
+                Click(&lnb, CLNBCfgDialog::kCancelButton);
+            } else if (refused) {
                 EXPECT_TRUE(lnb.isVisible());
                 prompter.ExpectQuestion("WARNING", kExitQuestion, true);
                 Click(&lnb, CLNBCfgDialog::kCancelButton);

@@ -624,6 +624,18 @@ TEST_F(IpData, TheTestEntryFillsTheFreeKeyRows)
     EXPECT_EQ(Pending(*receiver, FIXED_KEY_PID, 3), "3");
 }
 
+// The table's last row is as free as any: with only it free the key lands there, and the table is
+// not called full.
+TEST_F(IpData, OnlyTheLastFreeKeyRowTakesTheKey)
+{
+    ReportPidRow(*receiver, 0, 256);
+    for (int row = 0; row < 3; ++row) ReportKeyRow(*receiver, row, 300 + row, true);
+    Open();
+    Type(dialog.get(), CMPEConfigDlg::kEntryField, "256");
+    EnterKeys(kKey, "");
+    EXPECT_EQ(KeyRows(*receiver, 4)[3], "256 1 " + kKey);
+}
+
 TEST_F(IpData, AFullKeyTableOpensKeyManagementFirst)
 {
     ReportPidRow(*receiver, 0, 256);

@@ -626,6 +626,23 @@ TEST_F(PidEditorTables, FixedKeysOfThePidInTheField)
     EXPECT_EQ(KeyRows(*receiver, 4)[2], "-");
 }
 
+// The table's last row is as free as any: with only it free the key lands there, and the table is
+// not called full.
+TEST_F(PidEditorTables, OnlyTheLastFreeKeyRowTakesTheKey)
+{
+    for (int row = 0; row < 3; ++row) ReportKeyRow(*receiver, row, 500 + row, true);
+    Open();
+    Type(editor.get(), CPIDConfigDlg::kPidField, "100");
+    ScriptedDialogs dialogs;
+    dialogs.Then([](QDialog& keys) {
+        Type(&keys, CFixedKeyDlg::kOddKeyField, kKey);
+        Click(&keys, CFixedKeyDlg::kOkButton);
+    });
+    Click(editor.get(), CPIDConfigDlg::kKeyButton);
+    dialogs.VerifyDone();
+    EXPECT_EQ(KeyRows(*receiver, 4)[3], "100 1 " + kKey);
+}
+
 TEST_F(PidEditorTables, AFullKeyTableOpensKeyManagementFirst)
 {
     for (int row = 0; row < 4; ++row) ReportKeyRow(*receiver, row, 500 + row, true);
