@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <atomic>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ void FakeFinder::DiscoverAll(ReceiverList& list, ReceiverOwner& owner)
     if (duringDiscovery) duringDiscovery();
     for (auto& receiver : found) list.Append(owner.Adopt(std::move(receiver)));
     found.clear();
+    if (discoveryBreaksOff) throw std::runtime_error("the search broke off");
 }
 
 std::unique_ptr<ReceiverDevice> FakeFinder::ProbeAddress(const std::string& ip, int, int, int)

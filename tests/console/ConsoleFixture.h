@@ -30,6 +30,7 @@ public:
     std::unique_ptr<ReceiverDevice> ProbeAddress(const std::string& ip, int timeoutMs, int tries, int mode) override;
 
     std::function<void()> duringDiscovery;  // runs on discovery's thread before it answers
+    bool discoveryBreaksOff = false;        // discovery throws once it has listed what it found
     std::function<void()> duringProbe;      // runs on the probe's thread before it answers
     std::vector<std::unique_ptr<ReceiverDevice>> found;
     std::map<std::string, std::unique_ptr<ReceiverDevice>> probeAnswers;

@@ -344,6 +344,27 @@ TEST_F(ConsoleTest, CloseDuringTheSearchIsHeldUntilTheSearchEnds)
     EXPECT_FALSE(window.isVisible());
 }
 
+// A search that breaks off finds nothing: the device list opens without what it had gathered on
+// the way, and those receivers are released.
+TEST_F(ConsoleTest, ASearchThatBreaksOffFindsNothing)
+{
+    finder->found.push_back(MakeReceiver(R_K500, kIp, kMac, log));
+    finder->discoveryBreaksOff = true;
+    int foundListed = -1;
+    ScriptedDialogs dialogs;
+    dialogs.Then([&foundListed](QDialog& dialog) {
+        foundListed = dynamic_cast<CDeviceManagementDlg&>(dialog).FoundList()->topLevelItemCount();
+        PressCancel(dialog);
+    });
+    CLumaqMgmtDlg window(Services());
+    Watch(window);
+    StartUp(window);
+    dialogs.VerifyDone();
+    EXPECT_EQ(foundListed, 0);
+    EXPECT_EQ(log->Count("destroyed:" + kIp), 1);
+    EXPECT_EQ(window.selectedDevice, nullptr);
+}
+
 // Cancelling the device list ends the program, through the application's event loop, without a
 // message and without ever showing the main window.
 TEST_F(ConsoleTest, CancelledSelectionEndsTheProgramUnseen)
