@@ -426,9 +426,7 @@ TEST_F(IpData, AnEditEndedByThePressOnApplyIsCheckedBeforeTheApply)
     {
         ScriptedPrompter prompter;
         prompter.Expect("Error", "Invalid PID value", ui::Icon::Error);
-        QueuePress(apply);
-        QueueRelease(apply);
-        QCoreApplication::processEvents();
+        ClickInOneTurn(apply);
         prompter.VerifyDone();
     }
     EXPECT_EQ(log->Count("apply"), 0) << "the apply went out with a refused edit";
@@ -449,9 +447,7 @@ TEST_F(IpData, AnEditEndedByThePressOnApplyIsCheckedBeforeTheApply)
     {
         ScriptedPrompter prompter;
         prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
-        QueuePress(apply);
-        QueueRelease(apply);
-        QCoreApplication::processEvents();
+        ClickInOneTurn(apply);
         prompter.VerifyDone();
     }
     EXPECT_EQ(log->Count("apply"), 1);

@@ -262,9 +262,7 @@ TEST_F(PatEditor, AnEditEndedByThePressOnApplyGoesOutWithIt)
                      [&listChangedDuringTheExchange] { listChangedDuringTheExchange |= ui::Busy(); });
     ScriptedPrompter prompter;
     prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
-    QueuePress(apply);
-    QueueRelease(apply);
-    QCoreApplication::processEvents();
+    ClickInOneTurn(apply);
     prompter.VerifyDone();
     EXPECT_EQ(log->Count("apply"), 1);
     EXPECT_EQ(sent, "77") << "the program typed in place did not go out with the Apply";

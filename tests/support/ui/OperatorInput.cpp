@@ -62,6 +62,12 @@ void QueueKeys(QWidget* window, const std::string& keys)
     }
 }
 
+void ClickInOneTurn(QWidget* widget)
+{
+    QueueClick(widget);
+    QCoreApplication::processEvents();
+}
+
 void DeliverQueued()
 {
     for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();

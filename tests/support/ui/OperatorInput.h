@@ -19,6 +19,10 @@ void QueueClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // where the widget with the focus takes it.
 void QueueKeys(QWidget* window, const std::string& keys);
 void QueueKey(QWidget* window, Qt::Key key);
+// A click whose press and release the window handles in one turn of its event loop, as when the
+// window's thread was busy a moment: the press's effects (an edit ended by the focus it takes)
+// have not run yet when the release clicks.
+void ClickInOneTurn(QWidget* widget);
 // Turns the event loop until what was queued has been delivered (once no work runs beside it).
 void DeliverQueued();
 
