@@ -7,8 +7,15 @@
 
 namespace testsupport {
 
+void ReceiverLog::Add(std::string event)
+{
+    std::lock_guard lock(mutex_);
+    events.push_back(std::move(event));
+}
+
 int ReceiverLog::Count(const std::string& event) const
 {
+    std::lock_guard lock(mutex_);
     return static_cast<int>(std::count(events.begin(), events.end(), event));
 }
 
@@ -20,32 +27,32 @@ ScriptedReceiver::ScriptedReceiver(std::map<int, uint16_t> words, std::shared_pt
 ScriptedReceiver::~ScriptedReceiver()
 {
     const ParamValue* ip = GetParam(RECEIVER_IP, false);
-    log_->events.push_back("destroyed:" + ip->Text());
+    log_->Add("destroyed:" + ip->Text());
 }
 
 bool ScriptedReceiver::CheckConnection(int)
 {
-    log_->events.push_back("check");
+    log_->Add("check");
     return checkAnswer;
 }
 
 bool ScriptedReceiver::Login(const std::string& password)
 {
     if (duringLogin) duringLogin();
-    log_->events.push_back("login:" + password);
+    log_->Add("login:" + password);
     return password == goodPassword;
 }
 
 bool ScriptedReceiver::ReadConfiguration()
 {
-    log_->events.push_back("read");
+    log_->Add("read");
     return true;
 }
 
 bool ScriptedReceiver::ApplyConfig(int)
 {
     if (duringApply) duringApply();
-    log_->events.push_back("apply");
+    log_->Add("apply");
     auto lock = LockValues();
     applied.clear();
     for (int id = 0; id < MAX_RECEIVER_PARAM; ++id)
@@ -67,27 +74,27 @@ bool ScriptedReceiver::PollStatus()
 bool ScriptedReceiver::RefreshProgramInfo()
 {
     if (duringRefresh) duringRefresh();
-    log_->events.push_back("refresh");
+    log_->Add("refresh");
     return true;
 }
 
 bool ScriptedReceiver::RefreshProgramGuide()
 {
-    log_->events.push_back("guide");
+    log_->Add("guide");
     return guideAnswer;
 }
 
-void ScriptedReceiver::ForgetLogin() { log_->events.push_back("forget"); }
+void ScriptedReceiver::ForgetLogin() { log_->Add("forget"); }
 
 bool ScriptedReceiver::Reboot()
 {
-    log_->events.push_back("reboot");
+    log_->Add("reboot");
     return rebootAnswer;
 }
 
 bool ScriptedReceiver::ChangePassword(const std::string& newPassword, const std::array<uint8_t, 16>& key)
 {
-    log_->events.push_back("password:" + newPassword);
+    log_->Add("password:" + newPassword);
     passwordKey = key;
     return passwordAnswer;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,15 @@ namespace testsupport {
 
 // What the scripted receivers of a test were asked, in order ("check", "login:secret",
 // "read", "destroyed:10.0.0.1").
+// Receivers are asked from the work beside the event loop and from a content page's refresh at
+// the same time: Add and Count take the lock; the events are read directly once no work runs.
 struct ReceiverLog {
     std::vector<std::string> events;
+    void Add(std::string event);
     int Count(const std::string& event) const;
+
+private:
+    mutable std::mutex mutex_;
 };
 
 // A receiver whose connection check, login and configuration read answer from the test. It
