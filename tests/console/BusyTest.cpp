@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Busy.h"
@@ -205,7 +206,9 @@ TEST(RunBeside, ACommandGivenTwiceRunsOnce)
         SCOPED_TRACE(c.name);
         Window window;
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        bool repeated = false;
         window.duringWork = [&] {
+            if (std::exchange(repeated, true)) return;  // a run that the repeat started repeats nothing
             c.give(window);
             QueueClick(window.other);
         };

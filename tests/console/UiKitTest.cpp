@@ -16,10 +16,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "console/CodeDownloadDlg.h"
 #include "console/PasswordEntryDlg.h"
@@ -322,6 +324,35 @@ TEST(UiKit, AddressControlFieldsClickedAndTypedInto)
 
 // Taking the control down moves the focus out of an edited field: that is no change the
 // operator made, and the control, half destroyed, reports nothing.
+// A field left while work runs beside the event loop (its window lost the activation meanwhile)
+// reports once the work has ended: what the report stages never meets the work's exchange.
+TEST(UiKit, AddressControlLeftDuringWorkReportsAfterIt)
+{
+    QWidget window;
+    auto* address = new ui::IpAddressEdit(&window);
+    int changes = 0;
+    int changesDuringWork = -1;
+    QObject::connect(address, &ui::IpAddressEdit::fieldChanged, [&changes] { ++changes; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    address->Field(0)->setFocus();
+    QTest::keyClick(address->Field(0), '7');
+    const int subject = 0;
+    std::atomic<bool> left{false};
+    QTimer::singleShot(10, &window, [&] {
+        address->Field(0)->clearFocus();
+        changesDuringWork = changes;
+        left = true;
+    });
+    ui::RunBeside(&subject, [&left] {
+        for (int i = 0; i < 500 && !left; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    ASSERT_TRUE(left);
+    EXPECT_EQ(changesDuringWork, 0) << "the field reported while the work ran";
+    ASSERT_TRUE(testsupport::WaitFor([&changes] { return changes == 1; })) << "the report was lost";
+}
+
 TEST(UiKit, AddressControlReportsNothingWhileItIsDestroyed)
 {
     QWidget window;
