@@ -253,8 +253,9 @@ bool BesideWork::Start(std::function<void()> work)
         } catch (...) {
             failure_ = std::current_exception();
         }
+        ended_.store(run);
         // Reaches the window's thread through its event queue; Finish joins this thread.
-        QMetaObject::invokeMethod(this, [this, run] { Finish(run); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "Finish", Qt::QueuedConnection);
     });
     run_ = run;
     return true;
@@ -286,10 +287,10 @@ void BesideWork::RunPosted()
     function();
 }
 
-void BesideWork::Finish(unsigned run)
+void BesideWork::Finish()
 {
     // Work waited for has been reported already, and the end of earlier work is not this one's.
-    if (run != run_ || !thread_.joinable()) return;
+    if (!thread_.joinable() || ended_.load() != run_) return;
     thread_.join();
     emit finished();
 }

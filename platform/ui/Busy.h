@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QObject>
+#include <atomic>
 #include <exception>
 #include <deque>
 #include <functional>
@@ -66,14 +67,15 @@ signals:
     void finished();
 
 private slots:
+    // Joins the work once the work started last has ended: the end of work waited for, or of work
+    // started before it, is not reported.
+    void Finish();
     void RunPosted();
 
 private:
-    // The end of the work with that number: work waited for, or replaced since, is not reported.
-    void Finish(unsigned run);
-
     std::thread thread_;
-    unsigned run_ = 0;  // the number of the work started last
+    unsigned run_ = 0;                // the number of the work started last
+    std::atomic<unsigned> ended_{0};  // the number of the work that ended last
     std::exception_ptr failure_;
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
