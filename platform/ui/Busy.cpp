@@ -37,9 +37,9 @@ struct Stroke {
     bool mouse = false;
     int code = 0;  // the button or the key
 
-    bool Matches(const QObject* widget, bool isMouse, int pressed) const
+    bool Matches(const QObject* widget, bool isMouse, int buttonOrKey) const
     {
-        return target == widget && mouse == isMouse && code == pressed;
+        return target == widget && mouse == isMouse && code == buttonOrKey;
     }
 };
 
@@ -100,11 +100,8 @@ public:
         const bool outer = !settling_;
         settling_ = true;
         bool accepted = true;
-        while (!reports_.empty()) {
-            Report report = std::move(reports_.front());
-            reports_.pop_front();
-            if (report.context && !report.run()) accepted = false;
-        }
+        while (!reports_.empty())
+            if (!RunNextReport()) accepted = false;
         if (outer) settling_ = false;
         return accepted;
     }
@@ -190,11 +187,16 @@ private:
 
     void RunReports()
     {
-        while (!Busy() && !settling_ && !reports_.empty()) {
-            Report report = std::move(reports_.front());
-            reports_.pop_front();
-            if (report.context) report.run();
-        }
+        while (!Busy() && !settling_ && !reports_.empty()) RunNextReport();
+    }
+
+    // Takes the first report off the queue and runs it, unless its context is gone: false when it
+    // refused its edit.
+    bool RunNextReport()
+    {
+        Report report = std::move(reports_.front());
+        reports_.pop_front();
+        return !report.context || report.run();
     }
 
     std::vector<const void*> subjects_;
