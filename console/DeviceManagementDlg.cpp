@@ -327,8 +327,10 @@ void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
     std::unique_ptr<ReceiverDevice> probed;
     {
         const QScopedValueRollback probing(probing_, true);
-        probed = ui::RunBeside(
+        std::optional<std::unique_ptr<ReceiverDevice>> answered = ui::RunBeside(
             finder_, [finder = finder_, &ip] { return finder->ProbeAddress(ip, kProbeTimeoutMs, kProbeTries, 0); });
+        if (!answered) return;  // a refused edit has said why; nothing went out
+        probed = std::move(*answered);
     }
     if (!probed) {
         ui::ShowMessage(this, "Could not connect to the requested receiver.", "ERROR");

@@ -557,11 +557,12 @@ void CIPRemapDlg::OnApply()
         if (c.gateway) d.SetTableValue(IP_REMAP_GATEWAY, row, rule.gateway);
     }
     for (int row = lines; row < rows; ++row) d.SetTableValue(ORIGINAL_IP, row, "0.0.0.0");
-    const bool applied = ui::RunBeside(&d, [&d] { return d.ApplyConfig(0); });
-    if (!applied) {
+    const std::optional<bool> applied = ui::RunBeside(&d, [&d] { return d.ApplyConfig(0); });
+    if (!applied || !*applied) {
         // What this apply staged stays until the operator leaves: Exit asks, and Yes discards it.
         changed = true;
-        ui::ShowMessage(this, "Unable to upload the new IP Remap Rules to the receiver!\n", "Error");
+        // Nothing went out after a refused edit, which has said why.
+        if (applied) ui::ShowMessage(this, "Unable to upload the new IP Remap Rules to the receiver!\n", "Error");
         return;
     }
     ui::ShowMessage(this, "New configuration successfully applied", "Success", ui::Icon::Information);

@@ -569,7 +569,8 @@ bool CLumaqMgmtDlg::SelectReceiver()
 
     const std::string ip = CurrentText(device, RECEIVER_IP).value_or("");
     int openError = 0;
-    if (!ui::RunBeside(&device, [&] { return device.OpenDevice(services_.openTimeoutMs, openError, false); })) {
+    if (!ui::RunBeside(&device, [&] { return device.OpenDevice(services_.openTimeoutMs, openError, false); })
+             .value_or(false)) {
         ui::ShowMessage(this,
                         "Device Open Failed!\n\nThe IP address of the device you are trying to configure might not be "
                         "accessible from your computer. \nThe IP address of the receiver is " +
@@ -580,7 +581,7 @@ bool CLumaqMgmtDlg::SelectReceiver()
         EndProcessNow(kExitCodeUnreachable);
         return false;
     }
-    if (!ui::RunBeside(&device, [&] { return device.CheckConnection(services_.checkTimeoutMs); })) {
+    if (!ui::RunBeside(&device, [&] { return device.CheckConnection(services_.checkTimeoutMs); }).value_or(false)) {
         ui::ShowMessage(this,
                         "The IP address of the device you are trying to configure isn't accessible from your computer. "
                         "\nThe IP address of the receiver is " +
@@ -613,7 +614,7 @@ bool CLumaqMgmtDlg::LoginLoop()
     hide();
     // The prompt stays on screen, taking no input, until the receiver has answered.
     loginPrompt.SetPasswordCheck([&device](const std::string& password) {
-        return ui::RunBeside(&device, [&] { return device.Login(password); });
+        return ui::RunBeside(&device, [&] { return device.Login(password); }).value_or(false);
     });
     bool loggedIn = false;
     for (int attempt = 1; attempt <= 3; ++attempt) {

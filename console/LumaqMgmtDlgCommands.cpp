@@ -219,8 +219,13 @@ void CLumaqMgmtDlg::OnLoadConfiguration()
     if (!withNetwork)
         for (int id : kNetworkSettings)
             if (device.HasParam(id)) device.RevertParam(id);
-    const bool applied = ui::RunBeside(&device, [&device] { return device.ApplyConfig(0); });
+    const std::optional<bool> applied = ui::RunBeside(&device, [&device] { return device.ApplyConfig(0); });
     if (!applied) {
+        // A refused edit has said why; nothing of the file went out.
+        device.DiscardChanges();
+        return;
+    }
+    if (!*applied) {
         device.DiscardChanges();
         ui::ShowMessage(this, "There were problems with the configuration!  The receiver may be in an intermediate state.",
                         "Configuration Error", ui::Icon::Error);
@@ -242,23 +247,24 @@ void CLumaqMgmtDlg::OnLoadOutputEncryptionKey()
     device.SetParam(CIPHER_SABER_KEY_FILE, *path);
     const int iterations = CurrentShort(device, CIPHER_SABER_ITERATIONS);
     if (iterations < 1 || iterations > 99) device.SetParam(CIPHER_SABER_ITERATIONS, "1");
-    const bool applied = ui::RunBeside(&device, [&device] { return device.ApplyConfig(0); });
-    if (applied) {
+    const std::optional<bool> applied = ui::RunBeside(&device, [&device] { return device.ApplyConfig(0); });
+    if (applied.value_or(false)) {
         ui::ShowMessage(this, "Key Loaded.", "Output Encryption");
         return;
     }
     // A key that did not reach the receiver stays out of the next apply.
     device.RevertParam(CIPHER_SABER_KEY_FILE);
     device.RevertParam(CIPHER_SABER_ITERATIONS);
-    ui::ShowMessage(this, "Key Load Failed !", "Error");
+    if (applied) ui::ShowMessage(this, "Key Load Failed !", "Error");
 }
 
 void CLumaqMgmtDlg::OnReboot()
 {
     if (!RequireSelected() || !RequireResponding()) return;
     ReceiverDevice* device = selectedDevice.get();
-    const bool rebooted = ui::RunBeside(device, [device] { return device->Reboot(); });
-    if (!rebooted) {
+    const std::optional<bool> rebooted = ui::RunBeside(device, [device] { return device->Reboot(); });
+    if (!rebooted) return;  // a refused edit has said why; nothing went out
+    if (!*rebooted) {
         ui::ShowMessage(this, "Receiver reset failed. Make sure device is accessible from the network", "Device Reset",
                         ui::Icon::Error);
         return;

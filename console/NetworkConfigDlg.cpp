@@ -294,8 +294,9 @@ void CNetworkConfigDlg::OnApply()
         return;
     }
     StageSettings(receiver, check.settings);
-    const bool applied = ui::RunBeside(&receiver, [&receiver] { return receiver.ApplyConfig(0); });
-    if (!applied) {
+    const std::optional<bool> applied = ui::RunBeside(&receiver, [&receiver] { return receiver.ApplyConfig(0); });
+    if (!applied) return;  // a refused edit has said why; nothing went out
+    if (!*applied) {
         const ui::Message message = NotConfirmedMessage();
         ui::ShowMessage(this, message.text, message.caption, message.icon);
         EndProgram();

@@ -77,7 +77,8 @@ void CPassword_Change_Dialog::accept()
     bool changed = false;
     if (device_) {
         const ProtocolSettings settings = GetProtocolSettings();
-        changed = ui::RunBeside(device_, [&] { return device_->ChangePassword(password, settings.passwordChangeKey); });
+        changed = ui::RunBeside(device_, [&] { return device_->ChangePassword(password, settings.passwordChangeKey); })
+                      .value_or(false);
     }
     WipeText(password);
     if (!changed) {

@@ -431,8 +431,9 @@ void CRFConfigDlg::OnApply()
         return;
     }
     StageSettings();
-    const bool applied = ui::RunBeside(&receiver, [&receiver] { return receiver.ApplyConfig(0); });
-    if (!applied) {
+    const std::optional<bool> applied = ui::RunBeside(&receiver, [&receiver] { return receiver.ApplyConfig(0); });
+    if (!applied) return;  // a refused edit has said why; nothing went out
+    if (!*applied) {
         const ui::Message message = NotAppliedMessage();
         ui::ShowMessage(this, message.text, message.caption, message.icon);
         return;

@@ -252,8 +252,9 @@ void CCamConfigDlg::OnDeleteAll()
 void CCamConfigDlg::OnApply()
 {
     if (!device) return;
-    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
-    if (!applied) {
+    const std::optional<bool> applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
+    if (!applied) return;  // a refused edit has said why; nothing went out
+    if (!*applied) {
         ui::ShowMessage(this, "Unable to upload new CA Program list to receiver!\n", "Error", ui::Icon::Error);
         return;
     }
@@ -273,14 +274,15 @@ void CCamConfigDlg::OnApplyWatchdog()
         case WatchdogEntry::Valid: break;
     }
     device->SetParam(CAM_WATCHDOG_INTERVAL, text);
-    const bool sent = ui::RunBeside(device, [this] { return device->ApplyConfig(CAM_WATCHDOG_INTERVAL); });
-    if (sent) {
+    const std::optional<bool> sent =
+        ui::RunBeside(device, [this] { return device->ApplyConfig(CAM_WATCHDOG_INTERVAL); });
+    if (sent.value_or(false)) {
         ui::ShowMessage(this, "CAM watchdog timer sent successfuly", "CAM Watchdog Timer");
         return;
     }
     // A timeout that did not reach the receiver stays out of the next apply.
     device->RevertParam(CAM_WATCHDOG_INTERVAL);
-    ui::ShowMessage(this, "CAM watchdog timer set failed.", "Error", ui::Icon::Error);
+    if (sent) ui::ShowMessage(this, "CAM watchdog timer set failed.", "Error", ui::Icon::Error);
 }
 
 void CCamConfigDlg::OnListRightClick(const QPoint& position)

@@ -391,7 +391,7 @@ bool CMPEConfigDlg::eventFilter(QObject* watched, QEvent* event)
             });
         }
     } else if (watched == port_ && event->type() == QEvent::FocusOut && device && hasStreamGroup && port_->isEnabled()) {
-        ui::PostEditReport(this, [this] { return !device || !isVisible() || OnForwardPortKillFocus(); });
+        ui::PostEditReport(this, [this] { return !device || OnForwardPortKillFocus(); });
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -813,8 +813,9 @@ void CMPEConfigDlg::OnApply()
     // or refused first.
     if (!device || !ui::SettleEditReports()) return;
     if (ValidateStreamDestination() != 0) return;
-    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
-    if (!applied) {
+    const std::optional<bool> applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
+    if (!applied) return;  // a refused edit has said why; nothing went out
+    if (!*applied) {
         Stop(this,
              hasPidList ? "Unable to upload new PID table to receiver!\n" : "Unable to upload new Program table to receiver!\n",
              "Error");
@@ -827,6 +828,8 @@ void CMPEConfigDlg::OnApply()
 
 void CMPEConfigDlg::OnCancel()
 {
+    // An edit ended by the press on Exit is taken or refused first: a taken one counts as a change.
+    if (!ui::SettleEditReports()) return;
     if (changed) {
         if (!ui::AskYesNo(this, "You have made changes without committing them.  Exit anyway?", "WARNING")) return;
         if (device) device->DiscardChanges();

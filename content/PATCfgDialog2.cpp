@@ -357,8 +357,9 @@ void CPATCfgDialog2::OnApply()
             return;
         }
     }
-    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
-    if (!applied) {
+    const std::optional<bool> applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
+    if (!applied) return;  // a refused edit has said why; nothing went out
+    if (!*applied) {
         ui::ShowMessage(this, "Unable to upload new PAT table to receiver!\n", "Error", ui::Icon::Error);
         return;
     }
@@ -369,6 +370,8 @@ void CPATCfgDialog2::OnApply()
 
 void CPATCfgDialog2::reject()
 {
+    // An edit ended by the press on Exit is taken or refused first: a taken one counts as a change.
+    if (!ui::SettleEditReports()) return;
     if (changed) {
         if (!ui::AskYesNo(this, "You have made changes without committing them.  Exit anyway?", "WARNING")) return;
         if (device) device->DiscardChanges();

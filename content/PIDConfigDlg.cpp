@@ -1167,7 +1167,7 @@ bool CPIDConfigDlg::eventFilter(QObject* watched, QEvent* event)
             default: break;
         }
     } else if (watched == iterations_ && event->type() == QEvent::FocusOut && device && isVisible()) {
-        ui::PostEditReport(this, [this] { return !device || !isVisible() || OnIterationsKillFocus(); });
+        ui::PostEditReport(this, [this] { return !device || OnIterationsKillFocus(); });
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -1368,7 +1368,10 @@ void CPIDConfigDlg::OnApply()
         }
         if (StreamMode() && streamPort == 0)
             code = 3;
-        else if (!ui::RunBeside(device, [this] { return device->ApplyConfig(0); }))
+        else if (const std::optional<bool> applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
+                 !applied)
+            return;  // a refused edit has said why; nothing went out
+        else if (!*applied)
             code = 4;
     }
     switch (code) {
@@ -1389,6 +1392,8 @@ void CPIDConfigDlg::OnApply()
 
 void CPIDConfigDlg::OnCancel()
 {
+    // The iterations left by the press on Exit are taken or refused first: taken, they count as a change.
+    if (!ui::SettleEditReports()) return;
     if (changed) {
         if (!ui::AskYesNo(this, "You have made changes without committing them.  Exit anyway?", "WARNING")) return;
         if (device) device->DiscardChanges();

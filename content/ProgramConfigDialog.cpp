@@ -616,8 +616,9 @@ void CProgramConfigDialog::OnApply()
         const std::optional<uint32_t> port = PortOf(streamPort_);
         if (!port || (*port < 1024 && !AskLowPort())) return;
     }
-    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
-    if (!applied) {
+    const std::optional<bool> applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
+    if (!applied) return;  // a refused edit has said why; nothing went out
+    if (!*applied) {
         Error("Unable to upload new Program table to receiver!\n");
         return;
     }

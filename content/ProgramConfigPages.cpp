@@ -124,8 +124,9 @@ void ProgramConfigPages::reject() { OnCommand(Command::Cancel); }
 void ProgramConfigPages::Apply()
 {
     if (!dirty) return;
-    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
-    if (!applied) {
+    const std::optional<bool> applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
+    if (!applied) return;  // a refused edit has said why; nothing went out
+    if (!*applied) {
         Inform("Unable to apply new program settings!\nPlease make sure the device is accessible over the network, and "
                "that you are using the correct password ",
                "Error", ui::Icon::Error);

@@ -227,8 +227,9 @@ void CVIDConfigDlg::OnApply()
         if (const char* message = MessageOf(code)) ui::ShowMessage(this, message, "Operation Failed", ui::Icon::Error);
         return;
     }
-    const bool applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
-    if (applied)
+    const std::optional<bool> applied = ui::RunBeside(device, [this] { return device->ApplyConfig(0); });
+    if (!applied) return;  // a refused edit has said why; nothing went out
+    if (*applied)
         ui::ShowMessage(this,
                         scrambledProgram ? "Updates to the PAT, CAM, and Content tables have been applied."
                                          : "Updates to the PAT and Content tables have been applied.",

@@ -81,7 +81,7 @@ bool VProgramGuide::Fill(ReceiverDevice& device)
     if (forwardAll) {
         *loadedFlag = false;
     } else if (!*loadedFlag) {
-        *loadedFlag = ui::RunBeside(&device, [&device] { return device.RefreshProgramGuide(); });
+        *loadedFlag = ui::RunBeside(&device, [&device] { return device.RefreshProgramGuide(); }).value_or(false);
     }
 
     list->clear();

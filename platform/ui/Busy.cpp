@@ -1,10 +1,12 @@
 #include "platform/ui/Busy.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <cstdint>
@@ -31,27 +33,29 @@ CursorsSuspended::~CursorsSuspended()
 
 namespace {
 
-// One press-and-release of the operator's: a mouse button or a key, on the widget that takes it.
-struct Stroke {
-    QPointer<QObject> target;
-    bool mouse = false;
-    int code = 0;  // the button or the key
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-    bool Matches(const QObject* widget, bool isMouse, int buttonOrKey) const
-    {
-        return target == widget && mouse == isMouse && code == buttonOrKey;
-    }
-};
+// The widget a report's context belongs to: the context itself, or the nearest widget above it.
+const QWidget* WidgetOf(const QObject* context)
+{
+    for (const QObject* object = context; object; object = object->parent())
+        if (object->isWidgetType()) return static_cast<const QWidget*>(object);
+    return nullptr;
+}
 
 // What runs beside the event loop, kept on the window's thread: the subjects of the work under
-// way, the strokes that started it, the edit reports and the functions waiting for its end.
+// way, the buttons whose commands started it, the edit reports and the functions waiting for its
+// end.
 //
 // Work runs in a loop that leaves the operator's input queued. When the work has ended that input
-// reaches the windows; a stroke in it that repeats the one which started the work (a second click
-// on the same button, Enter again in the same field) is let go, so that a command given twice
-// runs once. The starting stroke is the one whose handling the work began in: the application's
-// event filter follows the strokes, and forgets the latest once the loop has turned to a timer or
-// a posted call (work begun there was not begun by the operator's stroke).
+// reaches the windows, except what would give the command that started the work once more: its
+// button clicked again, or activated by Space, by Enter (as the focused or the default button) or
+// by its mnemonic. Everything else reaches its widget. The button that starts work is the one
+// whose click is being handled when the work begins: the application's event filter follows the
+// release of a click or of Space on a button, the timer on which a mnemonic's animated click ends,
+// and the button's released signal, which every click emits (one that the program makes, Enter on
+// a default button among them). Other input, a timer or a posted call ends it: work begun there
+// was not begun by the button.
 class BusyState : public QObject {
 public:
     explicit BusyState(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
@@ -60,8 +64,8 @@ public:
     {
         if (subjects_.empty()) QApplication::setOverrideCursor(Qt::WaitCursor);
         subjects_.push_back(subject);
-        if (latest_ && latest_->target) starts_.push_back({*latest_, nextStart_++});
-        latest_.reset();
+        if (activating_) starts_.push_back({activating_, nextStart_++});
+        activating_.clear();
     }
 
     void End(const void* subject)
@@ -115,11 +119,25 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            // The window hands the stroke on to its widget, which is where it is followed.
-            return watched->isWidgetType() && FollowStroke(watched, event);
+        case QEvent::Shortcut:
+            // The window hands the input on to its widget, which is where it is followed.
+            if (!watched->isWidgetType()) return false;
+            if (LetGo(*static_cast<QWidget*>(watched), event)) {
+                event->accept();
+                return true;
+            }
+            Follow(watched, event);
+            return false;
         case QEvent::Timer:
+            // A mnemonic's click ends on a timer of the button's own.
+            activating_ = qobject_cast<QAbstractButton*>(watched);
+            return false;
         case QEvent::MetaCall:
-            latest_.reset();
+            activating_.clear();
+            return false;
+        case QEvent::Polish:
+            if (auto* button = qobject_cast<QAbstractButton*>(watched))
+                connect(button, &QAbstractButton::released, this, &BusyState::OnReleased, Qt::UniqueConnection);
             return false;
         default:
             return false;
@@ -128,9 +146,9 @@ protected:
 
 private:
     struct Start {
-        Stroke stroke;
+        QPointer<QAbstractButton> button;
         uint64_t number = 0;
-        bool letGo = false;  // a repeat of it was pressed and is let go until its release
+        int letGo = 0;  // the mouse button or the key of a repeat let go, until its release
     };
     struct Idle {
         QPointer<QObject> context;
@@ -141,35 +159,73 @@ private:
         std::function<bool()> run;
     };
 
-    // Answers true for a stroke that is let go.
-    bool FollowStroke(QObject* watched, QEvent* event)
+    // A button's release ends its click, whoever makes it: the operator or the program.
+    void OnReleased() { activating_ = qobject_cast<QAbstractButton*>(sender()); }
+
+    void Follow(QObject* watched, QEvent* event)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) button = nullptr;
+        } else if (event->type() == QEvent::KeyRelease) {
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space) button = nullptr;
+        } else {
+            // A press clicks nothing yet; a mnemonic's click comes on the button's timer.
+            button = nullptr;
+        }
+        activating_ = button;
+    }
+
+    // Whether the input activates the button: a click on it; Space, Enter or its mnemonic on it;
+    // Enter in its window while it is the default button and no other push button takes the key.
+    // The stroke's mouse button or key (-1 for a mnemonic), or 0.
+    static int Activation(const QAbstractButton& button, const QWidget& watched, QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const Qt::MouseButton mouse = static_cast<QMouseEvent*>(event)->button();
+            return &watched == &button && mouse == Qt::LeftButton ? static_cast<int>(mouse) : 0;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (&watched == &button) return key == Qt::Key_Space || key == Qt::Key_Select || IsEnter(key) ? key : 0;
+            const auto* push = qobject_cast<const QPushButton*>(&button);
+            const bool byDefault = push && push->isDefault() && push->window() == watched.window() &&
+                                   !qobject_cast<const QPushButton*>(&watched);
+            return byDefault && IsEnter(key) ? key : 0;
+        }
+        case QEvent::Shortcut: return &watched == &button ? -1 : 0;
+        default: return 0;
+        }
+    }
+
+    // Answers true for input that repeats the command of work that started from a button: it is
+    // let go, and so is the release of a press let go.
+    bool LetGo(const QWidget& watched, QEvent* event)
     {
         const QEvent::Type type = event->type();
-        const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-                           type == QEvent::MouseButtonDblClick;
-        const int code = mouse ? static_cast<int>(static_cast<QMouseEvent*>(event)->button())
-                               : static_cast<QKeyEvent*>(event)->key();
-        // A second press in quick succession comes as a double click.
-        const bool pressed =
-            type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress;
         const bool released = type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease;
         for (Start& start : starts_) {
-            if (!start.stroke.Matches(watched, mouse, code)) continue;
-            if (!pressed && !start.letGo) continue;  // the end of the starting stroke itself
-            start.letGo = !released;
-            event->accept();
+            if (!start.button) continue;
+            const int code = Activation(*start.button, watched, event);
+            if (code == 0) continue;
+            if (released) {
+                // The end of the stroke that started the work passes, as does any release not let go.
+                if (start.letGo != code) continue;
+                start.letGo = 0;
+            } else if (type != QEvent::Shortcut) {
+                start.letGo = code;
+            }
             return true;
         }
-        // A bare press starts nothing that its release could repeat.
-        if (type == QEvent::MouseButtonPress)
-            latest_.reset();
-        else
-            latest_ = Stroke{watched, mouse, code};
         return false;
     }
 
     // Once the last work has ended: what waited for the end runs, then the input queued meanwhile
-    // reaches the windows with the repeats of the starting strokes let go. Anything here may start
+    // reaches the windows with the repeats of the starting commands let go. Anything here may start
     // work again, whose end comes back here.
     void AfterWork()
     {
@@ -190,18 +246,21 @@ private:
         while (!Busy() && !settling_ && !reports_.empty()) RunNextReport();
     }
 
-    // Takes the first report off the queue and runs it, unless its context is gone: false when it
-    // refused its edit.
+    // Takes the first report off the queue and runs it: false when it refused its edit. A report
+    // whose context is gone, or whose window has ended (a dialog closed), is dropped unrun.
     bool RunNextReport()
     {
         Report report = std::move(reports_.front());
         reports_.pop_front();
-        return !report.context || report.run();
+        if (!report.context) return true;
+        const QWidget* widget = WidgetOf(report.context);
+        if (widget && !widget->window()->isVisible()) return true;
+        return report.run();
     }
 
     std::vector<const void*> subjects_;
-    std::optional<Stroke> latest_;  // the stroke being handled, when the loop has not turned since
-    std::vector<Start> starts_;     // the strokes that started work, until its queued input is through
+    QPointer<QAbstractButton> activating_;  // the button whose click is being handled
+    std::vector<Start> starts_;             // the buttons that started work, until its queued input is through
     uint64_t nextStart_ = 0;
     std::deque<Idle> idle_;
     std::deque<Report> reports_;
@@ -308,15 +367,16 @@ std::string FailureText(const std::exception_ptr& failure)
     }
 }
 
-void detail::RunBeside(const void* subject, const std::function<void()>& work)
+bool detail::RunBeside(const void* subject, const std::function<void()>& work)
 {
     if (!OnWindowThread()) {
         work();
-        return;
+        return true;
     }
     BusyState& state = State();
-    // Edits finished before the command reach the receiver's values now, never during the work.
-    state.SettleReports();
+    // Edits finished before the command reach the receiver's values now, never during the work; a
+    // refused one stops the command.
+    if (!state.SettleReports()) return false;
     const Occupied occupied(state, subject);
     BesideWork worker;
     QEventLoop loop;
@@ -327,6 +387,7 @@ void detail::RunBeside(const void* subject, const std::function<void()>& work)
     // The loop also ends when the application exits: the work still owns this frame.
     worker.Wait();
     if (std::exception_ptr failure = worker.TakeFailure()) std::rethrow_exception(failure);
+    return true;
 }
 
 bool BusyWith(const void* subject) { return OnWindowThread() && State().BusyWith(subject); }

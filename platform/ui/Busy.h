@@ -85,31 +85,45 @@ private:
 std::string FailureText(const std::exception_ptr& failure);  // failure: not null
 
 namespace detail {
-void RunBeside(const void* subject, const std::function<void()>& work);
+// False, without running the work, when an edit report refused its edit.
+bool RunBeside(const void* subject, const std::function<void()>& work);
 }  // namespace detail
+
+// What RunBeside answers: the work's result, or nothing when the work did not run because an edit
+// report refused its edit (the report has said why; the command stops there). Work without a
+// result answers whether it ran.
+template <class Work>
+using BesideResult = std::conditional_t<std::is_void_v<std::invoke_result_t<Work&>>, bool,
+                                        std::optional<std::invoke_result_t<Work&>>>;
 
 // Runs blocking work (a receiver exchange) beside the event loop and answers its result, as if the
 // call had blocked: the caller goes on only when the work has ended. Meanwhile the event loop keeps
 // turning, so every window keeps painting and timers keep ticking, and the wait cursor shows. What
 // the operator does meanwhile (keys, clicks, a close from the desktop) stays queued and reaches the
 // windows after the work, in order, as it did when the call blocked; a message or dialog that
-// opens meanwhile takes input as usual. Input that repeats the click or key which started the
-// work (a second click on "Apply") is let go once the work has ended, so the command runs once.
-// Edit reports posted before (PostEditReport) run before the work starts.
+// opens meanwhile takes input as usual. Input that repeats the command which started the work (its
+// button clicked again, or activated by Space, Enter or its mnemonic) is let go once the work has
+// ended, so the command runs once. An object released with deleteLater during the
+// work is deleted before RunBeside returns to its caller: keep no plain pointer to such an object
+// across the call.
+//
+// Edit reports posted before (PostEditReport) run first: when one of them refuses its edit, the
+// work does not run and the answer is empty (false for work without a result), so nothing is sent
+// with a refused edit.
 //
 // The subject (the receiver the work exchanges with) is what the work occupies: a timer whose tick
 // would use the same subject asks BusyWith and skips the tick. The work must not touch widgets.
 // Called off the window's thread, the work simply runs.
 template <class Work>
-std::invoke_result_t<Work&> RunBeside(const void* subject, Work&& work)
+BesideResult<Work> RunBeside(const void* subject, Work&& work)
 {
     using Result = std::invoke_result_t<Work&>;
     if constexpr (std::is_void_v<Result>) {
-        detail::RunBeside(subject, [&work] { work(); });
+        return detail::RunBeside(subject, [&work] { work(); });
     } else {
         std::optional<Result> result;
         detail::RunBeside(subject, [&work, &result] { result.emplace(work()); });
-        return std::move(*result);
+        return result;
     }
 }
 
@@ -126,7 +140,8 @@ void WhenIdle(QObject* context, std::function<void()> function);
 // closed, a field left): check the value, say why it is refused or stage it. A report is posted,
 // so that it runs once the widget that ended the edit is done with it, and it never runs while
 // work runs beside the event loop (it waits for the end). The report answers false when it
-// refused the edit. Nothing once the context is gone.
+// refused the edit. Nothing once the context is gone or its window has ended (a dialog closed): a
+// dialog's Exit settles its reports before it asks or ends.
 void PostEditReport(QObject* context, std::function<bool()> report);
 // Runs every edit report posted and not yet run, in order: what a command calls before it
 // exchanges with the receiver. False when one of them refused its edit (the command then sends

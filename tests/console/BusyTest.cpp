@@ -1,7 +1,7 @@
 // Work run beside the event loop (ui::RunBeside): the caller gets the work's answer as from a
 // blocking call, while the windows keep painting; what the operator does meanwhile reaches the
-// windows after the work, a second click on the command that started it excepted; a window that
-// opens meanwhile takes input; edit reports and functions that wait for the end of the work.
+// windows after the work, a repeat of the button that started it excepted; a window that opens
+// meanwhile takes input; edit reports and functions that wait for the end of the work.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +9,9 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::DeliverQueued;
 using testsupport::QueueClick;
+using testsupport::QueueClickAt;
 using testsupport::QueueKey;
 using testsupport::QueueKeys;
 using testsupport::QueuePress;
@@ -54,7 +58,7 @@ public:
     Window()
     {
         auto* layout = new QVBoxLayout(this);
-        command = new QPushButton(QStringLiteral("Apply"), this);
+        command = new QPushButton(QStringLiteral("&Apply"), this);
         other = new QPushButton(QStringLiteral("Other"), this);
         edit = new QLineEdit(this);
         surface = new Surface(this);
@@ -185,22 +189,33 @@ TEST(RunBeside, InputMadeDuringTheWorkReachesTheWindowsAfterIt)
     EXPECT_EQ(window.commandRuns, 1);
 }
 
-// A second click on the command, or Enter again on it, made while its work runs does not run it
-// again afterwards; the rest of the input does arrive, and the command takes a later click.
+// The command given again while its work runs, however it is given (its button clicked, Space or
+// Enter on it, Enter on it as the default button, its mnemonic), does not run it again afterwards;
+// the rest of the input does arrive, and the command takes a later stroke.
 TEST(RunBeside, ACommandGivenTwiceRunsOnce)
 {
+    using Stroke = std::function<void(Window&)>;
+    const Stroke click = [](Window& window) { QueueClick(window.command); };
+    const Stroke space = [](Window& window) { QueueKey(&window, Qt::Key_Space); };
+    const Stroke enter = [](Window& window) { QueueKey(&window, Qt::Key_Return); };
+    const Stroke mnemonic = [](Window& window) { QueueKey(&window, Qt::Key_A, Qt::AltModifier); };
+    const Stroke enterInTheField = [](Window& window) {
+        window.command->setDefault(true);
+        window.edit->setFocus();
+        QueueKey(&window, Qt::Key_Return);
+    };
     struct Case {
         const char* name;
-        std::function<void(Window&)> give;  // the operator's stroke on the command
+        Stroke first;   // the stroke that starts the command
+        Stroke repeat;  // the same command given while it runs
     };
     const Case cases[] = {
-        {"click", [](Window& window) { QueueClick(window.command); }},
-        {"Enter on the default button",
-         [](Window& window) {
-             window.command->setDefault(true);
-             window.edit->setFocus();
-             QueueKey(&window, Qt::Key_Return);
-         }},
+        {"click, click", click, click},
+        {"click, Space", click, space},
+        {"click, Enter", click, enter},
+        {"Enter on the default button twice", enterInTheField, enter},
+        {"Alt+A twice", mnemonic, mnemonic},
+        {"Alt+A, click", mnemonic, click},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,21 +224,110 @@ TEST(RunBeside, ACommandGivenTwiceRunsOnce)
         bool repeated = false;
         window.duringWork = [&] {
             if (std::exchange(repeated, true)) return;  // a run that the repeat started repeats nothing
-            c.give(window);
+            c.repeat(window);
             QueueClick(window.other);
         };
-        c.give(window);
+        c.first(window);
         DeliverQueued();
-        ASSERT_TRUE(WaitFor([&] { return !ui::Busy(); }));
+        ASSERT_TRUE(WaitFor([&] { return window.commandRuns > 0 && !ui::Busy(); }));
         DeliverQueued();
-        EXPECT_EQ(window.commandRuns, 1) << "the second stroke ran the command again";
+        QTest::qWait(200);  // a mnemonic clicks its button 100 ms after the key
+        EXPECT_EQ(window.commandRuns, 1) << "the repeat ran the command again";
         EXPECT_EQ(window.otherPresses, 1) << "other input was lost";
         EXPECT_FALSE(window.command->isDown()) << "the button is left drawn pressed";
 
         window.duringWork = nullptr;
-        c.give(window);
-        DeliverQueued();
-        EXPECT_EQ(window.commandRuns, 2) << "a later stroke was refused";
+        window.command->setFocus();
+        c.repeat(window);
+        ASSERT_TRUE(WaitFor([&] { return window.commandRuns == 2 && !ui::Busy(); })) << "a later stroke was refused";
+    }
+}
+
+// Only the button that started the work is let go: a click on another item of the list whose
+// double-click started it, or on another item of the menu whose item started it, reaches its item
+// after the work.
+TEST(RunBeside, OtherItemsOfTheListOrMenuThatStartedTheWorkReachThemAfterIt)
+{
+    Window window;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const int subject = 0;
+
+    auto* list = new QListWidget(&window);
+    window.layout()->addWidget(list);
+    list->addItems({QStringLiteral("first"), QStringLiteral("second")});
+    QTest::qWait(50);
+    int opened = 0;
+    QObject::connect(list, &QListWidget::itemDoubleClicked, [&] {
+        ++opened;
+        QTimer::singleShot(20, [&] { QueueClickAt(list->viewport(), list->visualItemRect(list->item(1)).center()); });
+        ui::RunBeside(&subject, [] { std::this_thread::sleep_for(100ms); });
+    });
+    const QPoint first = list->visualItemRect(list->item(0)).center();
+    QueueClickAt(list->viewport(), first);
+    QueueClickAt(list->viewport(), first);
+    ASSERT_TRUE(WaitFor([&] { return opened == 1 && !ui::Busy(); }));
+    DeliverQueued();
+    EXPECT_EQ(list->currentRow(), 1) << "the click on the other item was let go";
+
+    QMenu menu;
+    QAction* start = menu.addAction(QStringLiteral("Start"));
+    QAction* other = menu.addAction(QStringLiteral("Other"));
+    int starts = 0;
+    int others = 0;
+    QObject::connect(other, &QAction::triggered, [&others] { ++others; });
+    QObject::connect(start, &QAction::triggered, [&] {
+        ++starts;
+        QTimer::singleShot(20, [&] {
+            menu.popup(window.geometry().center());
+            QueueClickAt(&menu, menu.actionGeometry(other).center());
+        });
+        ui::RunBeside(&subject, [] { std::this_thread::sleep_for(150ms); });
+    });
+    menu.popup(window.geometry().center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QueueClickAt(&menu, menu.actionGeometry(start).center());
+    ASSERT_TRUE(WaitFor([&] { return starts == 1 && !ui::Busy(); }));
+    DeliverQueued();
+    EXPECT_EQ(others, 1) << "the click on the other menu item was let go";
+    EXPECT_EQ(starts, 1);
+}
+
+// Work that a timer or a posted call starts takes none of the operator's strokes for its start: a
+// key typed into the field, or a click on a button, before the work and again during it, counts
+// twice.
+TEST(RunBeside, WorkStartedByATimerOrAPostedCallTakesNoStrokeForItsStart)
+{
+    using Starter = std::function<void(std::function<void()>)>;
+    const std::pair<const char*, Starter> starters[] = {
+        {"timer", [](std::function<void()> run) { QTimer::singleShot(30, std::move(run)); }},
+        {"posted call",
+         [](std::function<void()> run) { QMetaObject::invokeMethod(qApp, std::move(run), Qt::QueuedConnection); }},
+    };
+    struct Stroke {
+        const char* name;
+        std::function<void(Window&)> give;
+        std::function<void(Window&)> check;
+    };
+    const Stroke strokes[] = {
+        {"key in the field", [](Window& window) { QueueKeys(&window, "1"); },
+         [](Window& window) { EXPECT_EQ(window.edit->text(), QStringLiteral("11")); }},
+        {"click on a button", [](Window& window) { QueueClick(window.other); },
+         [](Window& window) { EXPECT_EQ(window.otherPresses, 2); }},
+    };
+    for (const auto& [starterName, starter] : starters) {
+        for (const Stroke& stroke : strokes) {
+            SCOPED_TRACE(std::string(starterName) + ", " + stroke.name);
+            Window window;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            window.edit->setFocus();
+            stroke.give(window);
+            DeliverQueued();
+            window.duringWork = [&] { stroke.give(window); };
+            starter([&window] { window.RunCommand(); });
+            ASSERT_TRUE(WaitFor([&] { return window.commandRuns == 1 && !ui::Busy(); }));
+            DeliverQueued();
+            stroke.check(window);
+        }
     }
 }
 
@@ -344,6 +448,55 @@ TEST(RunBeside, EditReportsAndWaitingFunctionsNeverRunDuringTheWork)
     EXPECT_FALSE(ui::SettleEditReports());
     EXPECT_EQ(order, (std::vector<std::string>{"taken", "refused", "taken"}));
     EXPECT_TRUE(ui::SettleEditReports());
+}
+
+// A report that refuses its edit stops the work from running, and the caller learns of it; a
+// report of a dialog that has ended never runs, at the next turn or when a command settles.
+TEST(RunBeside, ARefusedEditStopsTheWorkAndAnEndedDialogsReportsNeverRun)
+{
+    QObject context;
+    const int subject = 0;
+    ui::PostEditReport(&context, [] { return false; });
+    bool ran = false;
+    EXPECT_EQ(ui::RunBeside(&subject, [&ran] {
+                  ran = true;
+                  return true;
+              }),
+              std::nullopt);
+    EXPECT_FALSE(ran) << "the work ran with a refused edit";
+    ui::PostEditReport(&context, [] { return false; });
+    EXPECT_FALSE(ui::RunBeside(&subject, [&ran] { ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(ui::RunBeside(&subject, [] { return 5; }), 5) << "a refusal outlived its command";
+
+    int reports = 0;
+    for (const bool settle : {false, true}) {
+        SCOPED_TRACE(settle ? "settled" : "at the next turn");
+        QDialog dialog;
+        auto* field = new QLineEdit(&dialog);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ui::PostEditReport(field, [&reports] {
+            ++reports;
+            return false;
+        });
+        dialog.reject();
+        if (settle) {
+            EXPECT_TRUE(ui::SettleEditReports());
+        }
+        DeliverQueued();
+        EXPECT_EQ(reports, 0) << "a report ran after its dialog had ended";
+    }
+}
+
+// An object released with deleteLater during the work is gone when RunBeside returns.
+TEST(RunBeside, WhatIsReleasedDuringTheWorkIsDeletedBeforeItReturns)
+{
+    const int subject = 0;
+    QPointer<QObject> released = new QObject;
+    QTimer::singleShot(10, released.data(), &QObject::deleteLater);
+    ui::RunBeside(&subject, [] { std::this_thread::sleep_for(100ms); });
+    EXPECT_TRUE(released.isNull());
 }
 
 // The end of work that was waited for is not taken for the end of work started after it: the

@@ -456,6 +456,46 @@ TEST_F(IpData, AnEditEndedByThePressOnApplyIsCheckedBeforeTheApply)
         << "the port left by the press on Apply did not go out with it";
 }
 
+// A PID typed in place and left by the press on Exit, its press and release handled in one pass:
+// the edit is taken first, so Exit asks; No keeps it staged and the dialog open, and Yes leaves
+// nothing staged.
+TEST_F(IpData, AnEditEndedByThePressOnExitIsTakenBeforeExitAsks)
+{
+    Open();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* exit = dialog->findChild<QPushButton*>(ui::IdName(CMPEConfigDlg::kExitButton));
+    ASSERT_NE(exit, nullptr);
+    int finished = 0;
+    QObject::connect(dialog.get(), &QDialog::finished, [&finished] { ++finished; });
+
+    dialog->OnMenuAdd();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->parentWidget(), dialog->List()->viewport()) << "no editor in place";
+    QueueKeys(dialog.get(), "300");
+    DeliverQueued();
+    {
+        ScriptedPrompter prompter;
+        prompter.ExpectQuestion("WARNING", kUncommitted, false);
+        ClickInOneTurn(exit);
+        prompter.VerifyDone();
+    }
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(Pid(0), "300");
+    EXPECT_EQ(Items(), (std::vector<std::string>{"300 (0x12c)"}));
+    {
+        ScriptedPrompter prompter;
+        prompter.ExpectQuestion("WARNING", kUncommitted, true);
+        ClickInOneTurn(exit);
+        prompter.VerifyDone();
+    }
+    DeliverQueued();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(Pids(), std::vector<std::string>(Pids().size(), "8191")) << "the edit stayed staged after Exit";
+    EXPECT_EQ(log->Count("apply"), 0);
+}
+
 // Typing the receiver's own value back puts it back: nothing typed earlier stays pending.
 TEST_F(IpData, TypingBackTheCurrentStreamValueRevertsIt)
 {

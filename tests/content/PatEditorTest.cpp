@@ -61,6 +61,36 @@ protected:
         Type(dialog.get(), CPATCfgDialog2::kPmtEdit, pmt);
         Click(dialog.get(), CPATCfgDialog2::kAddButton);
     }
+    QPushButton* Button(int id)
+    {
+        auto* button = dialog->findChild<QPushButton*>(ui::IdName(id));
+        EXPECT_NE(button, nullptr) << "no button " << id;
+        return button;
+    }
+    // Opens the program list's editor on the row in place and types the keys into it.
+    void EditInPlace(int row, const std::string& keys)
+    {
+        QListWidget* programs = List(CPATCfgDialog2::kProgramList);
+        programs->setFocus();
+        programs->setCurrentRow(row);
+        programs->editItem(programs->item(row));
+        // The editor of an earlier edit may still wait for its deletion: the new one takes the focus.
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && programs->isAncestorOf(editor);
+        }));
+        QueueKeys(dialog.get(), keys);
+        DeliverQueued();
+        ASSERT_EQ(editor->text().toStdString(), keys);
+    }
+    void ShowAndEditInPlace(int row, const std::string& keys)
+    {
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EditInPlace(row, keys);
+    }
     void PressEnterIn(QWidget* widget)
     {
         widget->setFocus();
@@ -239,34 +269,49 @@ TEST_F(PatEditor, InPlaceAddThroughTheEditors)
 TEST_F(PatEditor, AnEditEndedByThePressOnApplyGoesOutWithIt)
 {
     Open({{100, 0x100}});
-    dialog->show();
-    dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    QListWidget* programs = List(CPATCfgDialog2::kProgramList);
-    programs->setFocus();
-    programs->setCurrentRow(0);
-    programs->editItem(programs->item(0));
-    auto* editor = programs->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(WaitFor([editor] { return editor->hasFocus(); }));
-    QueueKeys(dialog.get(), "77");
-    DeliverQueued();
-    ASSERT_EQ(editor->text(), "77");
-
-    auto* apply = dialog->findChild<QPushButton*>(ui::IdName(CPATCfgDialog2::kApplyButton));
-    ASSERT_NE(apply, nullptr);
+    ShowAndEditInPlace(0, "77");
     std::string sent;
     receiver->duringApply = [this, &sent] { sent = Pending(*receiver, PROGRAM_NUMBER, 0); };
+    QListWidget* programs = List(CPATCfgDialog2::kProgramList);
     bool listChangedDuringTheExchange = false;
     QObject::connect(programs->model(), &QAbstractItemModel::dataChanged, dialog.get(),
                      [&listChangedDuringTheExchange] { listChangedDuringTheExchange |= ui::Busy(); });
     ScriptedPrompter prompter;
     prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
-    ClickInOneTurn(apply);
+    ClickInOneTurn(Button(CPATCfgDialog2::kApplyButton));
     prompter.VerifyDone();
     EXPECT_EQ(log->Count("apply"), 1);
     EXPECT_EQ(sent, "77") << "the program typed in place did not go out with the Apply";
     EXPECT_FALSE(listChangedDuringTheExchange) << "the edit was taken while the Apply's exchange ran";
+}
+
+// The same in one pass with a number that is refused, and then with Exit: the refusal stops the
+// Apply before anything is sent; an edit taken makes Exit ask, and Yes leaves nothing staged.
+TEST_F(PatEditor, AnEditEndedByThePressOnApplyOrExitIsTakenOrRefusedFirst)
+{
+    Open({{100, 0x100}});
+    const Lines opened = Rows();
+    ShowAndEditInPlace(0, "zz");
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("Error", "Invalid Program Number", ui::Icon::Error);
+        ClickInOneTurn(Button(CPATCfgDialog2::kApplyButton));
+        prompter.VerifyDone();
+    }
+    EXPECT_EQ(log->Count("apply"), 0) << "the apply went out with a refused edit";
+    EXPECT_TRUE(results.empty());
+
+    EditInPlace(0, "77");
+    {
+        ScriptedPrompter prompter;
+        prompter.ExpectQuestion("WARNING", kExitQuestion, true);
+        ClickInOneTurn(Button(CPATCfgDialog2::kExitButton));
+        prompter.VerifyDone();
+    }
+    DeliverQueued();
+    EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
+    EXPECT_EQ(Rows(), opened) << "the edit stayed staged after Exit";
+    EXPECT_EQ(log->Count("apply"), 0);
 }
 
 // An entry without a PMT PID makes the PAT unusable: nothing is sent.

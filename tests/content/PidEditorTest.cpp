@@ -18,6 +18,7 @@
 #include "core/FixedKeyExchange.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "tests/content/KeyTablesRig.h"
+#include "tests/support/ui/OperatorInput.h"
 #include "tests/support/ui/UiScripts.h"
 
 namespace testsupport {
@@ -578,6 +579,55 @@ TEST_F(PidEditor, ApplyRefusesWhatCannotBeSent)
     EXPECT_EQ(receiver->applied.at(CIPHER_SABER_KEY_FILE), "/keys/output.csk");
     EXPECT_EQ(receiver->applied.at(CIPHER_SABER_ITERATIONS), "7");
     EXPECT_EQ(editor->result(), QDialog::Accepted);
+}
+
+// The iterations left by the press on Apply or Exit, its press and release handled in one pass:
+// the field's report runs first. A value out of range stops the Apply before anything is sent; a
+// value taken makes Exit ask, and Yes leaves nothing staged.
+TEST_F(PidEditor, IterationsLeftByThePressOnApplyOrExitAreTakenOrRefusedFirst)
+{
+    IpDataProfile encrypted = Editor();
+    encrypted.encryption = true;
+    Make(encrypted);
+    const std::string opened = Value(CIPHER_SABER_ITERATIONS);
+    Open();
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    auto* iterations = editor->findChild<QLineEdit*>(ui::IdName(CPIDConfigDlg::kIterations));
+    ASSERT_NE(iterations, nullptr);
+    int finished = 0;
+    QObject::connect(editor.get(), &QDialog::finished, [&finished] { ++finished; });
+    const auto typeIterations = [&](const std::string& keys) {
+        QueueClick(iterations);
+        QueueKey(editor.get(), Qt::Key_End);
+        for (int i = 0; i < 4; ++i) QueueKey(editor.get(), Qt::Key_Backspace);
+        QueueKeys(editor.get(), keys);
+        DeliverQueued();
+        ASSERT_EQ(iterations->text().toStdString(), keys);
+    };
+
+    typeIterations("100");
+    {
+        ScriptedPrompter prompter;
+        prompter.Expect("ERROR", "Please enter a value between 1 and 99!");
+        ClickInOneTurn(editor->findChild<QPushButton*>(ui::IdName(CPIDConfigDlg::kApply)));
+        prompter.VerifyDone();
+    }
+    EXPECT_EQ(log->Count("apply"), 0) << "the apply went out with a refused edit";
+    EXPECT_EQ(finished, 0);
+
+    typeIterations("7");
+    {
+        ScriptedPrompter prompter;
+        prompter.ExpectQuestion("WARNING", kUncommitted, true);
+        ClickInOneTurn(editor->findChild<QPushButton*>(ui::IdName(CPIDConfigDlg::kExit)));
+        prompter.VerifyDone();
+    }
+    DeliverQueued();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(Value(CIPHER_SABER_ITERATIONS), opened) << "the iterations stayed staged after Exit";
+    EXPECT_EQ(log->Count("apply"), 0);
 }
 
 // --- fixed keys ------------------------------------------------------------------------------------

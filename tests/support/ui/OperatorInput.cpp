@@ -19,21 +19,27 @@ QWindow* WindowOf(QWidget* widget)
     return window;
 }
 
-void QueueMouse(QWidget* widget, Qt::MouseButton button, QEvent::Type type)
+void QueueMouse(QWidget* widget, Qt::MouseButton button, QEvent::Type type, QPoint point)
 {
     QWindow* window = WindowOf(widget);
     if (!window) return;
-    const QPoint local = widget->mapTo(widget->window(), widget->rect().center());
-    const QPoint global = widget->mapToGlobal(widget->rect().center());
+    const QPoint local = widget->mapTo(widget->window(), point);
+    const QPoint global = widget->mapToGlobal(point);
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
     QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, held, button, type);
 }
 
 }  // namespace
 
-void QueuePress(QWidget* widget, Qt::MouseButton button) { QueueMouse(widget, button, QEvent::MouseButtonPress); }
+void QueuePress(QWidget* widget, Qt::MouseButton button)
+{
+    QueueMouse(widget, button, QEvent::MouseButtonPress, widget->rect().center());
+}
 
-void QueueRelease(QWidget* widget, Qt::MouseButton button) { QueueMouse(widget, button, QEvent::MouseButtonRelease); }
+void QueueRelease(QWidget* widget, Qt::MouseButton button)
+{
+    QueueMouse(widget, button, QEvent::MouseButtonRelease, widget->rect().center());
+}
 
 void QueueClick(QWidget* widget, Qt::MouseButton button)
 {
@@ -41,12 +47,18 @@ void QueueClick(QWidget* widget, Qt::MouseButton button)
     QueueRelease(widget, button);
 }
 
-void QueueKey(QWidget* window, Qt::Key key)
+void QueueClickAt(QWidget* widget, QPoint point)
+{
+    QueueMouse(widget, Qt::LeftButton, QEvent::MouseButtonPress, point);
+    QueueMouse(widget, Qt::LeftButton, QEvent::MouseButtonRelease, point);
+}
+
+void QueueKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QWindow* handle = WindowOf(window);
     if (!handle) return;
-    QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyPress, key, Qt::NoModifier);
-    QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyRelease, key, Qt::NoModifier);
+    QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyPress, key, modifiers);
+    QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyRelease, key, modifiers);
 }
 
 void QueueKeys(QWidget* window, const std::string& keys)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <Qt>
 #include <string>
 
@@ -13,12 +14,13 @@ namespace testsupport {
 // beside the event loop) holds it back. The widget's window must be shown.
 void QueuePress(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 void QueueRelease(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
-// A press and its release at the widget's centre.
+// A press and its release at the widget's centre, or at a point of the widget.
 void QueueClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+void QueueClickAt(QWidget* widget, QPoint point);
 // Each character pressed and released (letters, digits, the point), into the widget's window,
 // where the widget with the focus takes it.
 void QueueKeys(QWidget* window, const std::string& keys);
-void QueueKey(QWidget* window, Qt::Key key);
+void QueueKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A click whose press and release the window handles in one turn of its event loop, as when the
 // window's thread was busy a moment: the press's effects (an edit ended by the focus it takes)
 // have not run yet when the release clicks.
