@@ -23,6 +23,7 @@
 #include "core/ProtocolSettings.h"
 #include "core/ReceiverModel.h"
 #include "tests/console/ConsoleFixture.h"
+#include "tests/support/ui/OperatorInput.h"
 
 namespace testsupport {
 namespace {
@@ -478,6 +479,35 @@ TEST_F(MainWindow, RebootAsksNothingResetsTheCountersAndWaitsForTheReceiver)
     prompter.Expect("INFO", kNotResponding, ui::Icon::Error);
     Issue(*window, cmd::Reboot);
     EXPECT_EQ(log->Count("reboot"), 1);
+}
+
+// Commands that reach the window while the reboot's exchange runs, from a tray menu that the
+// desktop draws (outside the input queue): the reboot itself is not run a second time, and another
+// command runs once the exchange has ended.
+TEST_F(MainWindow, ACommandReachingTheWindowDuringItsOwnWaitRunsOnce)
+{
+    Select({});
+    Ready();
+    receiver->duringReboot = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    bool aboutDuringTheReboot = false;
+    QTimer::singleShot(30, window.get(), [this] {
+        Issue(*window, cmd::TrayReboot);
+        Issue(*window, cmd::TrayAbout);
+    });
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](QDialog& about) {
+        aboutDuringTheReboot = log->Count("reboot") == 0;
+        about.reject();
+    });
+    ScriptedPrompter prompter;
+    prompter.Expect("Device Reset", "Receiver reboot successful", ui::Icon::None);
+    Issue(*window, cmd::RebootButton);
+    ASSERT_TRUE(WaitFor([&] { return dialogs.Runs() == 1; }));
+    DeliverQueued();
+    dialogs.VerifyDone();
+    prompter.VerifyDone();
+    EXPECT_EQ(log->Count("reboot"), 1) << "the reboot ran again";
+    EXPECT_FALSE(aboutDuringTheReboot) << "the About box opened during the reboot's exchange";
 }
 
 // A status tick that comes while an exchange with the receiver runs beside the event loop is

@@ -242,6 +242,7 @@ TEST(UiKit, AddressControlTakesTypedAndPastedAddresses)
         {"10.0.0.1", nullptr, "10.0.0.1"},
         {"1.2.3.4", nullptr, "1.2.3.4"},
         {"0127.0.0.11", nullptr, "127.0.0.11"},
+        {"1.2.2224", nullptr, "1.2.222.4"},
         {"300.1.2.3", nullptr, "30.1.2.3"},
         {"1x0.1.2.3", nullptr, "10.1.2.3"},
         {"^V", "192.168.1.20", "192.168.1.20"},

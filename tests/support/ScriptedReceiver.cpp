@@ -88,6 +88,7 @@ void ScriptedReceiver::ForgetLogin() { log_->Add("forget"); }
 
 bool ScriptedReceiver::Reboot()
 {
+    if (duringReboot) duringReboot();
     log_->Add("reboot");
     return rebootAnswer;
 }

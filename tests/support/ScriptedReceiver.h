@@ -56,11 +56,12 @@ public:
     bool rebootAnswer = true;
     bool passwordAnswer = true;
     bool guideAnswer = true;
-    // Run inside Login, RefreshProgramInfo and ApplyConfig before they answer (on the thread that
-    // asks).
+    // Run inside Login, RefreshProgramInfo, ApplyConfig and Reboot before they answer (on the
+    // thread that asks).
     std::function<void()> duringLogin;
     std::function<void()> duringRefresh;
     std::function<void()> duringApply;
+    std::function<void()> duringReboot;
 
     // What the last ApplyConfig found staged: the pending text of every dirty parameter.
     std::map<int, std::string> applied;
