@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=""
 if [ "${1:-}" = "--sanitize" ]; then sanitize="${2:?address or thread}"; fi
-tools/install-deps.sh
+tools/install-deps.sh --tests
 
 jobs=${JOBS:-$(nproc)}  # JOBS limits the build's parallel jobs
 case "$sanitize" in
