@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <optional>
+
 namespace testsupport {
 namespace {
 
@@ -19,12 +21,13 @@ QWindow* WindowOf(QWidget* widget)
     return window;
 }
 
-void QueueMouse(QWidget* widget, Qt::MouseButton button, QEvent::Type type)
+void QueueMouse(QWidget* widget, Qt::MouseButton button, QEvent::Type type, std::optional<QPoint> at = std::nullopt)
 {
     QWindow* window = WindowOf(widget);
     if (!window) return;
-    const QPoint local = widget->mapTo(widget->window(), widget->rect().center());
-    const QPoint global = widget->mapToGlobal(widget->rect().center());
+    const QPoint point = at.value_or(widget->rect().center());
+    const QPoint local = widget->mapTo(widget->window(), point);
+    const QPoint global = widget->mapToGlobal(point);
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
     QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, held, button, type);
 }
@@ -60,6 +63,12 @@ void QueueKeys(QWidget* window, const std::string& keys)
         QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyPress, code, Qt::NoModifier, text);
         QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyRelease, code, Qt::NoModifier, text);
     }
+}
+
+void QueueClickAt(QWidget* widget, const QPoint& at, Qt::MouseButton button)
+{
+    QueueMouse(widget, button, QEvent::MouseButtonPress, at);
+    QueueMouse(widget, button, QEvent::MouseButtonRelease, at);
 }
 
 void ClickInOneTurn(QWidget* widget)

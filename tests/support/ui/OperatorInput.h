@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <Qt>
 #include <string>
 
@@ -15,6 +16,9 @@ void QueuePress(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 void QueueRelease(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // A press and its release at the widget's centre.
 void QueueClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// A press and its release at the point of the widget (in its own coordinates): a line of a list
+// (its viewport and the line's rectangle). Two of them in a row are a double click.
+void QueueClickAt(QWidget* widget, const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
 // Each character pressed and released (letters, digits, the point), into the widget's window,
 // where the widget with the focus takes it.
 void QueueKeys(QWidget* window, const std::string& keys);
