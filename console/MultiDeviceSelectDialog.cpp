@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@
 #include "platform/ui/Messages.h"
 
 namespace {
+
+// A long line of a receiver found by its address, and the room beside a line's text.
+const QString kLongTriedLine = QStringLiteral("K500CA-RSA-CS -> IP: 192.168.100.200:Port Unknown  MAC: 02-51-73-00-00-00");
+constexpr int kLineRoom = 8;
 
 // A receiver's line: as the device list shows it, with the port its status broadcasts come to.
 QString Line(ReceiverDevice& receiver)
@@ -77,8 +82,11 @@ void CMultiDeviceSelectDialog::SetReceiverList(ReceiverList* list, ReceiverOwner
     owner_ = owner;
     selectedIndex = -1;
     FillList();
-    // The list opens wide enough for its lines; lines added later scroll.
-    deviceList_->setMinimumWidth(deviceList_->sizeHintForColumn(0) + 2 * deviceList_->frameWidth() +
+    // The list opens wide enough for its lines, and at least for a line of a receiver that "TRY"
+    // reaches (no status port); longer lines added later scroll.
+    const int lines = std::max(deviceList_->sizeHintForColumn(0),
+                               deviceList_->fontMetrics().horizontalAdvance(kLongTriedLine) + kLineRoom);
+    deviceList_->setMinimumWidth(lines + 2 * deviceList_->frameWidth() +
                                  deviceList_->verticalScrollBar()->sizeHint().width());
 }
 
