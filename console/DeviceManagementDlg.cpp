@@ -15,13 +15,13 @@
 #include <utility>
 
 #include "console/ManagedListPath.h"
+#include "console/ReceiverByAddress.h"
 #include "console/ReceiverFinder.h"
 #include "console/ReceiverText.h"
 #include "console/SupportedModels.h"
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverList.h"
 #include "platform/net/UdpSocket.h"
-#include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IpAddressEdit.h"
 #include "platform/ui/Messages.h"
@@ -163,11 +163,9 @@ void CDeviceManagementDlg::SetReceiverList(ReceiverList* list, ReceiverOwner* ow
     foundList_->clear();
     managedList_->clear();
     for (int i = 0; receivers && i < receivers->GetCount(); ++i) {
-        ReceiverDevice& receiver = *receivers->GetAt(i);
-        const std::string type = CurrentText(receiver, DEVICE_TYPE) ? ModelDisplayName(receiver) : "Unidentified Device";
-        const std::string ip = CurrentText(receiver, RECEIVER_IP).value_or("IP Unknown");
-        const std::string mac = CurrentText(receiver, RECEIVER_MAC).value_or("MAC Unknown");
-        new ListRow(foundList_, {QString::fromStdString(type), QString::fromStdString(ip), QString::fromStdString(mac)});
+        const FoundReceiverText text = FoundText(*receivers->GetAt(i));
+        new ListRow(foundList_,
+                    {QString::fromStdString(text.type), QString::fromStdString(text.ip), QString::fromStdString(text.mac)});
     }
     const std::optional<std::string> path = ManagedListPath();
     const ManagedListFile file = path ? LoadManagedList(*path) : ManagedListFile{};
@@ -230,18 +228,9 @@ void CDeviceManagementDlg::OnIpFieldChanged()
 
 void CDeviceManagementDlg::OnAdd()
 {
-    std::array<uint8_t, 4> bytes{};
-    addressField_->GetAddress(bytes);
-    // A blank field is no 0: an address with one is incomplete.
-    if (addressField_->IsPartlyFilled()) {
-        ui::ShowMessage(this, "The IP address of the receiver is incomplete.", "ERROR");
-        return;
-    }
-    if (bytes[0] == 0) {
-        ui::ShowMessage(this, "First byte of IP address can't be 0", "ERROR");
-        return;
-    }
-    const std::string ip = net::FormatIPv4(addressField_->Address());
+    const std::optional<uint32_t> address = TypedReceiverAddress(this, *addressField_);
+    if (!address) return;
+    const std::string ip = net::FormatIPv4(*address);
     for (const ManagedDevice& row : ManagedRows()) {
         if (row.ip == ip) {
             ui::ShowMessage(this, "A device with that IP is already in the managed list.", "ERROR");
@@ -300,12 +289,9 @@ void CDeviceManagementDlg::OnFoundDoubleClick(QTreeWidgetItem* item)
     if (!item || !receivers) return;
     ReceiverDevice* receiver = receivers->FindByMacAndIp(Text(item, kMacColumn), Text(item, kIpColumn));
     if (!receiver) return;
-    if (IsConfigurableModel(CurrentShort(*receiver, DEVICE_TYPE))) {
-        selectedIndex = receivers->IndexOf(receiver);
-        accept();
-        return;
-    }
-    ui::ShowMessage(this, UnsupportedDeviceMessage(ModelDisplayName(*receiver)), "ERROR", ui::Icon::Error);
+    if (!CheckSupportedModel(this, *receiver)) return;
+    selectedIndex = receivers->IndexOf(receiver);
+    accept();
 }
 
 void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
@@ -327,10 +313,7 @@ void CDeviceManagementDlg::OnManagedDoubleClick(QTreeWidgetItem* item)
     std::unique_ptr<ReceiverDevice> probed;
     {
         const QScopedValueRollback probing(probing_, true);
-        std::optional<std::unique_ptr<ReceiverDevice>> answered = ui::RunBeside(
-            finder_, [finder = finder_, &ip] { return finder->ProbeAddress(ip, kProbeTimeoutMs, kProbeTries, 0); });
-        if (!answered) return;  // a refused edit has said why; nothing went out
-        probed = std::move(*answered);
+        probed = ProbeBeside(*finder_, ip);
     }
     if (!probed) {
         ui::ShowMessage(this, "Could not connect to the requested receiver.", "ERROR");

@@ -39,8 +39,6 @@ public:
     static constexpr int kDeleteButton = 1243;
     static constexpr int kDeleteAllButton = 1242;
     static constexpr int kExitButton = 2;
-    static constexpr int kProbeTimeoutMs = 2000;
-    static constexpr int kProbeTries = 4;
 
     explicit CDeviceManagementDlg(QWidget* parent = nullptr);
     ~CDeviceManagementDlg() override;

@@ -129,7 +129,7 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
     // a search for one (findChild) below the window finds the window's own control first.
     for (QDialog* dialog : std::initializer_list<QDialog*>{&networkDialog, &satelliteDialog, &camDialog, &ipRemapDialog,
                                                            &trapsDialog, &patDialog, &programDialog, &videoWizard,
-                                                           &ipDataDialog, &pidEditor})
+                                                           &progressDialog, &ipDataDialog, &pidEditor})
         dialog->setParent(this, dialog->windowFlags());
     statusTimer.setInterval(kStatusPeriodMs);
     statusTimer.setTimerType(Qt::PreciseTimer);
@@ -407,6 +407,11 @@ void CLumaqMgmtDlg::BuildWindow()
     body->addWidget(BuildCommandArea());
     layout->addLayout(body);
     setCentralWidget(central);
+
+    // The window is as large as what it shows, and follows it when rows show or hide; nothing
+    // else resizes it, and it has no maximise button.
+    QMainWindow::layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 }
 
 void CLumaqMgmtDlg::Start()

@@ -19,6 +19,7 @@
 #include "content/ProgramConfigDialog.h"
 #include "content/VIDConfigDlg.h"
 #include "console/PasswordEntryDlg.h"
+#include "console/ProgressDlg.h"
 #include "console/RFConfigDlg.h"
 #include "console/ReceiverFinder.h"
 #include "console/StatusDisplay.h"
@@ -51,7 +52,8 @@ struct ConsoleServices {
 };
 
 // The main window: selects the receiver at start-up, shows its status and offers every
-// command on it. It owns the selected receiver and the dialogs that work on it.
+// command on it. It owns the selected receiver and the dialogs that work on it. It keeps the size
+// its contents ask for: the operator can neither resize nor maximise it.
 //
 // Each command is one QAction (objectName: its menu id); its menu item and its button show that
 // action, so enabled state and text stay in step, and its triggered signal reaches its own slot.
@@ -102,6 +104,8 @@ public:
     CPATCfgDialog2 patDialog;
     CProgramConfigDialog programDialog;
     CVIDConfigDlg videoWizard;
+    // Kept with the others, never shown.
+    CProgressDlg progressDialog;
     CMPEConfigDlg ipDataDialog;
     CPIDConfigDlg pidEditor;
     // The content sheet of the selected receiver, built with the live status; its pages join it

@@ -1,6 +1,9 @@
 #include "console/SupportedModels.h"
 
+#include "console/ReceiverText.h"
+#include "core/ReceiverDevice.h"
 #include "core/ReceiverModel.h"
+#include "platform/ui/Messages.h"
 
 bool IsConfigurableModel(int model)
 {
@@ -18,4 +21,11 @@ std::string UnsupportedDeviceMessage(const std::string& displayName)
            "\tK700S2\n\tK700S2CA\n\tK700V\n\tK700VCA\n\tK700VS2\n\tK700VS2CA\n\n"
            "The selected device, " +
            displayName + ", is not suported.";
+}
+
+bool CheckSupportedModel(QWidget* parent, ReceiverDevice& receiver)
+{
+    if (IsConfigurableModel(CurrentShort(receiver, DEVICE_TYPE))) return true;
+    ui::ShowMessage(parent, UnsupportedDeviceMessage(ModelDisplayName(receiver)), "ERROR", ui::Icon::Error);
+    return false;
 }

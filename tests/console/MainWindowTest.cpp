@@ -286,6 +286,44 @@ TEST_F(ConsoleTest, WindowsGrowToTheirContents)
     window.OnClose();
 }
 
+// The window is as large as what it shows and nothing else sizes it: it has no maximise button, a
+// request to grow leaves it as it is, and a row that the status shows later makes room for itself.
+TEST_F(ConsoleTest, WindowKeepsTheSizeOfItsContentsAndCannotBeMaximised)
+{
+    finder->found.push_back(MakeReceiver(R_K500, kIp, kMac, log));
+    CLumaqMgmtDlg window(Services());
+    ScriptedDialogs dialogs;
+    dialogs.Then(ChooseFound(kIp));
+    StartUp(window);
+    QCoreApplication::processEvents();
+
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    const QSize size = window.size();
+    EXPECT_EQ(window.minimumSize(), size);
+    EXPECT_EQ(window.maximumSize(), size);
+    window.resize(size + QSize(300, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), size);
+
+    auto* mpeLabel = window.findChild<QLabel*>(ui::IdName(ctl::MpePacketsLabel));
+    auto* mpe = window.findChild<QLabel*>(ui::IdName(ctl::MpePackets));
+    ASSERT_TRUE(mpeLabel && mpe && mpe->isHidden());
+    mpeLabel->show();
+    mpe->show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(window.height(), size.height());
+    EXPECT_EQ(window.maximumSize(), window.size());
+    ExpectAtLeastLayoutMinimum(window);
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible()) continue;
+        EXPECT_GE(label->height(), label->minimumSizeHint().height()) << label->text().toStdString();
+    }
+    window.OnClose();
+}
+
 // Closing the selected receiver has it wipe what its login left in its signing context, after
 // its sockets closed and before it is released.
 TEST_F(ConsoleTest, ClosingTheReceiverForgetsTheLogin)

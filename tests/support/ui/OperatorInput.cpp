@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <optional>
+
 namespace testsupport {
 namespace {
 
@@ -19,10 +21,11 @@ QWindow* WindowOf(QWidget* widget)
     return window;
 }
 
-void QueueMouse(QWidget* widget, Qt::MouseButton button, QEvent::Type type, QPoint point)
+void QueueMouse(QWidget* widget, Qt::MouseButton button, QEvent::Type type, std::optional<QPoint> at = std::nullopt)
 {
     QWindow* window = WindowOf(widget);
     if (!window) return;
+    const QPoint point = at.value_or(widget->rect().center());
     const QPoint local = widget->mapTo(widget->window(), point);
     const QPoint global = widget->mapToGlobal(point);
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
@@ -31,26 +34,14 @@ void QueueMouse(QWidget* widget, Qt::MouseButton button, QEvent::Type type, QPoi
 
 }  // namespace
 
-void QueuePress(QWidget* widget, Qt::MouseButton button)
-{
-    QueueMouse(widget, button, QEvent::MouseButtonPress, widget->rect().center());
-}
+void QueuePress(QWidget* widget, Qt::MouseButton button) { QueueMouse(widget, button, QEvent::MouseButtonPress); }
 
-void QueueRelease(QWidget* widget, Qt::MouseButton button)
-{
-    QueueMouse(widget, button, QEvent::MouseButtonRelease, widget->rect().center());
-}
+void QueueRelease(QWidget* widget, Qt::MouseButton button) { QueueMouse(widget, button, QEvent::MouseButtonRelease); }
 
 void QueueClick(QWidget* widget, Qt::MouseButton button)
 {
     QueuePress(widget, button);
     QueueRelease(widget, button);
-}
-
-void QueueClickAt(QWidget* widget, QPoint point)
-{
-    QueueMouse(widget, Qt::LeftButton, QEvent::MouseButtonPress, point);
-    QueueMouse(widget, Qt::LeftButton, QEvent::MouseButtonRelease, point);
 }
 
 void QueueKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -72,6 +63,12 @@ void QueueKeys(QWidget* window, const std::string& keys)
         QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyPress, code, Qt::NoModifier, text);
         QWindowSystemInterface::handleKeyEvent<Queued>(handle, QEvent::KeyRelease, code, Qt::NoModifier, text);
     }
+}
+
+void QueueClickAt(QWidget* widget, const QPoint& at, Qt::MouseButton button)
+{
+    QueueMouse(widget, button, QEvent::MouseButtonPress, at);
+    QueueMouse(widget, button, QEvent::MouseButtonRelease, at);
 }
 
 void ClickInOneTurn(QWidget* widget)

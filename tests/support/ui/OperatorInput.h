@@ -14,9 +14,11 @@ namespace testsupport {
 // beside the event loop) holds it back. The widget's window must be shown.
 void QueuePress(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 void QueueRelease(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
-// A press and its release at the widget's centre, or at a point of the widget.
+// A press and its release at the widget's centre.
 void QueueClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
-void QueueClickAt(QWidget* widget, QPoint point);
+// A press and its release at the point of the widget (in its own coordinates): a line of a list
+// (its viewport and the line's rectangle). Two of them in a row are a double click.
+void QueueClickAt(QWidget* widget, const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
 // Each character pressed and released (letters, digits, the point), into the widget's window,
 // where the widget with the focus takes it.
 void QueueKeys(QWidget* window, const std::string& keys);
