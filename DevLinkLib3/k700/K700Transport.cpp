@@ -104,6 +104,10 @@ bool K700ReceiverBase::QuerySigned(K700Command& request, std::span<uint8_t> repl
 {
     const size_t room = expectedLength > 0 ? static_cast<size_t>(expectedLength) : size_t{kStatusBufferSize};
     if (reply.size() < room) return false;
+    // Signed under the sockets lock and only while they are open: a refresh that outlives the close
+    // of its receiver signs nothing, so it never reads a login given to a receiver after this one.
+    auto sockets = LockSockets();
+    if (!CommandSocket(kCommandChannel)) return false;
     request.Sign(K700AuthContext.Get());
     return QueryCommand(kCommandChannel, request.Data(), reply.data(), request.Size(), expectedLength,
                         receivedLength);
