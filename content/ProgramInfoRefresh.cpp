@@ -7,27 +7,36 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ReceiverDevice.h"
 #include "platform/ui/Busy.h"
 
 // What the thread of a refresh shares with the object that started it: the object, until its
-// destructor clears it. The thread reports its end only to an object that is still there.
+// destructor clears it, and what the refresh threw. The thread reports its end only to an object
+// that is still there, by a queued call of a slot: no functor that the thread allocates crosses
+// over, so the hand-over stays under this mutex, where ThreadSanitizer sees it.
 struct ProgramInfoRefresh::Link {
     explicit Link(ProgramInfoRefresh* refresh) : owner(refresh) {}
 
-    void ReportEnd(const std::exception_ptr& failure)
+    void ReportEnd(std::exception_ptr thrown)
     {
         std::lock_guard lock(mutex);
+        failure = std::move(thrown);
         // Posted under the lock: the object cannot go meanwhile, and its end drops what is posted.
-        if (owner)
-            QMetaObject::invokeMethod(owner, [refresh = owner, failure] { refresh->OnRefreshed(failure); },
-                                      Qt::QueuedConnection);
+        if (owner) QMetaObject::invokeMethod(owner, "OnRefreshEnded", Qt::QueuedConnection);
+    }
+
+    std::exception_ptr TakeFailure()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(failure, nullptr);
     }
 
     std::mutex mutex;
     ProgramInfoRefresh* owner;
+    std::exception_ptr failure;
 };
 
 namespace {
@@ -146,7 +155,7 @@ void ProgramInfoRefresh::OnTimer()
                 }
                 Refreshes& all = Refreshes::Get();
                 all.EndUse(device).reset();
-                link->ReportEnd(failure);
+                link->ReportEnd(std::move(failure));
                 all.MarkEnded(id);
             });
         } catch (const std::exception& failure) {
@@ -160,8 +169,10 @@ void ProgramInfoRefresh::OnTimer()
     refreshing_ = true;
 }
 
-void ProgramInfoRefresh::OnRefreshed(const std::exception_ptr& failure)
+void ProgramInfoRefresh::OnRefreshEnded()
 {
+    if (!link_) return;
+    const std::exception_ptr failure = link_->TakeFailure();
     refreshing_ = false;
     link_.reset();
     if (failure) qWarning("The program information refresh failed: %s", ui::FailureText(failure).c_str());

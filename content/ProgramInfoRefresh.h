@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -63,9 +62,12 @@ public slots:
     // One tick: starts the refresh (its result is not examined); the redraw follows its end.
     void OnTimer();
 
+private slots:
+    // The end of the refresh this object started, called by its thread (queued).
+    void OnRefreshEnded();
+
 private:
     struct Link;
-    void OnRefreshed(const std::exception_ptr& failure);
 
     QTimer timer_;
     ReceiverDevice* device_ = nullptr;
