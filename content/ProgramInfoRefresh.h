@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/Busy.h"
+
 class ReceiverDevice;
 
 // The program-information refresh of the content pages: while a page is active, every 5000 ms
