@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "console/CodeDownloadDlg.h"
+#include "content/ProgramInfoRefresh.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ProgramVersion.h"
 
@@ -19,7 +20,13 @@ CLumaqMgmtApp::CLumaqMgmtApp(ConsoleServices services) : services_(std::move(ser
         };
 }
 
-CLumaqMgmtApp::~CLumaqMgmtApp() = default;
+CLumaqMgmtApp::~CLumaqMgmtApp()
+{
+    window_.reset();
+    // A program information refresh that outlived its window ends before the program's statics
+    // go; the window closed its receiver's sockets, so it has ended or ends at once.
+    ProgramInfoRefresh::WaitForAll();
+}
 
 void CLumaqMgmtApp::InitInstance()
 {

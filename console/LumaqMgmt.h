@@ -12,7 +12,8 @@ extern uint32_t ReleaseVersionLS;
 
 // The application: the main window and the program's version. main() then runs the event loop
 // (QApplication::exec()), which ends with the main window's exit code. Services left empty are
-// the program's own; the firmware download is CCodeDownloadDlg.
+// the program's own; the firmware download is CCodeDownloadDlg. Its end waits for the program
+// information refreshes that outlived the window (they end at once: the receiver is closed).
 class CLumaqMgmtApp {
 public:
     explicit CLumaqMgmtApp(ConsoleServices services = {});

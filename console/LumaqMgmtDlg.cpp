@@ -28,6 +28,7 @@
 #include "content/MPEPIDPage.h"
 #include "content/MPEProgramPage.h"
 #include "content/ProgramConfigPages.h"
+#include "content/ProgramInfoRefresh.h"
 #include "content/RawPIDPage.h"
 #include "content/VideoProgramPage.h"
 #include "core/FixedKeyExchange.h"
@@ -141,9 +142,14 @@ CLumaqMgmtDlg::CLumaqMgmtDlg(ConsoleServices services, QWidget* parent)
 CLumaqMgmtDlg::~CLumaqMgmtDlg()
 {
     // The search works on members of this window; the orderly close has stopped the poll thread
-    // already, this covers a window destroyed without it.
+    // and released the receiver already, this covers a window destroyed without it.
     search_.Wait();
     StopStatusPolling();
+    contentSheet.reset();
+    if (selectedDevice) {
+        selectedDevice->CloseDevice();
+        ProgramInfoRefresh::Release(std::move(selectedDevice));
+    }
 }
 
 QAction* CLumaqMgmtDlg::AddCommand(int id, const QString& text, bool enabled, Command slot)
@@ -648,18 +654,26 @@ void CLumaqMgmtDlg::StartStatusPolling()
 void CLumaqMgmtDlg::StopStatusPolling()
 {
     pollState.RequestStop();
-    if (pollThread_.joinable()) pollThread_.join();
+    if (!pollThread_.joinable()) return;
+    // Every caller closes the receiver next. Closed now, a poll under way gives way and any later
+    // one fails at once: the thread ends at once, also while the receiver is silent.
+    if (selectedDevice) selectedDevice->CloseDevice();
+    pollThread_.join();
 }
 
 void CLumaqMgmtDlg::CloseSelectedReceiver()
 {
     pollState.device.store(nullptr);
-    // The sheet works on the receiver: it goes first (closing it when it runs).
+    // The sheet works on the receiver: it goes first (closing it when it runs). A program
+    // information refresh of its pages may go on; it is not waited for.
     contentSheet.reset();
     if (!selectedDevice) return;
+    // A refresh under way gives way to the close and fails at once from then on, signing nothing
+    // more; the login is forgotten after it.
     selectedDevice->CloseDevice();
     selectedDevice->ForgetLogin();
-    selectedDevice.reset();
+    // Deleted now, or by the refresh that still uses it when that ends.
+    ProgramInfoRefresh::Release(std::move(selectedDevice));
 }
 
 void CLumaqMgmtDlg::OnClose()

@@ -193,7 +193,12 @@ private:
     void SetSelectedDeviceLine(const std::string& text);
     void FailSelection();
     void StartStatusPolling();
+    // Stops the poll thread. A running thread's receiver is closed first: the poll under way gives
+    // way, so the stop never waits on a silent receiver.
     void StopStatusPolling();
+    // Releases the content sheet and the receiver (its sockets closed, its login forgotten). A
+    // program information refresh of the sheet still under way is not waited for: it keeps the
+    // receiver until it ends, which the closed sockets make at once.
     void CloseSelectedReceiver();
 
     ConsoleServices services_;

@@ -100,5 +100,7 @@ private:
 
 // The status poll thread: fetches and decodes the receiver's reports until the stop request,
 // then clears active. Every wait ends at once on the stop request, so stopping the thread takes
-// at most the poll exchange under way.
+// at most the poll exchange under way, which gives way to the close of the receiver's sockets.
+// Its exchanges are background work (ReceiverDevice::PollStatus): a poll that gave way to an
+// operator's exchange failed soon, and the next waits as after any poll that failed soon.
 void StatusPollThread(StatusPollState* state);

@@ -1,18 +1,111 @@
 #include "content/ProgramInfoRefresh.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ReceiverDevice.h"
+#include "platform/ui/Busy.h"
+
+// What the thread of a refresh shares with the object that started it: the object, until its
+// destructor clears it, and what the refresh threw. The thread reports its end only to an object
+// that is still there, by a queued call of a slot: no functor that the thread allocates crosses
+// over, so the hand-over stays under this mutex, where ThreadSanitizer sees it.
+struct ProgramInfoRefresh::Link {
+    explicit Link(ProgramInfoRefresh* refresh) : owner(refresh) {}
+
+    void ReportEnd(std::exception_ptr thrown)
+    {
+        std::lock_guard lock(mutex);
+        failure = std::move(thrown);
+        // Posted under the lock: the object cannot go meanwhile, and its end drops what is posted.
+        if (owner) QMetaObject::invokeMethod(owner, "OnRefreshEnded", Qt::QueuedConnection);
+    }
+
+    std::exception_ptr TakeFailure()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(failure, nullptr);
+    }
+
+    std::mutex mutex;
+    ProgramInfoRefresh* owner;
+    std::exception_ptr failure;
+};
 
 namespace {
 
-// The receivers whose program information a page's refresh is asking for: another page's tick
-// leaves them to it.
-std::vector<const ReceiverDevice*>& ReceiversRefreshing()
+// Every refresh thread not yet joined, the receivers they use, and the receivers released while
+// one used them. Never destroyed: a refresh may still end while the program's statics go.
+struct Refreshes {
+    struct Run {
+        uint64_t id = 0;
+        std::thread thread;
+        bool ended = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable runEnded;
+    std::list<Run> runs;
+    uint64_t nextId = 0;
+    std::map<const ReceiverDevice*, int> users;  // the refreshes under way, by receiver
+    std::vector<std::unique_ptr<ReceiverDevice>> released;
+
+    static Refreshes& Get()
+    {
+        static Refreshes* refreshes = new Refreshes;
+        return *refreshes;
+    }
+
+    // The last refresh of a receiver released meanwhile takes it, to delete it.
+    std::unique_ptr<ReceiverDevice> EndUse(const ReceiverDevice* receiver)
+    {
+        std::lock_guard lock(mutex);
+        if (--users[receiver] > 0) return nullptr;
+        users.erase(receiver);
+        auto kept = std::find_if(released.begin(), released.end(), [receiver](const auto& r) { return r.get() == receiver; });
+        if (kept == released.end()) return nullptr;
+        std::unique_ptr<ReceiverDevice> last = std::move(*kept);
+        released.erase(kept);
+        return last;
+    }
+
+    void MarkEnded(uint64_t id)
+    {
+        {
+            std::lock_guard lock(mutex);
+            for (Run& run : runs)
+                if (run.id == id) run.ended = true;
+        }
+        runEnded.notify_all();
+    }
+
+    // Takes the threads of the runs that have ended (their joins take no time).
+    std::vector<std::thread> TakeEnded()
+    {
+        std::vector<std::thread> ended;
+        std::lock_guard lock(mutex);
+        for (auto run = runs.begin(); run != runs.end();) {
+            if (!run->ended) {
+                ++run;
+                continue;
+            }
+            ended.push_back(std::move(run->thread));
+            run = runs.erase(run);
+        }
+        return ended;
+    }
+};
+
+void Join(std::vector<std::thread> threads)
 {
-    static std::vector<const ReceiverDevice*> refreshing;
-    return refreshing;
+    for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace
@@ -22,13 +115,13 @@ ProgramInfoRefresh::ProgramInfoRefresh(QObject* parent) : QObject(parent)
     timer_.setObjectName(QString::number(kTimerId));
     timer_.setInterval(kPeriodMs);
     connect(&timer_, &QTimer::timeout, this, &ProgramInfoRefresh::OnTimer);
-    connect(&work_, &ui::BesideWork::finished, this, &ProgramInfoRefresh::OnRefreshed);
 }
 
 ProgramInfoRefresh::~ProgramInfoRefresh()
 {
-    work_.Wait();
-    if (refreshing_) std::erase(ReceiversRefreshing(), refreshing_);
+    if (!link_) return;
+    std::lock_guard lock(link_->mutex);
+    link_->owner = nullptr;
 }
 
 void ProgramInfoRefresh::Start(ReceiverDevice* device, std::function<void()> redrawTree)
@@ -40,18 +133,85 @@ void ProgramInfoRefresh::Start(ReceiverDevice* device, std::function<void()> red
 
 void ProgramInfoRefresh::OnTimer()
 {
-    if (held_ || !device_ || ui::BusyWith(device_) || work_.Running()) return;
-    std::vector<const ReceiverDevice*>& refreshing = ReceiversRefreshing();
-    if (std::find(refreshing.begin(), refreshing.end(), device_) != refreshing.end()) return;
-    refreshing.push_back(device_);
-    refreshing_ = device_;
-    work_.Start([device = device_] { device->RefreshProgramInfo(); });
+    if (held_ || !device_ || ui::BusyWith(device_) || refreshing_ || RefreshingReceiver(device_)) return;
+    Refreshes& refreshes = Refreshes::Get();
+    Join(refreshes.TakeEnded());
+    auto link = std::make_shared<Link>(this);
+    {
+        std::lock_guard lock(refreshes.mutex);
+        const uint64_t id = ++refreshes.nextId;
+        Refreshes::Run& run = refreshes.runs.emplace_back();
+        run.id = id;
+        try {
+            // The thread's end: the receiver deleted when it was released meanwhile and this was
+            // its last refresh, the end reported (to an object still there), the run marked ended.
+            run.thread = std::thread([id, device = device_, link] {
+                std::exception_ptr failure;
+                try {
+                    const ReceiverDevice::BackgroundExchanges background(*device);
+                    device->RefreshProgramInfo();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                Refreshes& all = Refreshes::Get();
+                all.EndUse(device).reset();
+                link->ReportEnd(std::move(failure));
+                all.MarkEnded(id);
+            });
+        } catch (const std::exception& failure) {
+            refreshes.runs.pop_back();
+            qWarning("The program information refresh failed: %s", failure.what());
+            return;
+        }
+        ++refreshes.users[device_];
+    }
+    link_ = std::move(link);
+    refreshing_ = true;
 }
 
-void ProgramInfoRefresh::OnRefreshed()
+void ProgramInfoRefresh::OnRefreshEnded()
 {
-    std::erase(ReceiversRefreshing(), std::exchange(refreshing_, nullptr));
-    if (const std::exception_ptr failure = work_.TakeFailure())
-        qWarning("The program information refresh failed: %s", ui::FailureText(failure).c_str());
+    if (!link_) return;
+    const std::exception_ptr failure = link_->TakeFailure();
+    refreshing_ = false;
+    link_.reset();
+    if (failure) qWarning("The program information refresh failed: %s", ui::FailureText(failure).c_str());
     if (redrawTree_) redrawTree_();
+}
+
+void ProgramInfoRefresh::Release(std::unique_ptr<ReceiverDevice> receiver)
+{
+    if (!receiver) return;
+    Refreshes& refreshes = Refreshes::Get();
+    {
+        std::lock_guard lock(refreshes.mutex);
+        if (refreshes.users.count(receiver.get()) != 0) {
+            refreshes.released.push_back(std::move(receiver));
+            return;
+        }
+    }
+    receiver.reset();
+}
+
+bool ProgramInfoRefresh::RefreshingReceiver(const ReceiverDevice* receiver)
+{
+    Refreshes& refreshes = Refreshes::Get();
+    std::lock_guard lock(refreshes.mutex);
+    return refreshes.users.count(receiver) != 0;
+}
+
+void ProgramInfoRefresh::WaitForAll()
+{
+    Refreshes& refreshes = Refreshes::Get();
+    std::vector<std::thread> threads;
+    {
+        std::unique_lock lock(refreshes.mutex);
+        refreshes.runEnded.wait(lock, [&refreshes] {
+            return std::all_of(refreshes.runs.begin(), refreshes.runs.end(),
+                               [](const Refreshes::Run& run) { return run.ended; });
+        });
+        for (Refreshes::Run& run : refreshes.runs) threads.push_back(std::move(run.thread));
+        refreshes.runs.clear();
+    }
+    Join(std::move(threads));
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "platform/ui/Busy.h"
 
@@ -10,11 +11,16 @@ class ReceiverDevice;
 
 // The program-information refresh of the content pages: while a page is active, every 5000 ms
 // the receiver is asked to refresh its program information, then the page redraws its program
-// tree. The refresh runs beside the event loop while the operator works on: its exchanges take
-// turns with any the operator starts, one at a time on the receiver's sockets. A page starts it
-// when it becomes active and stops it when it stops being active. A tick is skipped while the
-// page holds it (a message box or a refresh of the page is running), while another exchange with
-// the receiver runs beside the event loop, and while a refresh of the same receiver is under way.
+// tree. The refresh runs on a thread of its own while the operator works on; its exchanges are
+// background work (ReceiverDevice::BackgroundExchanges), which gives way to every exchange the
+// operator starts and to the close of the receiver's sockets. A page starts it when it becomes
+// active and stops it when it stops being active. A tick is skipped while the page holds it (a
+// message box or a refresh of the page is running), while another exchange with the receiver runs
+// beside the event loop, and while a refresh of the same receiver is under way.
+//
+// Releasing the refresh (its page, its sheet) never waits for a refresh under way: that one ends
+// on its own and its result is dropped. It uses nothing but the receiver, and the receiver is kept
+// for it: whoever ends the receiver hands it to Release, which deletes it once no refresh uses it.
 class ProgramInfoRefresh : public QObject {
     Q_OBJECT
 public:
@@ -22,15 +28,15 @@ public:
     static constexpr int kPeriodMs = 5000;
 
     explicit ProgramInfoRefresh(QObject* parent = nullptr);
-    // Waits for a refresh under way.
+    // A refresh under way goes on without this object; its end is not reported.
     ~ProgramInfoRefresh() override;
 
     void Start(ReceiverDevice* device, std::function<void()> redrawTree);
     void Stop() { timer_.stop(); }
     bool Running() const { return timer_.isActive(); }
     int Period() const { return timer_.interval(); }
-    // Whether a refresh started by a tick is under way.
-    bool Refreshing() const { return work_.Running(); }
+    // Whether a refresh started by a tick of this object is under way (until its end is reported).
+    bool Refreshing() const { return refreshing_; }
 
     // Holds the ticks off for its lifetime.
     class Hold {
@@ -44,17 +50,31 @@ public:
         ProgramInfoRefresh& refresh_;
     };
 
+    // The end of a receiver that a refresh may still use: deleted now when none does, else by the
+    // last refresh of it when that ends. Its sockets are to be closed first, so that a refresh under
+    // way gives way and every later exchange fails at once.
+    static void Release(std::unique_ptr<ReceiverDevice> receiver);
+    // Whether a refresh of the receiver is under way.
+    static bool RefreshingReceiver(const ReceiverDevice* receiver);
+    // Waits until every refresh has ended and the receivers released meanwhile are deleted: the end
+    // of the program, after its windows (the receivers' sockets closed, so this takes no time).
+    static void WaitForAll();
+
 public slots:
     // One tick: starts the refresh (its result is not examined); the redraw follows its end.
     void OnTimer();
 
+private slots:
+    // The end of the refresh this object started, called by its thread (queued).
+    void OnRefreshEnded();
+
 private:
-    void OnRefreshed();
+    struct Link;
 
     QTimer timer_;
-    ui::BesideWork work_;
     ReceiverDevice* device_ = nullptr;
-    ReceiverDevice* refreshing_ = nullptr;  // the receiver of the refresh under way
     std::function<void()> redrawTree_;
+    std::shared_ptr<Link> link_;  // to the thread of the refresh under way
+    bool refreshing_ = false;
     int held_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ExchangeTiming.h"
@@ -30,6 +31,12 @@ constexpr int kStatusBufferSize = 1500;
 // Sockets are guarded by the sockets lock: every exchange holds it from send to answer, so
 // two threads never take each other's replies, and opening or closing waits for it.
 // Lock order: sockets before values.
+//
+// Exchanges made in the background (the status poll, the program-information refresh: see
+// BackgroundExchanges) give way to every other thread that asks for the sockets: none starts while
+// such a thread waits for them, and one under way ends at once, as a failed try, when such a thread
+// comes. An operator's command therefore waits for at most the background exchange under way, and
+// the close of the sockets ends that one at once. Background threads do not give way to each other.
 class ReceiverDevice {
 public:
     ReceiverDevice();
@@ -103,6 +110,20 @@ public:
     std::unique_lock<std::recursive_mutex> LockValues() const { return std::unique_lock(valuesMutex_); }
 
     // --- sockets and exchanges ----------------------------------------------------------
+    // Marks, for its lifetime, the exchanges that this thread makes with the receiver as work in the
+    // background, which gives way to any other thread that asks for the receiver's sockets (see the
+    // class comment). PollStatus marks its own; the content pages' refresh marks its thread.
+    class BackgroundExchanges {
+    public:
+        explicit BackgroundExchanges(const ReceiverDevice& receiver);
+        ~BackgroundExchanges();
+        BackgroundExchanges(const BackgroundExchanges&) = delete;
+        BackgroundExchanges& operator=(const BackgroundExchanges&) = delete;
+
+    private:
+        const ReceiverDevice* previous_;
+    };
+
     bool OpenDevice(int timeoutMs, int& error, bool statusOnly = false);
     bool OpenSockets(int timeoutMs, int& error, bool usePending, bool statusOnly = false);
     void CloseDevice();
@@ -201,8 +222,31 @@ protected:
     ParamValue* PendingValue(int id);
     ParamValue* CurrentValue(int id);
     const ParamValue* EmptyValue() const { return &emptyValue; }
-    std::unique_lock<std::recursive_mutex> LockSockets() const;
+
+    // The sockets lock, held for the object's lifetime; a thread that holds it already takes it
+    // again at once. A thread that works in the background for this receiver takes it only once no
+    // other thread waits for it; any other thread counts itself a waiter until it has it, which ends
+    // the wait of a background exchange under way (AwaitReadable).
+    class SocketsLock {
+    public:
+        explicit SocketsLock(const ReceiverDevice& receiver);
+        ~SocketsLock();
+        SocketsLock(const SocketsLock&) = delete;
+        SocketsLock& operator=(const SocketsLock&) = delete;
+
+    private:
+        const ReceiverDevice& receiver_;
+    };
+    SocketsLock LockSockets() const { return SocketsLock(*this); }
     net::UdpSocket* CommandSocket(int channel);
+    // Whether this thread's exchange is to give way: it works in the background for this receiver
+    // and another thread waits for the sockets. An exchange asks after each try that failed and
+    // ends when so (its first try goes out: it took the lock while no other thread waited).
+    bool GivingWay() const;
+    // The wait for an answer on one of the receiver's sockets (the sockets lock held). In the
+    // background it also ends, with Woken, as soon as another thread asks for the sockets; an
+    // answer already there is still Readable.
+    net::WaitResult AwaitReadable(const net::UdpSocket& socket, std::chrono::microseconds timeout) const;
 
     std::array<uint16_t, MAX_RECEIVER_PARAM> paramAttributes{};
     std::array<std::unique_ptr<ParamValue>, MAX_RECEIVER_PARAM> pendingValues;
@@ -219,14 +263,21 @@ protected:
 
 private:
     // Listens on the status socket for one of this receiver's reports, in one wait for the rest of
-    // the status window that the datagram ends. With yieldToWaiters another thread that asks for
-    // the sockets ends the wait too, and the listening steps aside until that thread is done.
-    bool ListenForStatus(bool yieldToWaiters);
+    // the status window that the datagram ends. In the background (the poll) another thread that
+    // asks for the sockets ends the wait too, and the listening steps aside until that thread is
+    // done, then listens on for the rest of the window.
+    bool ListenForStatus();
+    bool InBackground() const;
 
     mutable std::recursive_mutex valuesMutex_;
     mutable std::recursive_mutex socketsMutex_;
-    mutable std::atomic<int> socketWaiters_{0};
-    // Raised by every thread that asks for the sockets (after it counts itself a waiter).
+    // The thread that holds the sockets lock, and how often it took it (under the lock).
+    mutable std::atomic<std::thread::id> socketsOwner_{};
+    mutable int socketsDepth_ = 0;
+    // The threads not in the background that wait for the sockets lock.
+    mutable std::atomic<int> foregroundWaiters_{0};
+    // Raised by every such thread after it counts itself a waiter; lowered by a background thread
+    // when it takes the lock.
     mutable net::WakeSignal socketsWanted_;
     ExchangeTiming timing_;
     uint32_t statusBindAddress_ = net::kAnyAddress;

@@ -29,13 +29,63 @@ ExchangeTiming ReceiverDevice::Timing() const
     return timing_;
 }
 
-std::unique_lock<std::recursive_mutex> ReceiverDevice::LockSockets() const
+namespace {
+
+// The receiver this thread works for in the background (BackgroundExchanges), if any.
+thread_local const ReceiverDevice* backgroundOf = nullptr;
+
+}  // namespace
+
+ReceiverDevice::BackgroundExchanges::BackgroundExchanges(const ReceiverDevice& receiver) : previous_(backgroundOf)
 {
-    ++socketWaiters_;
-    socketsWanted_.Raise();  // ends a listening wait that holds the sockets
-    std::unique_lock lock(socketsMutex_);
-    --socketWaiters_;
-    return lock;
+    backgroundOf = &receiver;
+}
+
+ReceiverDevice::BackgroundExchanges::~BackgroundExchanges() { backgroundOf = previous_; }
+
+bool ReceiverDevice::InBackground() const { return backgroundOf == this; }
+
+ReceiverDevice::SocketsLock::SocketsLock(const ReceiverDevice& receiver) : receiver_(receiver)
+{
+    const ReceiverDevice& r = receiver_;
+    const std::thread::id self = std::this_thread::get_id();
+    if (r.socketsOwner_.load() == self) {
+        r.socketsMutex_.lock();
+        ++r.socketsDepth_;
+        return;
+    }
+    if (r.InBackground()) {
+        for (;;) {
+            for (int waiting = r.foregroundWaiters_.load(); waiting > 0; waiting = r.foregroundWaiters_.load())
+                r.foregroundWaiters_.wait(waiting);
+            r.socketsMutex_.lock();
+            // Lowered before the waiters are counted: one that comes later raises it again.
+            r.socketsWanted_.Clear();
+            if (r.foregroundWaiters_.load() == 0) break;
+            // Another thread came first: it goes first.
+            r.socketsMutex_.unlock();
+        }
+    } else {
+        ++r.foregroundWaiters_;
+        r.socketsWanted_.Raise();  // ends a background wait that holds the sockets
+        r.socketsMutex_.lock();
+        if (--r.foregroundWaiters_ == 0) r.foregroundWaiters_.notify_all();
+    }
+    r.socketsOwner_.store(self);
+    r.socketsDepth_ = 1;
+}
+
+ReceiverDevice::SocketsLock::~SocketsLock()
+{
+    if (--receiver_.socketsDepth_ == 0) receiver_.socketsOwner_.store(std::thread::id());
+    receiver_.socketsMutex_.unlock();
+}
+
+bool ReceiverDevice::GivingWay() const { return InBackground() && foregroundWaiters_.load() > 0; }
+
+net::WaitResult ReceiverDevice::AwaitReadable(const net::UdpSocket& socket, std::chrono::microseconds timeout) const
+{
+    return InBackground() ? socket.WaitReadable(timeout, socketsWanted_) : socket.WaitReadable(timeout);
 }
 
 bool ReceiverDevice::SocketsOpen() const
@@ -123,7 +173,7 @@ bool ReceiverDevice::OpenSockets(int timeoutMs, int& error, bool usePending, boo
     if (HasParam(BROADCAST_STATUS_PORT)) {
         const bool polled = requestsStatus ? RequestStatus(statusBuffer.data(),
                                                            static_cast<int>(Timing().statusRequestWait.count()))
-                                           : ListenForStatus(false);
+                                           : ListenForStatus();
         if (polled)
             DecodeStatus();
         else if (!statusOnly && RequestStatus(statusBuffer.data(), timeoutMs))
@@ -150,10 +200,10 @@ bool ReceiverDevice::SendCommand(int channel, const uint8_t* message, int length
     std::vector<uint8_t> answer(static_cast<size_t>(length));
     socket->Drain();
     bool echoed = false;
-    for (int attempt = 0; attempt < timing.tries && !echoed; ++attempt) {
+    for (int attempt = 0; attempt < timing.tries && !echoed && !(attempt > 0 && GivingWay()); ++attempt) {
         if (socket->Send(message, static_cast<size_t>(length)) != length) continue;
         std::this_thread::sleep_for(timing.pause);
-        if (socket->WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
+        if (AwaitReadable(*socket, timing.replyWait) != net::WaitResult::Readable) continue;
         echoed = socket->Receive(answer.data(), answer.size()) == length;
     }
     // An echo repeats the command, key material included.
@@ -172,10 +222,10 @@ bool ReceiverDevice::QueryCommand(int channel, const uint8_t* request, uint8_t* 
     const ExchangeTiming timing = Timing();
     const long limit = expectedLength > 0 ? expectedLength : kStatusBufferSize;
     socket->Drain();
-    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+    for (int attempt = 0; attempt < timing.tries && !(attempt > 0 && GivingWay()); ++attempt) {
         if (socket->Send(request, static_cast<size_t>(requestLength)) != requestLength) continue;
         std::this_thread::sleep_for(timing.pause);
-        if (socket->WaitReadable(timing.replyWait) != net::WaitResult::Readable) continue;
+        if (AwaitReadable(*socket, timing.replyWait) != net::WaitResult::Readable) continue;
         const long received = socket->Receive(reply, static_cast<size_t>(limit));
         if (received < 0) continue;
         if (receivedLength) *receivedLength = static_cast<int>(received);
@@ -196,12 +246,12 @@ bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int r
     const ExchangeTiming timing = Timing();
     std::array<uint8_t, kStatusBufferSize> report{};
     socket->Drain();
-    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+    for (int attempt = 0; attempt < timing.tries && !(attempt > 0 && GivingWay()); ++attempt) {
         if (socket->Send(StatusRequestBytes.data(), StatusRequestBytes.size()) !=
             static_cast<long>(StatusRequestBytes.size()))
             continue;
         std::this_thread::sleep_for(timing.pause);
-        if (socket->WaitReadable(std::chrono::milliseconds(std::max(0, timeoutMs))) != net::WaitResult::Readable)
+        if (AwaitReadable(*socket, std::chrono::milliseconds(std::max(0, timeoutMs))) != net::WaitResult::Readable)
             continue;
         const long received = socket->Receive(report.data(), report.size());
         if (received != reportLength || report[32] != typeCode) continue;
@@ -277,12 +327,14 @@ bool ReceiverDevice::FollowNetworkChange(int timeoutMs)
 
 bool ReceiverDevice::PollStatus()
 {
+    // The poll works in the background: it gives way to any other thread that asks for the sockets.
+    const BackgroundExchanges background(*this);
     const ExchangeTiming timing = Timing();
     if (requestsStatus) return RequestStatus(statusBuffer.data(), static_cast<int>(timing.statusRequestWait.count()));
-    return ListenForStatus(true);
+    return ListenForStatus();
 }
 
-bool ReceiverDevice::ListenForStatus(bool yieldToWaiters)
+bool ReceiverDevice::ListenForStatus()
 {
     const ExchangeTiming timing = Timing();
     {
@@ -293,27 +345,13 @@ bool ReceiverDevice::ListenForStatus(bool yieldToWaiters)
     std::array<uint8_t, kStatusBufferSize> datagram{};
     const auto deadline = Clock::now() + timing.statusWindow;
     while (Clock::now() < deadline) {
-        if (yieldToWaiters && socketWaiters_.load() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
+        // In the background, taken only once no other thread waits for the sockets.
         auto sockets = LockSockets();
         if (!statusSocket.IsOpen()) return false;
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        net::WaitResult result = net::WaitResult::Error;
-        bool wanted = false;
-        if (yieldToWaiters) {
-            // Lowered before the waiters are counted: one that comes later raises it again. While
-            // another thread waits for the sockets, only a report already here is taken first.
-            if (!socketsWanted_.Clear()) return false;
-            wanted = socketWaiters_.load() > 0;
-            if (wanted) left = std::chrono::microseconds(0);
-            result = statusSocket.WaitReadable(left, socketsWanted_);
-        } else {
-            result = statusSocket.WaitReadable(left);
-        }
-        // Another thread asks for the sockets: step aside.
-        if (result == net::WaitResult::Woken || (wanted && result == net::WaitResult::TimedOut)) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        const net::WaitResult result = AwaitReadable(statusSocket, left);
+        // Another thread asks for the sockets: step aside, then listen on.
+        if (result == net::WaitResult::Woken) continue;
         if (result != net::WaitResult::Readable) return false;
         uint32_t sender = 0;
         uint16_t senderPort = 0;

@@ -286,6 +286,11 @@ private:
     std::optional<std::vector<uint8_t>> QueryCam(CamOpcode opcode);
     // The status exchange under the given context.
     bool ExchangeStatus(const CommandAuthContext& context, uint8_t* buffer, int timeoutMs);
+    // How this receiver's exchanges wait for an answer (ReceiverDevice::AwaitReadable).
+    auto Waiter() const
+    {
+        return [this](const net::UdpSocket& socket, std::chrono::microseconds left) { return AwaitReadable(socket, left); };
+    }
     // The write messages of the RF and network settings from the pending values, unsigned; nothing
     // for a value that does not fit its field.
     std::optional<K700Command> RfSettingsMessage();

@@ -15,15 +15,16 @@ using Datagram = std::array<uint8_t, kStatusBufferSize>;
 
 // Waits until the deadline for a datagram that `accepts` takes, dropping every other one; they do
 // not extend the wait. A datagram longer than the buffer is no answer of this protocol. The length
-// of the datagram taken (it is in the buffer), or -1 when the wait ended: the deadline passed, or
-// the socket reported an error (the receiver's port unreachable).
-template <class Accepts>
-long AwaitAnswer(net::UdpSocket& socket, Clock::time_point deadline, Datagram& buffer, Accepts accepts)
+// of the datagram taken (it is in the buffer), or -1 when the wait ended: the deadline passed, the
+// socket reported an error (the receiver's port unreachable), or `wait` ended early (an exchange in
+// the background that gives way).
+template <class Wait, class Accepts>
+long AwaitAnswer(Wait wait, net::UdpSocket& socket, Clock::time_point deadline, Datagram& buffer, Accepts accepts)
 {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         if (left.count() <= 0) return -1;
-        if (socket.WaitReadable(left) != net::WaitResult::Readable) return -1;
+        if (wait(socket, left) != net::WaitResult::Readable) return -1;
         const long received = socket.Receive(buffer.data(), buffer.size());
         if (received < 0) return -1;
         if (static_cast<size_t>(received) > buffer.size()) continue;
@@ -48,10 +49,10 @@ bool K700ReceiverBase::SendCommand(int channel, const uint8_t* message, int leng
     Datagram echo{};
     bool echoed = false;
     socket->Drain();
-    for (int attempt = 0; attempt < timing.tries && !echoed; ++attempt) {
+    for (int attempt = 0; attempt < timing.tries && !echoed && !(attempt > 0 && GivingWay()); ++attempt) {
         if (socket->Send(message, static_cast<size_t>(length)) != length) continue;
         std::this_thread::sleep_for(timing.pause);
-        echoed = AwaitAnswer(*socket, After(timing.replyWait), echo, [&](std::span<const uint8_t> datagram) {
+        echoed = AwaitAnswer(Waiter(), *socket, After(timing.replyWait), echo, [&](std::span<const uint8_t> datagram) {
                      return K700Reply::Answers(datagram, code);
                  }) >= 0;
     }
@@ -78,10 +79,10 @@ bool K700ReceiverBase::QueryCommand(int channel, const uint8_t* request, uint8_t
     Datagram answer{};
     long length = -1;
     socket->Drain();
-    for (int attempt = 0; attempt < timing.tries && length < 0; ++attempt) {
+    for (int attempt = 0; attempt < timing.tries && length < 0 && !(attempt > 0 && GivingWay()); ++attempt) {
         if (socket->Send(request, static_cast<size_t>(requestLength)) != requestLength) continue;
         std::this_thread::sleep_for(timing.pause);
-        length = AwaitAnswer(*socket, After(timing.replyWait), answer, isReply);
+        length = AwaitAnswer(Waiter(), *socket, After(timing.replyWait), answer, isReply);
     }
     if (length >= 0) {
         std::memcpy(reply, answer.data(), static_cast<size_t>(length));
@@ -103,6 +104,10 @@ bool K700ReceiverBase::QuerySigned(K700Command& request, std::span<uint8_t> repl
 {
     const size_t room = expectedLength > 0 ? static_cast<size_t>(expectedLength) : size_t{kStatusBufferSize};
     if (reply.size() < room) return false;
+    // Signed under the sockets lock and only while they are open: a refresh that outlives the close
+    // of its receiver signs nothing, so it never reads a login given to a receiver after this one.
+    auto sockets = LockSockets();
+    if (!CommandSocket(kCommandChannel)) return false;
     request.Sign(K700AuthContext.Get());
     return QueryCommand(kCommandChannel, request.Data(), reply.data(), request.Size(), expectedLength,
                         receivedLength);
@@ -119,12 +124,12 @@ bool K700ReceiverBase::ExchangeStatus(const CommandAuthContext& context, uint8_t
     K700Command request(K700Opcode::GetStatus, K700Command::kPlainSize);
     Datagram report{};
     socket->Drain();
-    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+    for (int attempt = 0; attempt < timing.tries && !(attempt > 0 && GivingWay()); ++attempt) {
         // Every try is signed anew, with a nonce of its own.
         request.Sign(context);
         if (socket->Send(request.Data(), static_cast<size_t>(request.Size())) != request.Size()) continue;
         std::this_thread::sleep_for(timing.pause);
-        const long length = AwaitAnswer(*socket, After(wait), report, [](std::span<const uint8_t> datagram) {
+        const long length = AwaitAnswer(Waiter(), *socket, After(wait), report, [](std::span<const uint8_t> datagram) {
             return K700Reply::Answers(datagram, K700Opcode::GetStatus);
         });
         if (length < 0) continue;
@@ -147,7 +152,7 @@ bool K700ReceiverBase::CheckConnection(int timeoutMs)
     if (socket->Send(request.data(), request.size()) != static_cast<long>(request.size())) return false;
     // One deadline for the whole check: a stream of datagrams that are not the answer ends it on time.
     Datagram answer{};
-    return AwaitAnswer(*socket, After(std::chrono::milliseconds(std::max(0, timeoutMs))), answer,
+    return AwaitAnswer(Waiter(), *socket, After(std::chrono::milliseconds(std::max(0, timeoutMs))), answer,
                        [&](std::span<const uint8_t> datagram) {
                            return datagram.size() == kIdentifyReplySize && IsOwnIdentifyReply(datagram) &&
                                   ParamEquals(RECEIVER_MAC, IdentityFieldText(RECEIVER_MAC, datagram), false);

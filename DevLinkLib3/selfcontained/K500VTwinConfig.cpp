@@ -50,6 +50,10 @@ bool K500VTwin::QuerySigned(int channel, std::span<uint8_t> request, std::span<u
     // A reply of any length may fill a whole datagram's room.
     const size_t room = expectedLength > 0 ? static_cast<size_t>(expectedLength) : size_t{kStatusBufferSize};
     if (expectedLength < 0 || reply.size() < room) return false;
+    // Signed under the sockets lock and only while the channel is open: a refresh that outlives the
+    // close of its receiver signs nothing, so it never reads a login given to a receiver after this one.
+    auto sockets = LockSockets();
+    if (!CommandSocket(channel)) return false;
     if (!SignCommandMessage(traits_.context->Get(), request.data(), request.size())) return false;
     return QueryCommand(channel, request.data(), reply.data(), static_cast<int>(request.size()), expectedLength,
                         received);

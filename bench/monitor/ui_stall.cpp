@@ -6,7 +6,9 @@
 //   - the satellite dialog's Apply (the K500, which loses its first answer to the RF write);
 //   - "Refresh Guide" on a K700 that sends no guide (it answers every guide request with a
 //     section nobody asked for);
-//   - 30 s with the content sheet open on a K700 that drops every program-details request.
+//   - 30 s with the content sheet open on a K700 that drops every program-details request;
+//   - Exit while the content sheet refreshes a K700 with several program rows that has gone
+//     silent (the sheet closed, its refresh waiting for the details of a row).
 // It prints a line per case, "longest stall <case>: <ms> ms = <ratio> x 100 ms". No display is
 // needed (offscreen), and nothing leaves the loopback addresses.
 #include <QAbstractButton>
@@ -35,6 +37,7 @@
 #include "console/ReceiverFinder.h"
 #include "content/ContentPage.h"
 #include "content/ProgramConfigPages.h"
+#include "content/ProgramInfoRefresh.h"
 #include "core/ReceiverDevice.h"
 #include "core/ReceiverDiscovery.h"
 #include "core/ReceiverList.h"
@@ -241,6 +244,60 @@ void K700Cases(Operator& player)
               << host.WithState([](emulator::K700State& s) { return s.programQueries.size(); }) << " times\n";
 }
 
+void ExitDuringRefreshCase(Operator& player)
+{
+    constexpr int kRows = 6;
+    emulator::K700State state;
+    for (int row = 0; row < kRows; ++row) {
+        emulator::K700Program program;
+        program.number = static_cast<uint16_t>(101 + row);
+        program.pmtPid = static_cast<uint16_t>(0x100 + row);
+        state.programs.push_back(program);
+        state.content[static_cast<size_t>(9 + 30 * row)] = 130;  // a video program
+        state.content[static_cast<size_t>(13 + 30 * row)] = static_cast<uint8_t>(101 + row);
+    }
+    k700test::K700Host host(R_K700V, state);
+    if (!host.started) return Fail("the emulated K700V did not start");
+    auto queries = [&host] { return host.WithState([](emulator::K700State& s) { return s.programQueries.size(); }); };
+    player.onLogin = [](CPasswordEntryDlg& prompt) {
+        if (auto* edit = prompt.findChild<QLineEdit*>(ui::IdName(CPasswordEntryDlg::kPasswordEdit)))
+            edit->setText(QString::fromUtf8(k700test::kPassword));
+        prompt.accept();
+    };
+    bool refreshing = false;
+    player.onContent = [&](ProgramConfigPages& sheet) {
+        ContentPage* page = sheet.GetActivePage();
+        if (!page) return Fail("the content sheet has no active page");
+        // The receiver falls silent; a tick of the refresh asks it for the details of its rows, each
+        // four tries of 1 s. The operator closes the sheet meanwhile: the refresh goes on.
+        host.SetFaults(emulator::Faults{.silent = true});
+        const size_t asked = queries();
+        page->OnTimer();
+        Turn(5000, [&] { return queries() > asked; });
+        refreshing = page->Refresh().Refreshing() && queries() > asked;
+        sheet.reject();
+    };
+    RunConsole(host.AddressText(), 0, player, [&](CLumaqMgmtDlg& window) {
+        Trigger(window, cmd::ContentConfiguration);
+        if (!refreshing) return Fail("the content sheet's refresh did not wait for the silent K700");
+        StallMeter exit;
+        bool ended = false;
+        QObject::connect(&window, &CLumaqMgmtDlg::ended, [&ended] { ended = true; });
+        exit.Start();
+        Trigger(window, cmd::Exit);
+        Turn(30000, [&ended] { return ended; });
+        exit.Stop();
+        if (!ended) return Fail("Exit did not end the console");
+        PrintStall("Exit while the content sheet refreshes a silent K700 with " + std::to_string(kRows) +
+                       " program rows",
+                   exit);
+    });
+    player.onContent = {};
+    // The refresh gave way to the close of the receiver and has ended, or ends now.
+    ProgramInfoRefresh::WaitForAll();
+    std::cerr << "ui-stall: the silent K700 was asked for program details " << queries() << " times\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -255,5 +312,6 @@ int main(int argc, char** argv)
     ui::ScopedDialogRunner playing(player);
     SignedFamilyCases(player);
     K700Cases(player);
+    ExitDuringRefreshCase(player);
     return failed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // The content pages' refresh: every 5000 ms while a page is active, the receiver's program
-// information, then the page's tree. The refresh runs while the operator works on.
+// information, then the page's tree. The refresh runs while the operator works on, and releasing
+// the pages never waits for it.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -9,9 +10,15 @@
 #include <chrono>
 #include <thread>
 
+#include "content/MPEPIDPage.h"
+#include "content/MPEProgramPage.h"
+#include "content/ProgramConfigPages.h"
 #include "content/ProgramInfoRefresh.h"
+#include "content/RawPIDPage.h"
+#include "content/VideoProgramPage.h"
 #include "core/ReceiverModel.h"
 #include "platform/ui/Busy.h"
+#include "tests/k700/K700LoggedIn.h"
 #include "tests/support/ScriptedReceiver.h"
 #include "tests/support/ui/OperatorInput.h"
 #include "tests/support/ui/UiScripts.h"
@@ -113,6 +120,83 @@ TEST(ProgramInfoRefresh, KeysTypedDuringARefreshReachTheField)
     EXPECT_EQ(seenDuring, QStringLiteral("1234")) << "the keys waited for the refresh";
     EXPECT_FALSE(otherPage.Refreshing());
     EXPECT_EQ(log->Count("refresh"), 1);
+}
+
+// A receiver released while a refresh of its program information runs is kept for that refresh:
+// the refresh's end deletes it, and reports to no one, since the page that started it is gone.
+TEST(ProgramInfoRefresh, ReleasedReceiverGoesWithItsLastRefresh)
+{
+    auto log = std::make_shared<ReceiverLog>();
+    std::unique_ptr<ScriptedReceiver> scripted = MakeReceiver(R_K700, "10.0.0.1", "02-51-73-00-00-01", log);
+    Gate gate;
+    scripted->duringRefresh = [&gate] { gate.Wait(); };
+    std::unique_ptr<ReceiverDevice> device = std::move(scripted);
+    auto page = std::make_unique<ProgramInfoRefresh>();
+    page->Start(device.get(), [] { ADD_FAILURE() << "the end of the released page's refresh was reported"; });
+    page->OnTimer();
+    ASSERT_TRUE(page->Refreshing());
+
+    const long held = log.use_count();  // the receiver holds the log too
+    page.reset();
+    ProgramInfoRefresh::Release(std::move(device));
+    EXPECT_EQ(log.use_count(), held) << "the receiver was deleted while its refresh ran";
+    gate.open = true;
+    ProgramInfoRefresh::WaitForAll();
+    EXPECT_EQ(log->Count("refresh"), 1);
+    EXPECT_EQ(log.use_count(), held - 1) << "the end of the refresh did not delete the released receiver";
+    QCoreApplication::processEvents();
+}
+
+// The content sheet of a K700 with three program rows is released as the console releases it (Exit,
+// a change of receiver) while its refresh waits for the details of a row from the receiver, which
+// has gone silent: the release returns at once, the refresh gives way to the close of the sockets
+// and ends at once, asking nothing more, and the receiver is deleted by whichever ends last.
+TEST(ProgramInfoRefresh, ReleasedMidExchangeWaitsForNothing)
+{
+    using Clock = std::chrono::steady_clock;
+    emulator::K700State state;
+    for (uint8_t row = 0; row < 3; ++row) {
+        state.content[9 + 30 * row] = 130;  // a video program
+        state.content[13 + 30 * row] = static_cast<uint8_t>(101 + row);
+    }
+    k700test::LoggedIn k(R_K700V, state);
+    ASSERT_TRUE(k.ready);
+    ASSERT_TRUE(k.receiver().ReadContent());
+    std::unique_ptr<ReceiverDevice> receiver(k.console.receiver.release());
+    auto queries = [&k] { return k.host.WithState([](emulator::K700State& s) { return s.programQueries.size(); }); };
+
+    auto sheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), receiver.get(), nullptr, 0);
+    sheet->AddPage(new VideoProgramPage(sheet.get()));
+    sheet->AddPage(new MPEProgramPage(sheet.get()));
+    sheet->AddPage(new MPEPIDPage(sheet.get()));
+    sheet->AddPage(new RawPIDPage(sheet.get()));
+    sheet->show();
+    ContentPage* page = sheet->GetActivePage();
+    ASSERT_NE(page, nullptr);
+
+    // Each row's details would now take four tries of 2 s.
+    ExchangeTiming timing = receiver->Timing();
+    timing.replyWait = std::chrono::seconds(2);
+    receiver->SetTiming(timing);
+    k.host.SetFaults(emulator::Faults{.silent = true});
+    const size_t asked = queries();
+    page->OnTimer();
+    ASSERT_TRUE(page->Refresh().Refreshing());
+    ASSERT_TRUE(WaitFor([&] { return queries() == asked + 1; })) << "the refresh asked for no details";
+
+    const Clock::time_point release = Clock::now();
+    sheet.reset();
+    receiver->CloseDevice();
+    receiver->ForgetLogin();
+    ProgramInfoRefresh::Release(std::move(receiver));
+    EXPECT_LT(Clock::now() - release, std::chrono::milliseconds(500)) << "the release waited for the refresh";
+
+    const Clock::time_point waiting = Clock::now();
+    ProgramInfoRefresh::WaitForAll();
+    EXPECT_LT(Clock::now() - waiting, std::chrono::milliseconds(500)) << "the refresh did not give way to the close";
+    EXPECT_EQ(queries(), asked + 1) << "the refresh asked on after the close";
+    // Its end was reported to no one.
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

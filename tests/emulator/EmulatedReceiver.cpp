@@ -220,6 +220,12 @@ std::vector<LoggedDatagram> EmulatedReceiver::Received(uint16_t port) const
     return result;
 }
 
+std::vector<LoggedDatagram> EmulatedReceiver::Received() const
+{
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
 int EmulatedReceiver::ReceivedCount(uint16_t port) const
 {
     std::lock_guard lock(mutex_);

@@ -104,6 +104,8 @@ public:
 
     // --- log ---------------------------------------------------------------------------------
     std::vector<LoggedDatagram> Received(uint16_t port) const;
+    // What came in on every port, oldest first.
+    std::vector<LoggedDatagram> Received() const;
     int ReceivedCount(uint16_t port) const;
     int RepliesSent(uint16_t port) const;
     // Waits until at least count datagrams came in on the port; false on time-out.

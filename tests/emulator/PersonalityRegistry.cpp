@@ -133,8 +133,22 @@ std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, uint16_
     const auto level = NumberOption(options, "level", -40, -100, 100, error);
     const auto camState = NumberOption(options, "cam-state", 0, 0, 255, error);
     const auto loader = NumberOption(options, "loader", 0, 0, 1, error);
-    if (!port || !lock || !level || !camState || !loader) return nullptr;
+    const auto programs = NumberOption(options, "programs", 0, 0, 16, error);
+    if (!port || !lock || !level || !camState || !loader || !programs) return nullptr;
     K700State state;
+    // Video programs 101, 102, ... in the first rows of its content, each with its details.
+    for (int row = 0; row < *programs; ++row) {
+        K700Program program;
+        program.number = static_cast<uint16_t>(101 + row);
+        program.pmtPid = static_cast<uint16_t>(0x100 + 0x10 * row);
+        program.streamType = 2;
+        program.videoPid = static_cast<uint16_t>(program.pmtPid + 1);
+        program.pcrPid = program.videoPid;
+        state.programs.push_back(program);
+        const size_t at = 8 + 30 * static_cast<size_t>(row);  // the row's type and number words
+        state.content[at + 1] = 130;
+        state.content[at + 5] = static_cast<uint8_t>(program.number);
+    }
     state.commandPort = static_cast<uint16_t>(*port);
     state.lockWord = static_cast<uint16_t>(*lock);
     state.level = static_cast<int16_t>(*level);
@@ -216,7 +230,8 @@ constexpr std::array kPersonalities = {
                              "model (the long one, with ports and gateways, for the K700M and K700MCA); "
                              "options command-port (5000), "
                              "lock word (2: data lock), level in dBm (-40), cam-state (0), loader (0; 1: a reboot "
-                             "enters the firmware loader, which takes the download on the command port)",
+                             "enters the firmware loader, which takes the download on the command port), "
+                             "programs (0; up to 16 video programs 101, 102, ... in its content, with details)",
                      &MakeK700},
     PersonalityEntry{"k40j", "K40J, 180-byte reports (type code 0x55); options firmware (0x4b), status-port (6516), "
                              "lock (1), agc (100)",

@@ -74,4 +74,11 @@ ExchangeTiming ShortTiming()
     return timing;
 }
 
+ExchangeTiming ShortTimingWithProtocolPause()
+{
+    ExchangeTiming timing = ShortTiming();
+    timing.pause = ExchangeTiming{}.pause;
+    return timing;
+}
+
 }  // namespace testsupport

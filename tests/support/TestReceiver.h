@@ -44,5 +44,10 @@ private:
 // Exchange timing short enough for tests: 4 tries, 1 ms pause, 100 ms reply wait, a 300 ms
 // status window and 200 ms for a requested report.
 ExchangeTiming ShortTiming();
+// ShortTiming with the protocol's 30 ms pause after each send. The emulator's answer is in by the
+// end of the pause, so a background exchange (the poll) that gives way to another thread's
+// exchange has its answer already and takes it: for tests that count every answer and every try
+// while the poll runs beside another thread's exchanges.
+ExchangeTiming ShortTimingWithProtocolPause();
 
 }  // namespace testsupport

@@ -75,11 +75,12 @@ void UserThread(EmulatorRig& rig, std::atomic<int>& failures)
 
 // The poll asks on the status channel while the user-interface thread queries and commands on
 // it: every exchange gets its own answer at the first try (waits long enough that no answer is
-// late), so the receiver sees one datagram per exchange and not a single repeat.
+// late, and a pause after each send in which the answer comes before the poll can give way), so
+// the receiver sees one datagram per exchange and not a single repeat.
 TEST(ExchangeThreads, RequestedStatusAndCommandsNeverTakeEachOthersAnswers)
 {
     std::unique_ptr<EmulatorRig> rig = StartRig(true);
-    ExchangeTiming timing = rig->receiver->Timing();
+    ExchangeTiming timing = testsupport::ShortTimingWithProtocolPause();
     timing.replyWait = 1s;
     timing.statusRequestWait = 1s;
     rig->receiver->SetTiming(timing);

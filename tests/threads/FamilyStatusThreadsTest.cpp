@@ -14,12 +14,14 @@ using familytest::Console;
 using familytest::RemoteHost;
 
 // The poll thread and the connection check ask on the same status channel at once; each gets
-// its own report every time.
+// its own report every time (the report comes within the pause after each send, so a poll that
+// gives way to the check has it already).
 TEST(FamilyStatusThreads, PollAndConnectionCheckNeverTakeEachOthersReports)
 {
     RemoteHost host(*FindSignedModel(R_K40CAPRO));
     Console console(host);
     ASSERT_TRUE(console.loggedIn);
+    console.receiver->SetTiming(testsupport::ShortTimingWithProtocolPause());
     constexpr int kRounds = 40;
     int polled = 0;
     int checked = 0;

@@ -12,12 +12,14 @@ namespace {
 
 // The poll thread decodes reports while the user-interface thread checks the connection on the
 // same status channel, stages and discards table rows and logs in again: every report reaches the
-// thread that asked for it.
+// thread that asked for it (it comes within the pause after each send, so a poll that gives way
+// to the check has it already).
 TEST(K500VStatusThreads, PollWhileTheUserInterfaceChecksStagesAndLogsIn)
 {
     k500vtest::Host host(k500vtest::kK500VCACode);
     k500vtest::Console console(host);
     ASSERT_TRUE(console.loggedIn);
+    console.receiver->SetTiming(testsupport::ShortTimingWithProtocolPause());
     constexpr int kRounds = 30;
     int polled = 0;
     int checked = 0;

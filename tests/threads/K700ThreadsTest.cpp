@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/k700/K700Rig.h"
@@ -12,13 +13,15 @@ using k700test::K700Console;
 using k700test::K700Host;
 
 // The poll asks for reports while the connection check asks for the identity on the same command
-// socket; each gets its own answer every time.
+// socket; each gets its own answer every time (the answer comes within the pause after each send,
+// so a poll that gives way to the check has it already).
 TEST(K700Threads, PollWhileTheConnectionIsChecked)
 {
     K700Host host;
     K700Console console(host);
     ASSERT_TRUE(console.opened);
     ASSERT_TRUE(console.receiver->Login(k700test::kPassword));
+    console.receiver->SetTiming(testsupport::ShortTimingWithProtocolPause());
     constexpr int kRounds = 40;
     int polled = 0;
     int checked = 0;
@@ -76,6 +79,49 @@ TEST(K700Threads, PollWhileTheSettingsAreWrittenAndTheReceiverMoves)
     EXPECT_EQ(console.Current(SYMBOL_RATE), std::to_string(27000 + kRounds - 1));
     EXPECT_GT(polled, 0);
     EXPECT_GE(polledAfterMove, 3);
+}
+
+// The poll and the content pages' program refresh both work in the background and do not make each
+// other give way: while one waits for a slow answer, the other waits for the sockets, and both get
+// every answer at their first try.
+TEST(K700Threads, PollAndProgramRefreshDoNotMakeEachOtherGiveWay)
+{
+    emulator::K700State state;
+    // Row 0 of the content forwards video program 101.
+    state.content[9] = 130;
+    state.content[13] = 101;
+    emulator::K700Program film;
+    film.number = 101;
+    film.pmtPid = 0x100;
+    state.programs = {film};
+    K700Host host(R_K700V, state);
+    K700Console console(host);
+    ASSERT_TRUE(console.opened);
+    K700ReceiverBase& receiver = *console.receiver;
+    ASSERT_TRUE(receiver.Login(k700test::kPassword));
+    ASSERT_TRUE(receiver.ReadContent());
+    // Every answer comes well after the pause that follows each send: a try that gave way would
+    // have none.
+    host.SetFaults(emulator::Faults{.delay = std::chrono::milliseconds(20)});
+    const size_t queriesBefore = host.WithState([](emulator::K700State& s) { return s.programQueries.size(); });
+
+    constexpr int kRounds = 15;
+    std::atomic<int> polled{0};
+    std::thread poll([&] {
+        for (int i = 0; i < kRounds; ++i)
+            if (receiver.PollStatus()) ++polled;
+    });
+    std::thread refresh([&] {
+        const ReceiverDevice::BackgroundExchanges background(receiver);
+        for (int i = 0; i < kRounds; ++i) receiver.RefreshProgramInfo();
+    });
+    poll.join();
+    refresh.join();
+    EXPECT_EQ(polled.load(), kRounds);
+    EXPECT_EQ(host.WithState([](emulator::K700State& s) { return s.programQueries.size(); }) - queriesBefore,
+              size_t{kRounds})
+        << "a program query had to be asked again";
+    EXPECT_EQ(receiver.GetTableValue(PMT_PID, 0, false)->Text(), "256");
 }
 
 }  // namespace
