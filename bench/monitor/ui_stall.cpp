@@ -248,14 +248,7 @@ void ExitDuringRefreshCase(Operator& player)
 {
     constexpr int kRows = 6;
     emulator::K700State state;
-    for (int row = 0; row < kRows; ++row) {
-        emulator::K700Program program;
-        program.number = static_cast<uint16_t>(101 + row);
-        program.pmtPid = static_cast<uint16_t>(0x100 + row);
-        state.programs.push_back(program);
-        state.content[static_cast<size_t>(9 + 30 * row)] = 130;  // a video program
-        state.content[static_cast<size_t>(13 + 30 * row)] = static_cast<uint8_t>(101 + row);
-    }
+    emulator::AddVideoPrograms(state, kRows);
     k700test::K700Host host(R_K700V, state);
     if (!host.started) return Fail("the emulated K700V did not start");
     auto queries = [&host] { return host.WithState([](emulator::K700State& s) { return s.programQueries.size(); }); };

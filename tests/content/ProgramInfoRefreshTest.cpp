@@ -155,10 +155,7 @@ TEST(ProgramInfoRefresh, ReleasedMidExchangeWaitsForNothing)
 {
     using Clock = std::chrono::steady_clock;
     emulator::K700State state;
-    for (uint8_t row = 0; row < 3; ++row) {
-        state.content[9 + 30 * row] = 130;  // a video program
-        state.content[13 + 30 * row] = static_cast<uint8_t>(101 + row);
-    }
+    emulator::AddVideoPrograms(state, 3);
     k700test::LoggedIn k(R_K700V, state);
     ASSERT_TRUE(k.ready);
     ASSERT_TRUE(k.receiver().ReadContent());

@@ -283,6 +283,22 @@ std::optional<Bytes> K700Personality::GuideSection(const Request& request)
     return K700GuideReply(section, static_cast<uint16_t>(sections - 1), carried);
 }
 
+void AddVideoPrograms(K700State& state, int count)
+{
+    for (int row = 0; row < count && row < 16; ++row) {
+        K700Program program;
+        program.number = static_cast<uint16_t>(101 + row);
+        program.pmtPid = static_cast<uint16_t>(0x100 + 0x10 * row);
+        program.streamType = 2;
+        program.videoPid = static_cast<uint16_t>(program.pmtPid + 1);
+        program.pcrPid = program.videoPid;
+        state.programs.push_back(program);
+        const size_t at = 8 + 30 * static_cast<size_t>(row);  // the row's type and number words
+        state.content[at + 1] = 130;                           // a video program
+        state.content[at + 5] = static_cast<uint8_t>(program.number);
+    }
+}
+
 Bytes K700GuideReply(uint16_t section, uint16_t last, const std::vector<K700Service>& services,
                      std::optional<uint16_t> sectionSize)
 {

@@ -145,6 +145,10 @@ struct K700State {
     std::vector<uint16_t> unansweredOpcodes;
 };
 
+// Video programs 101, 102, ... (up to 16) in the first rows of the content, each with its details:
+// a receiver tuned to a stream of that many programs.
+void AddVideoPrograms(K700State& state, int count);
+
 // A K700 receiver on its command port: it answers the identify opcode (an unsigned
 // DiscoveryRequest) with its IdentifyReply and K700Opcode::GetStatus, signed under its MAC and
 // password, with its 94-byte report; a CamFrame that reads the module's names or its MMI object

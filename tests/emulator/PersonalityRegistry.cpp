@@ -136,19 +136,7 @@ std::unique_ptr<Personality> MakeK700(const PersonalityOptions& options, uint16_
     const auto programs = NumberOption(options, "programs", 0, 0, 16, error);
     if (!port || !lock || !level || !camState || !loader || !programs) return nullptr;
     K700State state;
-    // Video programs 101, 102, ... in the first rows of its content, each with its details.
-    for (int row = 0; row < *programs; ++row) {
-        K700Program program;
-        program.number = static_cast<uint16_t>(101 + row);
-        program.pmtPid = static_cast<uint16_t>(0x100 + 0x10 * row);
-        program.streamType = 2;
-        program.videoPid = static_cast<uint16_t>(program.pmtPid + 1);
-        program.pcrPid = program.videoPid;
-        state.programs.push_back(program);
-        const size_t at = 8 + 30 * static_cast<size_t>(row);  // the row's type and number words
-        state.content[at + 1] = 130;
-        state.content[at + 5] = static_cast<uint8_t>(program.number);
-    }
+    AddVideoPrograms(state, *programs);
     state.commandPort = static_cast<uint16_t>(*port);
     state.lockWord = static_cast<uint16_t>(*lock);
     state.level = static_cast<int16_t>(*level);
