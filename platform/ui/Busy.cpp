@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <exception>
 
+#include "platform/ui/Dialogs.h"
+
 namespace ui {
 
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -32,8 +34,6 @@ CursorsSuspended::~CursorsSuspended()
 }
 
 namespace {
-
-bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 // The widget a report's context belongs to: the context itself, or the nearest widget above it.
 const QWidget* WidgetOf(const QObject* context)
@@ -190,12 +190,14 @@ private:
         }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (&watched == &button) return key == Qt::Key_Space || key == Qt::Key_Select || IsEnter(key) ? key : 0;
+            const auto& keyEvent = *static_cast<QKeyEvent*>(event);
+            const int key = keyEvent.key();
+            const bool enter = IsEnterKey(keyEvent);
+            if (&watched == &button) return key == Qt::Key_Space || key == Qt::Key_Select || enter ? key : 0;
             const auto* push = qobject_cast<const QPushButton*>(&button);
             const bool byDefault = push && push->isDefault() && push->window() == watched.window() &&
                                    !qobject_cast<const QPushButton*>(&watched);
-            return byDefault && IsEnter(key) ? key : 0;
+            return byDefault && enter ? key : 0;
         }
         case QEvent::Shortcut: return &watched == &button ? -1 : 0;
         default: return 0;
