@@ -35,8 +35,20 @@ constexpr int kStatusBufferSize = 1500;
 // Exchanges made in the background (the status poll, the program-information refresh: see
 // BackgroundExchanges) give way to every other thread that asks for the sockets: none starts while
 // such a thread waits for them, and one under way ends at once, as a failed try, when such a thread
-// comes. An operator's command therefore waits for at most the background exchange under way, and
-// the close of the sockets ends that one at once. Background threads do not give way to each other.
+// comes. The close of the sockets ends that one at once too. Background threads do not give way to
+// each other.
+//
+// Each exchange takes only its own answer, whatever the moment of a hand-over. An exchange that
+// gives way while it waits leaves its answer on its way; the next exchange on that socket whose
+// answers cannot be told from it (on the base's sockets, told apart only by their length: every
+// one; on a family's that tells its answers apart by a kind, such as the K700's opcode echo: one of
+// the same kind) takes nothing before that answer has come or the wait it was asked under has
+// ended (ClearTheWay). An exchange on another socket, or of another kind, goes out at once.
+//
+// So an operator's exchange waits for at most the pause of the background try under way, or, when
+// it is of the kind whose answer that try left on its way, for that one try. This holds per
+// exchange: a command of n exchanges can wait so n times, since a background thread may take the
+// sockets between two of them.
 class ReceiverDevice {
 public:
     ReceiverDevice();
@@ -112,16 +124,19 @@ public:
     // --- sockets and exchanges ----------------------------------------------------------
     // Marks, for its lifetime, the exchanges that this thread makes with the receiver as work in the
     // background, which gives way to any other thread that asks for the receiver's sockets (see the
-    // class comment). PollStatus marks its own; the content pages' refresh marks its thread.
+    // class comment). PollStatus marks its own; the content pages' refresh marks its thread. Once
+    // `stopped` (when given) is raised, these exchanges send nothing more and fail at once; one
+    // under way ends as it would have.
     class BackgroundExchanges {
     public:
-        explicit BackgroundExchanges(const ReceiverDevice& receiver);
+        explicit BackgroundExchanges(const ReceiverDevice& receiver, const std::atomic<bool>* stopped = nullptr);
         ~BackgroundExchanges();
         BackgroundExchanges(const BackgroundExchanges&) = delete;
         BackgroundExchanges& operator=(const BackgroundExchanges&) = delete;
 
     private:
-        const ReceiverDevice* previous_;
+        const ReceiverDevice* previousReceiver_;
+        const std::atomic<bool>* previousStopped_;
     };
 
     bool OpenDevice(int timeoutMs, int& error, bool statusOnly = false);
@@ -239,14 +254,33 @@ protected:
     };
     SocketsLock LockSockets() const { return SocketsLock(*this); }
     net::UdpSocket* CommandSocket(int channel);
-    // Whether this thread's exchange is to give way: it works in the background for this receiver
-    // and another thread waits for the sockets. An exchange asks after each try that failed and
-    // ends when so (its first try goes out: it took the lock while no other thread waited).
-    bool GivingWay() const;
+    // Whether an exchange makes no further try (it asks before each one): its thread works in the
+    // background for this receiver and was stopped, or, after the first try, another thread waits
+    // for the sockets (the first goes out: it took the lock while no other thread waited).
+    bool StopTrying(int attempt) const;
     // The wait for an answer on one of the receiver's sockets (the sockets lock held). In the
     // background it also ends, with Woken, as soon as another thread asks for the sockets; an
     // answer already there is still Readable.
     net::WaitResult AwaitReadable(const net::UdpSocket& socket, std::chrono::microseconds timeout) const;
+
+    // Answers on their way (see the class comment). A kind tells an answer from the others on its
+    // socket: kAnyAnswer where only the length does (the base's sockets, AnswerKind's default),
+    // kNoAnswer for a datagram that answers nothing an exchange asks.
+    static constexpr int kAnyAnswer = -1;
+    static constexpr int kNoAnswer = -2;
+    // The kind of a datagram, from its first bytes (at most net::UdpSocket::kHeadSize).
+    virtual int AnswerKind(std::span<const uint8_t> head) const;
+    // The start of an exchange whose answers are of that kind, on one of the receiver's sockets (the
+    // sockets lock held): drops every datagram already queued, then waits until every answer of
+    // that kind left on its way on the socket has come (and drops it) or the wait it was asked under
+    // has ended. False when the exchange is to send nothing: its thread works in the background and
+    // was stopped, or gives way meanwhile.
+    bool ClearTheWay(net::UdpSocket& socket, int kind);
+    // An exchange in the background that gave way while it waited for its answer, whose wait would
+    // have ended at waitEnd, leaves that answer on its way.
+    void LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, std::chrono::steady_clock::time_point waitEnd);
+    // A datagram that an exchange drops as not its own: an answer on its way of that kind has come.
+    void AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram);
 
     std::array<uint16_t, MAX_RECEIVER_PARAM> paramAttributes{};
     std::array<std::unique_ptr<ParamValue>, MAX_RECEIVER_PARAM> pendingValues;
@@ -268,6 +302,21 @@ private:
     // done, then listens on for the rest of the window.
     bool ListenForStatus();
     bool InBackground() const;
+    // The tries of an exchange on one of the base's command sockets: the request sent, the pause,
+    // then the first datagram within the wait, handed to accept with its true length (in buffer as
+    // far as it holds it): true when it is the answer; any other ends the try.
+    template <class Accept>
+    bool TryExchange(net::UdpSocket& socket, std::span<const uint8_t> request, std::span<uint8_t> buffer,
+                     std::chrono::milliseconds wait, Accept accept);
+
+    // Whether an answer of kind `noted` can pass for one of kind `kind`.
+    static bool SameKind(int noted, int kind);
+    // An answer that a background exchange left on its way, until its wait would have ended.
+    struct AnswerOnItsWay {
+        const net::UdpSocket* socket;
+        int kind;
+        std::chrono::steady_clock::time_point waitEnd;
+    };
 
     mutable std::recursive_mutex valuesMutex_;
     mutable std::recursive_mutex socketsMutex_;
@@ -279,6 +328,7 @@ private:
     // Raised by every such thread after it counts itself a waiter; lowered by a background thread
     // when it takes the lock.
     mutable net::WakeSignal socketsWanted_;
+    std::vector<AnswerOnItsWay> answersOnTheirWay_;  // guarded by the sockets lock
     ExchangeTiming timing_;
     uint32_t statusBindAddress_ = net::kAnyAddress;
 };

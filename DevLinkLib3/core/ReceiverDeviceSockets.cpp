@@ -1,6 +1,7 @@
 // Sockets, the command exchanges and the status path of a receiver.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "core/CommandAuth.h"
@@ -31,17 +32,26 @@ ExchangeTiming ReceiverDevice::Timing() const
 
 namespace {
 
-// The receiver this thread works for in the background (BackgroundExchanges), if any.
+// The receiver this thread works for in the background (BackgroundExchanges), if any, and what
+// stops that work.
 thread_local const ReceiverDevice* backgroundOf = nullptr;
+thread_local const std::atomic<bool>* backgroundStopped = nullptr;
 
 }  // namespace
 
-ReceiverDevice::BackgroundExchanges::BackgroundExchanges(const ReceiverDevice& receiver) : previous_(backgroundOf)
+ReceiverDevice::BackgroundExchanges::BackgroundExchanges(const ReceiverDevice& receiver,
+                                                         const std::atomic<bool>* stopped)
+    : previousReceiver_(backgroundOf), previousStopped_(backgroundStopped)
 {
     backgroundOf = &receiver;
+    backgroundStopped = stopped;
 }
 
-ReceiverDevice::BackgroundExchanges::~BackgroundExchanges() { backgroundOf = previous_; }
+ReceiverDevice::BackgroundExchanges::~BackgroundExchanges()
+{
+    backgroundOf = previousReceiver_;
+    backgroundStopped = previousStopped_;
+}
 
 bool ReceiverDevice::InBackground() const { return backgroundOf == this; }
 
@@ -81,11 +91,68 @@ ReceiverDevice::SocketsLock::~SocketsLock()
     receiver_.socketsMutex_.unlock();
 }
 
-bool ReceiverDevice::GivingWay() const { return InBackground() && foregroundWaiters_.load() > 0; }
+bool ReceiverDevice::StopTrying(int attempt) const
+{
+    if (!InBackground()) return false;
+    return (backgroundStopped && backgroundStopped->load()) || (attempt > 0 && foregroundWaiters_.load() > 0);
+}
 
 net::WaitResult ReceiverDevice::AwaitReadable(const net::UdpSocket& socket, std::chrono::microseconds timeout) const
 {
     return InBackground() ? socket.WaitReadable(timeout, socketsWanted_) : socket.WaitReadable(timeout);
+}
+
+int ReceiverDevice::AnswerKind(std::span<const uint8_t>) const { return kAnyAnswer; }
+
+bool ReceiverDevice::SameKind(int noted, int kind)
+{
+    if (noted == kNoAnswer || kind == kNoAnswer) return false;
+    return noted == kind || noted == kAnyAnswer || kind == kAnyAnswer;
+}
+
+void ReceiverDevice::LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, Clock::time_point waitEnd)
+{
+    answersOnTheirWay_.push_back({&socket, kind, waitEnd});
+}
+
+void ReceiverDevice::AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram)
+{
+    const int kind = AnswerKind(datagram.first(std::min(datagram.size(), net::UdpSocket::kHeadSize)));
+    const auto came = std::find_if(answersOnTheirWay_.begin(), answersOnTheirWay_.end(), [&](const AnswerOnItsWay& a) {
+        return a.socket == &socket && SameKind(a.kind, kind);
+    });
+    if (came != answersOnTheirWay_.end()) answersOnTheirWay_.erase(came);
+}
+
+bool ReceiverDevice::ClearTheWay(net::UdpSocket& socket, int kind)
+{
+    if (StopTrying(0)) return false;
+    socket.Drain([&](std::span<const uint8_t> head) { AnswerCame(socket, head); });
+    std::array<uint8_t, net::UdpSocket::kHeadSize> head{};
+    for (;;) {
+        const auto now = Clock::now();
+        std::erase_if(answersOnTheirWay_, [now](const AnswerOnItsWay& a) { return a.waitEnd <= now; });
+        std::optional<Clock::time_point> last;
+        for (const AnswerOnItsWay& a : answersOnTheirWay_)
+            if (a.socket == &socket && SameKind(a.kind, kind)) last = std::max(last.value_or(a.waitEnd), a.waitEnd);
+        if (!last) return true;
+        switch (AwaitReadable(socket, std::chrono::duration_cast<std::chrono::microseconds>(*last - now))) {
+        case net::WaitResult::Readable: {
+            const long received = socket.Receive(head.data(), head.size());
+            if (received >= 0)
+                AnswerCame(socket, std::span<const uint8_t>(head.data(), std::min(static_cast<size_t>(received), head.size())));
+            break;
+        }
+        case net::WaitResult::Woken:
+            return false;
+        case net::WaitResult::Error:
+            // The receiver's port is unreachable: no answer left on its way comes.
+            std::erase_if(answersOnTheirWay_, [&socket](const AnswerOnItsWay& a) { return a.socket == &socket; });
+            break;
+        default:
+            break;  // the wait has ended: the answer is dropped from the list above
+        }
+    }
 }
 
 bool ReceiverDevice::SocketsOpen() const
@@ -188,6 +255,30 @@ void ReceiverDevice::CloseDevice()
     auto sockets = LockSockets();
     statusSocket.Close();
     commandSockets.clear();
+    answersOnTheirWay_.clear();
+}
+
+template <class Accept>
+bool ReceiverDevice::TryExchange(net::UdpSocket& socket, std::span<const uint8_t> request, std::span<uint8_t> buffer,
+                                 std::chrono::milliseconds wait, Accept accept)
+{
+    if (!ClearTheWay(socket, kAnyAnswer)) return false;
+    const ExchangeTiming timing = Timing();
+    const long length = static_cast<long>(request.size());
+    for (int attempt = 0; attempt < timing.tries && !StopTrying(attempt); ++attempt) {
+        if (socket.Send(request.data(), request.size()) != length) continue;
+        std::this_thread::sleep_for(timing.pause);
+        const auto waitEnd = Clock::now() + wait;
+        const net::WaitResult result = AwaitReadable(socket, wait);
+        if (result == net::WaitResult::Woken) {
+            LeaveAnswerOnItsWay(socket, kAnyAnswer, waitEnd);
+            return false;
+        }
+        if (result != net::WaitResult::Readable) continue;
+        const long received = socket.Receive(buffer.data(), buffer.size());
+        if (received >= 0 && accept(received)) return true;
+    }
+    return false;
 }
 
 bool ReceiverDevice::SendCommand(int channel, const uint8_t* message, int length)
@@ -196,16 +287,9 @@ bool ReceiverDevice::SendCommand(int channel, const uint8_t* message, int length
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(channel);
     if (!socket) return false;
-    const ExchangeTiming timing = Timing();
     std::vector<uint8_t> answer(static_cast<size_t>(length));
-    socket->Drain();
-    bool echoed = false;
-    for (int attempt = 0; attempt < timing.tries && !echoed && !(attempt > 0 && GivingWay()); ++attempt) {
-        if (socket->Send(message, static_cast<size_t>(length)) != length) continue;
-        std::this_thread::sleep_for(timing.pause);
-        if (AwaitReadable(*socket, timing.replyWait) != net::WaitResult::Readable) continue;
-        echoed = socket->Receive(answer.data(), answer.size()) == length;
-    }
+    const bool echoed = TryExchange(*socket, std::span(message, static_cast<size_t>(length)), answer,
+                                    Timing().replyWait, [length](long received) { return received == length; });
     // An echo repeats the command, key material included.
     SecureWipe(answer.data(), answer.size());
     return echoed;
@@ -219,20 +303,12 @@ bool ReceiverDevice::QueryCommand(int channel, const uint8_t* request, uint8_t* 
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(channel);
     if (!socket) return false;
-    const ExchangeTiming timing = Timing();
     const long limit = expectedLength > 0 ? expectedLength : kStatusBufferSize;
-    socket->Drain();
-    for (int attempt = 0; attempt < timing.tries && !(attempt > 0 && GivingWay()); ++attempt) {
-        if (socket->Send(request, static_cast<size_t>(requestLength)) != requestLength) continue;
-        std::this_thread::sleep_for(timing.pause);
-        if (AwaitReadable(*socket, timing.replyWait) != net::WaitResult::Readable) continue;
-        const long received = socket->Receive(reply, static_cast<size_t>(limit));
-        if (received < 0) continue;
-        if (receivedLength) *receivedLength = static_cast<int>(received);
-        if (received > limit || (expectedLength > 0 && received != expectedLength)) continue;
-        return true;
-    }
-    return false;
+    return TryExchange(*socket, std::span(request, static_cast<size_t>(requestLength)),
+                       std::span(reply, static_cast<size_t>(limit)), Timing().replyWait, [&](long received) {
+                           if (receivedLength) *receivedLength = static_cast<int>(received);
+                           return received <= limit && (expectedLength == 0 || received == expectedLength);
+                       });
 }
 
 bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset,
@@ -243,26 +319,18 @@ bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int r
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(kStatusChannel);
     if (!socket) return false;
-    const ExchangeTiming timing = Timing();
     std::array<uint8_t, kStatusBufferSize> report{};
-    socket->Drain();
-    for (int attempt = 0; attempt < timing.tries && !(attempt > 0 && GivingWay()); ++attempt) {
-        if (socket->Send(StatusRequestBytes.data(), StatusRequestBytes.size()) !=
-            static_cast<long>(StatusRequestBytes.size()))
-            continue;
-        std::this_thread::sleep_for(timing.pause);
-        if (AwaitReadable(*socket, std::chrono::milliseconds(std::max(0, timeoutMs))) != net::WaitResult::Readable)
-            continue;
-        const long received = socket->Receive(report.data(), report.size());
-        if (received != reportLength || report[32] != typeCode) continue;
-        const auto mac = std::span<const uint8_t>(report).subspan(static_cast<size_t>(macOffset)).first<6>();
-        if (!ParamEquals(RECEIVER_MAC, MacAddressText(mac), false)) continue;
-        auto values = LockValues();
-        std::memcpy(buffer, report.data(), static_cast<size_t>(reportLength));
-        if (buffer == statusBuffer.data()) statusLength = static_cast<size_t>(reportLength);
-        return true;
-    }
-    return false;
+    const bool answered = TryExchange(
+        *socket, StatusRequestBytes, report, std::chrono::milliseconds(std::max(0, timeoutMs)), [&](long received) {
+            if (received != reportLength || report[32] != typeCode) return false;
+            const auto mac = std::span<const uint8_t>(report).subspan(static_cast<size_t>(macOffset)).first<6>();
+            return ParamEquals(RECEIVER_MAC, MacAddressText(mac), false);
+        });
+    if (!answered) return false;
+    auto values = LockValues();
+    std::memcpy(buffer, report.data(), static_cast<size_t>(reportLength));
+    if (buffer == statusBuffer.data()) statusLength = static_cast<size_t>(reportLength);
+    return true;
 }
 
 bool ReceiverDevice::ExchangeLoginCheck(SharedAuthContext& sharedContext, const std::string& password,

@@ -13,30 +13,53 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Datagram = std::array<uint8_t, kStatusBufferSize>;
 
-// Waits until the deadline for a datagram that `accepts` takes, dropping every other one; they do
-// not extend the wait. A datagram longer than the buffer is no answer of this protocol. The length
-// of the datagram taken (it is in the buffer), or -1 when the wait ended: the deadline passed, the
-// socket reported an error (the receiver's port unreachable), or `wait` ended early (an exchange in
-// the background that gives way).
-template <class Wait, class Accepts>
-long AwaitAnswer(Wait wait, net::UdpSocket& socket, Clock::time_point deadline, Datagram& buffer, Accepts accepts)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return -1;
-        if (wait(socket, left) != net::WaitResult::Readable) return -1;
-        const long received = socket.Receive(buffer.data(), buffer.size());
-        if (received < 0) return -1;
-        if (static_cast<size_t>(received) > buffer.size()) continue;
-        if (accepts(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(received)))) return received;
-    }
-}
-
 Clock::time_point After(std::chrono::milliseconds wait) { return Clock::now() + wait; }
 
 uint16_t FirstWord(const uint8_t* message) { return static_cast<uint16_t>(message[0] << 8 | message[1]); }
 
 }  // namespace
+
+int K700ReceiverBase::AnswerKind(std::span<const uint8_t> head) const
+{
+    return head.size() >= 2 ? FirstWord(head.data()) : kNoAnswer;
+}
+
+long K700ReceiverBase::AwaitAnswer(net::UdpSocket& socket, Clock::time_point deadline, std::span<uint8_t> buffer,
+                                   const std::function<bool(std::span<const uint8_t>)>& accepts)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return -1;
+        const net::WaitResult result = AwaitReadable(socket, left);
+        if (result == net::WaitResult::Woken) return kGaveWay;
+        if (result != net::WaitResult::Readable) return -1;
+        const long received = socket.Receive(buffer.data(), buffer.size());
+        if (received < 0) return -1;
+        const auto datagram = std::span<const uint8_t>(buffer.data(), std::min(static_cast<size_t>(received), buffer.size()));
+        if (static_cast<size_t>(received) <= buffer.size() && accepts(datagram)) return received;
+        AnswerCame(socket, datagram);
+    }
+}
+
+long K700ReceiverBase::OpcodeExchange(net::UdpSocket& socket, uint16_t code, std::chrono::milliseconds wait,
+                                      std::span<uint8_t> buffer, const std::function<bool()>& send,
+                                      const std::function<bool(std::span<const uint8_t>)>& accepts)
+{
+    if (!ClearTheWay(socket, code)) return -1;
+    const ExchangeTiming timing = Timing();
+    for (int attempt = 0; attempt < timing.tries && !StopTrying(attempt); ++attempt) {
+        if (!send()) continue;
+        std::this_thread::sleep_for(timing.pause);
+        const Clock::time_point deadline = After(wait);
+        const long length = AwaitAnswer(socket, deadline, buffer, accepts);
+        if (length == kGaveWay) {
+            LeaveAnswerOnItsWay(socket, code, deadline);
+            return -1;
+        }
+        if (length >= 0) return length;
+    }
+    return -1;
+}
 
 bool K700ReceiverBase::SendCommand(int channel, const uint8_t* message, int length)
 {
@@ -44,18 +67,13 @@ bool K700ReceiverBase::SendCommand(int channel, const uint8_t* message, int leng
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(channel);
     if (!socket) return false;
-    const ExchangeTiming timing = Timing();
     const uint16_t code = FirstWord(message);
     Datagram echo{};
-    bool echoed = false;
-    socket->Drain();
-    for (int attempt = 0; attempt < timing.tries && !echoed && !(attempt > 0 && GivingWay()); ++attempt) {
-        if (socket->Send(message, static_cast<size_t>(length)) != length) continue;
-        std::this_thread::sleep_for(timing.pause);
-        echoed = AwaitAnswer(Waiter(), *socket, After(timing.replyWait), echo, [&](std::span<const uint8_t> datagram) {
-                     return K700Reply::Answers(datagram, code);
-                 }) >= 0;
-    }
+    const bool echoed =
+        OpcodeExchange(
+            *socket, code, Timing().replyWait, echo,
+            [&] { return socket->Send(message, static_cast<size_t>(length)) == length; },
+            [code](std::span<const uint8_t> datagram) { return K700Reply::Answers(datagram, code); }) >= 0;
     // An echo repeats the command, key material included.
     SecureWipe(echo.data(), echo.size());
     return echoed;
@@ -70,20 +88,15 @@ bool K700ReceiverBase::QueryCommand(int channel, const uint8_t* request, uint8_t
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(channel);
     if (!socket) return false;
-    const ExchangeTiming timing = Timing();
     const uint16_t code = FirstWord(request);
-    auto isReply = [&](std::span<const uint8_t> datagram) {
-        return K700Reply::Answers(datagram, code) &&
-               (expectedLength == 0 || datagram.size() == static_cast<size_t>(expectedLength));
-    };
     Datagram answer{};
-    long length = -1;
-    socket->Drain();
-    for (int attempt = 0; attempt < timing.tries && length < 0 && !(attempt > 0 && GivingWay()); ++attempt) {
-        if (socket->Send(request, static_cast<size_t>(requestLength)) != requestLength) continue;
-        std::this_thread::sleep_for(timing.pause);
-        length = AwaitAnswer(Waiter(), *socket, After(timing.replyWait), answer, isReply);
-    }
+    const long length = OpcodeExchange(
+        *socket, code, Timing().replyWait, answer,
+        [&] { return socket->Send(request, static_cast<size_t>(requestLength)) == requestLength; },
+        [&](std::span<const uint8_t> datagram) {
+            return K700Reply::Answers(datagram, code) &&
+                   (expectedLength == 0 || datagram.size() == static_cast<size_t>(expectedLength));
+        });
     if (length >= 0) {
         std::memcpy(reply, answer.data(), static_cast<size_t>(length));
         if (receivedLength) *receivedLength = static_cast<int>(length);
@@ -119,26 +132,22 @@ bool K700ReceiverBase::ExchangeStatus(const CommandAuthContext& context, uint8_t
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(kCommandChannel);
     if (!socket) return false;
-    const ExchangeTiming timing = Timing();
-    const auto wait = std::chrono::milliseconds(std::max(0, timeoutMs));
-    K700Command request(K700Opcode::GetStatus, K700Command::kPlainSize);
+    const auto code = static_cast<uint16_t>(K700Opcode::GetStatus);
+    K700Command request(code, K700Command::kPlainSize);
     Datagram report{};
-    socket->Drain();
-    for (int attempt = 0; attempt < timing.tries && !(attempt > 0 && GivingWay()); ++attempt) {
-        // Every try is signed anew, with a nonce of its own.
-        request.Sign(context);
-        if (socket->Send(request.Data(), static_cast<size_t>(request.Size())) != request.Size()) continue;
-        std::this_thread::sleep_for(timing.pause);
-        const long length = AwaitAnswer(Waiter(), *socket, After(wait), report, [](std::span<const uint8_t> datagram) {
-            return K700Reply::Answers(datagram, K700Opcode::GetStatus);
-        });
-        if (length < 0) continue;
-        auto values = LockValues();
-        std::memcpy(buffer, report.data(), static_cast<size_t>(length));
-        if (buffer == statusBuffer.data()) statusLength_ = static_cast<size_t>(length);
-        return true;
-    }
-    return false;
+    const long length = OpcodeExchange(
+        *socket, code, std::chrono::milliseconds(std::max(0, timeoutMs)), report,
+        [&] {
+            // Every try is signed anew, with a nonce of its own.
+            request.Sign(context);
+            return socket->Send(request.Data(), static_cast<size_t>(request.Size())) == request.Size();
+        },
+        [code](std::span<const uint8_t> datagram) { return K700Reply::Answers(datagram, code); });
+    if (length < 0) return false;
+    auto values = LockValues();
+    std::memcpy(buffer, report.data(), static_cast<size_t>(length));
+    if (buffer == statusBuffer.data()) statusLength_ = static_cast<size_t>(length);
+    return true;
 }
 
 bool K700ReceiverBase::CheckConnection(int timeoutMs)
@@ -146,13 +155,14 @@ bool K700ReceiverBase::CheckConnection(int timeoutMs)
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(kCommandChannel);
     if (!socket) return false;
-    // Unsigned, so that the check works before a login.
+    // Unsigned, so that the check works before a login. Its answer is no opcode's: it waits for
+    // no answer left on its way.
     const auto request = DiscoveryRequest::Make().Bytes();
-    socket->Drain();
+    if (!ClearTheWay(*socket, kNoAnswer)) return false;
     if (socket->Send(request.data(), request.size()) != static_cast<long>(request.size())) return false;
     // One deadline for the whole check: a stream of datagrams that are not the answer ends it on time.
     Datagram answer{};
-    return AwaitAnswer(Waiter(), *socket, After(std::chrono::milliseconds(std::max(0, timeoutMs))), answer,
+    return AwaitAnswer(*socket, After(std::chrono::milliseconds(std::max(0, timeoutMs))), answer,
                        [&](std::span<const uint8_t> datagram) {
                            return datagram.size() == kIdentifyReplySize && IsOwnIdentifyReply(datagram) &&
                                   ParamEquals(RECEIVER_MAC, IdentityFieldText(RECEIVER_MAC, datagram), false);

@@ -9,6 +9,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace net {
@@ -245,13 +247,20 @@ WaitResult UdpSocket::WaitReadable(std::chrono::microseconds timeout, const Wake
 
 int UdpSocket::Drain()
 {
+    return Drain([](std::span<const uint8_t>) {});
+}
+
+int UdpSocket::Drain(const std::function<void(std::span<const uint8_t> head)>& seen)
+{
     if (fd_ < 0) return 0;
     int dropped = 0;
     int errors = 0;
-    unsigned char scratch[1];
+    std::array<uint8_t, kHeadSize> head{};
     for (;;) {
-        if (::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+        const long received = ::recv(fd_, head.data(), head.size(), MSG_DONTWAIT | MSG_TRUNC);
+        if (received >= 0) {
             ++dropped;
+            seen(std::span<const uint8_t>(head.data(), std::min(static_cast<size_t>(received), head.size())));
             continue;
         }
         // An error the peer's host reported (port unreachable) is handed out before the datagrams

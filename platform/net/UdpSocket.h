@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +87,9 @@ public:
     WaitResult WaitReadable(std::chrono::microseconds timeout, const WakeSignal& wake) const;
     // Discards every datagram already queued; returns how many were dropped.
     int Drain();
+    // The same, handing `seen` the first bytes of each datagram dropped (at most kHeadSize).
+    static constexpr size_t kHeadSize = 16;
+    int Drain(const std::function<void(std::span<const uint8_t> head)>& seen);
 
 private:
     int fd_ = -1;
