@@ -1,6 +1,7 @@
 #include "content/ProgramInfoRefresh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -14,7 +15,7 @@
 #include "platform/ui/Busy.h"
 
 // What the thread of a refresh shares with the object that started it: the object, until its
-// destructor clears it, and what the refresh threw. The thread reports its end only to an object
+// destructor clears it and stops the refresh, and what the refresh threw. The thread reports its end only to an object
 // that is still there, by a queued call of a slot: no functor that the thread allocates crosses
 // over, so the hand-over stays under this mutex, where ThreadSanitizer sees it.
 struct ProgramInfoRefresh::Link {
@@ -37,6 +38,8 @@ struct ProgramInfoRefresh::Link {
     std::mutex mutex;
     ProgramInfoRefresh* owner;
     std::exception_ptr failure;
+    // Raised when the object goes: the refresh sends nothing more.
+    std::atomic<bool> stopped{false};
 };
 
 namespace {
@@ -120,6 +123,7 @@ ProgramInfoRefresh::ProgramInfoRefresh(QObject* parent) : QObject(parent)
 ProgramInfoRefresh::~ProgramInfoRefresh()
 {
     if (!link_) return;
+    link_->stopped.store(true);
     std::lock_guard lock(link_->mutex);
     link_->owner = nullptr;
 }
@@ -148,7 +152,7 @@ void ProgramInfoRefresh::OnTimer()
             run.thread = std::thread([id, device = device_, link] {
                 std::exception_ptr failure;
                 try {
-                    const ReceiverDevice::BackgroundExchanges background(*device);
+                    const ReceiverDevice::BackgroundExchanges background(*device, &link->stopped);
                     device->RefreshProgramInfo();
                 } catch (...) {
                     failure = std::current_exception();

@@ -18,8 +18,8 @@ class ReceiverDevice;
 // message box or a refresh of the page is running), while another exchange with the receiver runs
 // beside the event loop, and while a refresh of the same receiver is under way.
 //
-// Releasing the refresh (its page, its sheet) never waits for a refresh under way: that one ends
-// on its own and its result is dropped. It uses nothing but the receiver, and the receiver is kept
+// Releasing the refresh (its page, its sheet) never waits for a refresh under way: that one sends
+// nothing more, ends on its own after the exchange under way, and its result is dropped. It uses nothing but the receiver, and the receiver is kept
 // for it: whoever ends the receiver hands it to Release, which deletes it once no refresh uses it.
 class ProgramInfoRefresh : public QObject {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
     static constexpr int kPeriodMs = 5000;
 
     explicit ProgramInfoRefresh(QObject* parent = nullptr);
-    // A refresh under way goes on without this object; its end is not reported.
+    // A refresh under way sends nothing more and ends without this object; its end is not reported.
     ~ProgramInfoRefresh() override;
 
     void Start(ReceiverDevice* device, std::function<void()> redrawTree);

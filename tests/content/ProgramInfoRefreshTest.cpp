@@ -196,5 +196,43 @@ TEST(ProgramInfoRefresh, ReleasedMidExchangeWaitsForNothing)
     QCoreApplication::processEvents();
 }
 
+// The content sheet of a K700 with four program rows goes while its refresh waits for the details of
+// the first row from the receiver, which has gone silent; the receiver stays open (another sheet
+// may come). The exchange under way ends as it would have, and the refresh asks for no other row.
+TEST(ProgramInfoRefresh, ReleasedSheetsRefreshAsksNoFurther)
+{
+    emulator::K700State state;
+    emulator::AddVideoPrograms(state, 4);
+    k700test::LoggedIn k(R_K700V, state);
+    ASSERT_TRUE(k.ready);
+    ASSERT_TRUE(k.receiver().ReadContent());
+    ReceiverDevice& receiver = k.receiver();
+    auto queries = [&k] { return k.host.WithState([](emulator::K700State& s) { return s.programQueries; }); };
+
+    auto sheet = std::make_unique<ProgramConfigPages>(QStringLiteral("Content Configuration"), &receiver, nullptr, 0);
+    sheet->AddPage(new VideoProgramPage(sheet.get()));
+    sheet->show();
+    ContentPage* page = sheet->GetActivePage();
+    ASSERT_NE(page, nullptr);
+
+    ExchangeTiming timing = receiver.Timing();
+    timing.tries = 2;
+    timing.replyWait = std::chrono::milliseconds(200);
+    receiver.SetTiming(timing);
+    k.host.SetFaults(emulator::Faults{.silent = true});
+    const size_t asked = queries().size();
+    page->OnTimer();
+    ASSERT_TRUE(WaitFor([&] { return queries().size() == asked + 1; })) << "the refresh asked for no details";
+    sheet.reset();
+    ProgramInfoRefresh::WaitForAll();
+
+    const auto after = queries();
+    ASSERT_GE(after.size(), asked + 1);
+    EXPECT_LE(after.size(), asked + static_cast<size_t>(timing.tries));
+    for (size_t query = asked; query < after.size(); ++query)
+        EXPECT_EQ(after[query].second, 101) << "the refresh asked for another row after its sheet went";
+    QCoreApplication::processEvents();
+}
+
 }  // namespace
 }  // namespace testsupport
