@@ -126,7 +126,8 @@ public:
     // background, which gives way to any other thread that asks for the receiver's sockets (see the
     // class comment). PollStatus marks its own; the content pages' refresh marks its thread. Once
     // `stopped` (when given) is raised, these exchanges send nothing more and fail at once; one
-    // under way ends as it would have.
+    // under way ends as it would have. A mark inside another for the same receiver and without a
+    // stop of its own keeps the outer one's.
     class BackgroundExchanges {
     public:
         explicit BackgroundExchanges(const ReceiverDevice& receiver, const std::atomic<bool>* stopped = nullptr);
@@ -276,6 +277,10 @@ protected:
     // has ended. False when the exchange is to send nothing: its thread works in the background and
     // was stopped, or gives way meanwhile.
     bool ClearTheWay(net::UdpSocket& socket, int kind);
+    // Whether this thread's last exchange ended without its answer because it gave way or its work
+    // in the background was stopped: the work it belongs to may have read only part of what it
+    // asks for, and stores none of it.
+    static bool GaveWay();
     // An exchange in the background that gave way while it waited for its answer, whose wait would
     // have ended at waitEnd, leaves that answer on its way.
     void LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, std::chrono::steady_clock::time_point waitEnd);

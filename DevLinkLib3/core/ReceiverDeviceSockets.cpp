@@ -36,6 +36,8 @@ namespace {
 // stops that work.
 thread_local const ReceiverDevice* backgroundOf = nullptr;
 thread_local const std::atomic<bool>* backgroundStopped = nullptr;
+// Whether this thread's last exchange gave way (ReceiverDevice::GaveWay).
+thread_local bool lastGaveWay = false;
 
 }  // namespace
 
@@ -43,8 +45,9 @@ ReceiverDevice::BackgroundExchanges::BackgroundExchanges(const ReceiverDevice& r
                                                          const std::atomic<bool>* stopped)
     : previousReceiver_(backgroundOf), previousStopped_(backgroundStopped)
 {
+    // A mark inside another for the same receiver keeps the other's stop when it has none.
+    if (stopped || backgroundOf != &receiver) backgroundStopped = stopped;
     backgroundOf = &receiver;
-    backgroundStopped = stopped;
 }
 
 ReceiverDevice::BackgroundExchanges::~BackgroundExchanges()
@@ -94,8 +97,12 @@ ReceiverDevice::SocketsLock::~SocketsLock()
 bool ReceiverDevice::StopTrying(int attempt) const
 {
     if (!InBackground()) return false;
-    return (backgroundStopped && backgroundStopped->load()) || (attempt > 0 && foregroundWaiters_.load() > 0);
+    const bool stop = (backgroundStopped && backgroundStopped->load()) || (attempt > 0 && foregroundWaiters_.load() > 0);
+    if (stop) lastGaveWay = true;
+    return stop;
 }
+
+bool ReceiverDevice::GaveWay() { return lastGaveWay; }
 
 net::WaitResult ReceiverDevice::AwaitReadable(const net::UdpSocket& socket, std::chrono::microseconds timeout) const
 {
@@ -112,6 +119,7 @@ bool ReceiverDevice::SameKind(int noted, int kind)
 
 void ReceiverDevice::LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, Clock::time_point waitEnd)
 {
+    lastGaveWay = true;
     answersOnTheirWay_.push_back({&socket, kind, waitEnd});
 }
 
@@ -126,6 +134,7 @@ void ReceiverDevice::AnswerCame(const net::UdpSocket& socket, std::span<const ui
 
 bool ReceiverDevice::ClearTheWay(net::UdpSocket& socket, int kind)
 {
+    lastGaveWay = false;
     if (StopTrying(0)) return false;
     socket.Drain([&](std::span<const uint8_t> head) { AnswerCame(socket, head); });
     std::array<uint8_t, net::UdpSocket::kHeadSize> head{};
@@ -144,6 +153,7 @@ bool ReceiverDevice::ClearTheWay(net::UdpSocket& socket, int kind)
             break;
         }
         case net::WaitResult::Woken:
+            lastGaveWay = true;
             return false;
         case net::WaitResult::Error:
             // The receiver's port is unreachable: no answer left on its way comes.

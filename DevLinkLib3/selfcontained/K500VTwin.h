@@ -82,7 +82,7 @@ public:
     // The guide page by page (at most kGuidePageLimit pages): the services into the guide rows (300
     // at most) and their names into PROGRAM_NAME of every row with the service's number; the guide
     // rows beyond the services found are cleared. A page that is not answered ends the guide.
-    // Always true.
+    // True, but for a refresh in the background that gave way: that one changes no row.
     bool RefreshProgramGuide() override;                                                      // 29
     // The 38-byte password change of the signed-command families, signed under the new password
     // and enciphered under key. The model's context takes the new password only when the receiver

@@ -87,7 +87,11 @@ bool K500VTwin::RefreshProgramGuide()
         PutU16(request, 2, page);
         std::array<uint8_t, kStatusBufferSize> reply{};
         int received = 0;
-        if (!QuerySigned(CommandChannel::ProgramGuide, request, reply, 0, &received) || received < 0) break;
+        if (!QuerySigned(CommandChannel::ProgramGuide, request, reply, 0, &received) || received < 0) {
+            // A refresh in the background that gave way has the guide in part: the rows keep theirs.
+            if (GaveWay()) return false;
+            break;
+        }
         K500VGuide::Page parsed =
             K500VGuide::ParsePage(std::span<const uint8_t>(reply.data(), static_cast<size_t>(received)));
         services.insert(services.end(), std::make_move_iterator(parsed.services.begin()),
