@@ -43,8 +43,11 @@ TEST_P(PollGivesWay, CommandSendsBeforeThePollAsksAgain)
     std::thread poll(StatusPollThread, &state);
     ASSERT_TRUE(WaitFor([&] { return silent->StatusRequests() == 1; })) << "the poll asked for no report";
 
-    // The poll now waits for its answer: the command asks for the sockets.
+    // The poll now waits for its answer: the command asks for the sockets. Its own tries take a
+    // fraction of one status try.
+    const auto commanding = Clock::now();
     EXPECT_FALSE(receiver.Reboot());
+    EXPECT_LT(Clock::now() - commanding, timing.statusRequestWait / 3) << "the command waited for the poll's try";
     EXPECT_EQ(silent->StatusRequestsBeforeCommand(), 1)
         << "the command waited for the poll to ask again (or sent nothing)";
 
