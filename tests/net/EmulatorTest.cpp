@@ -53,18 +53,37 @@ struct Client {
         EXPECT_TRUE(socket.Open() && socket.Bind(testsupport::NextLoopbackAddress(), 0) &&
                     socket.Connect(receiver, port));
     }
-    // The answer to the datagram, or nothing within the wait.
+    // The answer to the datagram, or nothing within the wait: the first datagram that comes, or,
+    // for an echo, the first that repeats this datagram (a late echo of an earlier question is not
+    // this one's answer).
     std::optional<Bytes> Ask(const Bytes& datagram, std::chrono::milliseconds wait = 100ms)
+    {
+        return Exchange(datagram, wait, [](const Bytes&) { return true; });
+    }
+    std::optional<Bytes> AskForEcho(const Bytes& datagram, std::chrono::milliseconds wait = 100ms)
+    {
+        return Exchange(datagram, wait, [&datagram](const Bytes& answer) { return answer == datagram; });
+    }
+
+private:
+    template <class Own>
+    std::optional<Bytes> Exchange(const Bytes& datagram, std::chrono::milliseconds wait, Own own)
     {
         socket.Drain();
         if (socket.Send(datagram.data(), datagram.size()) != static_cast<long>(datagram.size())) return std::nullopt;
-        if (socket.WaitReadable(wait) != net::WaitResult::Readable) return std::nullopt;
-        Bytes answer(2048);
-        const long received = socket.Receive(answer.data(), answer.size());
-        if (received < 0) return std::nullopt;
-        answer.resize(static_cast<size_t>(received));
-        return answer;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || socket.WaitReadable(left) != net::WaitResult::Readable) return std::nullopt;
+            Bytes answer(2048);
+            const long received = socket.Receive(answer.data(), answer.size());
+            if (received < 0) return std::nullopt;
+            answer.resize(static_cast<size_t>(received));
+            if (own(answer)) return answer;
+        }
     }
+
+public:
     net::UdpSocket socket;
 };
 
@@ -227,9 +246,10 @@ TEST(ReceiverEmulatorProgram, K700TakesTheRemapFormOfItsModel)
         const Bytes taken = remapWrite(form);
         std::optional<Bytes> echo;
         const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!echo && std::chrono::steady_clock::now() < deadline) echo = command.Ask(taken);
+        while (!echo && std::chrono::steady_clock::now() < deadline) echo = command.AskForEcho(taken);
         EXPECT_EQ(echo, taken);
-        EXPECT_EQ(command.Ask(remapWrite(form == kLongRemap ? kShortRemap : kLongRemap), 200ms), std::nullopt);
+        // Each write carries a nonce of its own: a late echo of the first form's tries is not taken.
+        EXPECT_EQ(command.AskForEcho(remapWrite(form == kLongRemap ? kShortRemap : kLongRemap), 200ms), std::nullopt);
 
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         int exitStatus = 0;
