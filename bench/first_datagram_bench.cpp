@@ -1,16 +1,28 @@
-// How long an operator's command waits behind the status poll on a receiver that has gone silent:
-// for every family that the console asks for its status, a receiver emulated on loopback, logged in
-// to, then silent; the console's poll thread runs on it with the protocol's timing, and half a
-// second into a status request a command (the reboot) starts. The time from the command's start to
-// its first datagram at the receiver is set against one status try's window (the pause after the
-// send and the wait for the report). One run; a line per family,
-// "first datagram behind the poll <family>: <ms> ms = <ratio> x one status try".
+// How long an operator's exchange waits behind the background on a receiver that has gone silent.
+// For every family that the console asks for its status: a receiver emulated on loopback, logged in
+// to, then silent, with the protocol's timing; the console's poll thread runs on it, and 5 ms after
+// a status request of the poll reached the receiver (the poll's pause and nearly all its wait are
+// ahead) a command (the reboot) starts, then, in a second run, a status request of the operator's,
+// as the connection check sends. For the families whose programs the content pages
+// refresh in the background (K700, K500V, K500VCA): the refresh runs instead of the poll, and the
+// command, then the operator's own program information request ("Show Program Info"), starts 5 ms
+// after a request of the refresh reached the receiver. The time from the start to the operator's
+// first datagram at the receiver is set against one try's window of the background exchange (the
+// pause after the send and the wait for the answer). One run; a line per family and case,
+// "first <what> behind the <poll|refresh> <family>: <ms> ms = <ratio> x one <status try|try>".
 // The program fails when a ratio is above 1.0 or a step fails.
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/StatusPoll.h"
 #include "tests/threads/PollingFamilies.h"
@@ -27,54 +39,164 @@ bool WaitFor(const std::function<bool()>& condition, Clock::duration limit)
     return false;
 }
 
-// Measures one family; false when a step failed or the command waited longer than one try.
-bool Measure(const polltest::PollingFamily& family)
+// What runs in the background on the receiver: the console's poll thread, or the program
+// information refresh over and over, on a thread that works in the background for the receiver.
+class Background {
+public:
+    Background(ReceiverDevice& receiver, bool refresh) : receiver_(receiver)
+    {
+        if (refresh) {
+            thread_ = std::thread([this] {
+                const ReceiverDevice::BackgroundExchanges background(receiver_, &stopped_);
+                while (!stopped_.load()) receiver_.RefreshProgramInfo();
+            });
+            return;
+        }
+        poll_.device.store(&receiver);
+        poll_.active.store(true);
+        thread_ = std::thread(StatusPollThread, &poll_);
+    }
+    // The close makes an exchange under way give way.
+    ~Background()
+    {
+        stopped_.store(true);
+        poll_.RequestStop();
+        receiver_.CloseDevice();
+        thread_.join();
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+private:
+    ReceiverDevice& receiver_;
+    StatusPollState poll_;
+    std::atomic<bool> stopped_{false};
+    std::thread thread_;
+};
+
+struct Operator {
+    const char* what;
+    std::function<bool(ReceiverDevice&)> exchange;
+    // Whether a datagram is one this exchange sends. While it waits for the sockets or for an
+    // answer left on its way the background sends nothing, so the first such datagram after its
+    // start is its own.
+    bool sameKindAsTheBackground;
+};
+
+// Measures one case; false when a step failed or the operator's exchange waited longer than one try
+// of the background.
+bool Measure(const std::string& family, const std::function<std::unique_ptr<polltest::SilentReceiver>()>& make,
+             bool refresh, const Operator& op)
 {
-    const std::unique_ptr<polltest::SilentReceiver> silent = family.make();
+    const std::unique_ptr<polltest::SilentReceiver> silent = make();
+    const char* behind = refresh ? "refresh" : "poll";
     if (!silent->ready) {
-        std::cerr << "first-datagram: the emulated " << family.name << " was not logged in to\n";
+        std::cerr << "first-datagram: the emulated " << family << " was not logged in to\n";
         return false;
     }
     ReceiverDevice& receiver = *silent->receiver;
     const ExchangeTiming timing;  // the protocol's
     receiver.SetTiming(timing);
-    const double window = std::chrono::duration<double, std::milli>(timing.pause + timing.statusRequestWait).count();
+    const double window =
+        std::chrono::duration<double, std::milli>(timing.pause + (refresh ? timing.replyWait : timing.statusRequestWait))
+            .count();
+    // The background's requests (the refresh's or the poll's: isStatusRequest tells them).
+    auto backgrounds = [&] {
+        int count = 0;
+        for (const emulator::LoggedDatagram& d : silent->Log()) count += silent->isStatusRequest(d) ? 1 : 0;
+        return count;
+    };
+    auto others = [&] { return static_cast<int>(silent->Log().size()) - backgrounds(); };
 
-    StatusPollState state;
-    state.device.store(&receiver);
-    state.active.store(true);
-    std::thread poll(StatusPollThread, &state);
     bool measured = false;
-    if (!WaitFor([&] { return silent->StatusRequests() > 0; }, 5s)) {
-        std::cerr << "first-datagram: the poll did not ask the " << family.name << " for a report\n";
-    } else {
-        std::this_thread::sleep_for(500ms);
+    {
+        Background background(receiver, refresh);
+        if (!WaitFor([&] { return backgrounds() > 0; }, 5s)) {
+            std::cerr << "first-datagram: the " << behind << " asked the " << family << " nothing\n";
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+        const int before = op.sameKindAsTheBackground ? backgrounds() : others();
         const Clock::time_point start = Clock::now();
-        std::future<bool> command = std::async(std::launch::async, [&receiver] { return receiver.Reboot(); });
-        measured = WaitFor([&] { return silent->StatusRequestsBeforeCommand() >= 0; }, 60s);
+        std::future<bool> exchange = std::async(std::launch::async, [&] { return op.exchange(receiver); });
+        measured = WaitFor([&] { return (op.sameKindAsTheBackground ? backgrounds() : others()) > before; }, 60s);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        command.wait();
         if (measured) {
-            std::printf("first datagram behind the poll %s: %.0f ms = %.2f x one status try\n", family.name.c_str(), ms,
-                        ms / window);
+            std::printf("first %s behind the %s %s: %.0f ms = %.3f x one %s\n", op.what, behind, family.c_str(), ms,
+                        ms / window, refresh ? "try" : "status try");
             std::fflush(stdout);
             measured = ms <= window;
         } else {
-            std::cerr << "first-datagram: the command to the " << family.name << " sent nothing\n";
+            std::cerr << "first-datagram: the " << op.what << " to the " << family << " sent nothing\n";
         }
+        // The receiver answers again: the operator's exchange ends at its next try.
+        silent->host->ClearFaults();
+        exchange.wait();
     }
-    // The close makes a poll under way give way.
-    state.RequestStop();
-    receiver.CloseDevice();
-    poll.join();
     return measured;
+}
+
+// A receiver with programs whose details the refresh asks for, logged in to and read, then silent.
+std::vector<std::pair<std::string, std::function<std::unique_ptr<polltest::SilentReceiver>()>>> RefreshedFamilies()
+{
+    auto k500v = [](uint8_t typeCode) {
+        return [typeCode]() -> std::unique_ptr<polltest::SilentReceiver> {
+            emulator::K500VState own;
+            for (uint16_t id = 1; id <= 12; ++id) {
+                emulator::K500VState::Service service;
+                service.id = id;
+                service.name = "Service " + std::to_string(id);
+                own.services.push_back(service);
+                own.programs[id - 1].number = id;
+            }
+            auto session = std::make_unique<polltest::SilencedSession<k500vtest::Host, k500vtest::Console>>(
+                std::make_unique<k500vtest::Host>(typeCode, own),
+                [](k500vtest::Console& console) { return console.loggedIn && console.receiver->ReadConfiguration(); });
+            session->isStatusRequest = [](const emulator::LoggedDatagram& d) {
+                return d.port == emulator::K500VPersonality::kProgramListPort ||
+                       d.port == emulator::K500VPersonality::kGuidePort;
+            };
+            return session;
+        };
+    };
+    return {
+        {"K700",
+         []() -> std::unique_ptr<polltest::SilentReceiver> {
+             emulator::K700State state;
+             emulator::AddVideoPrograms(state, 6);
+             auto session = std::make_unique<polltest::SilencedSession<k700test::K700Host, k700test::K700Console>>(
+                 std::make_unique<k700test::K700Host>(R_K700V, state), [](k700test::K700Console& console) {
+                     return console.opened && console.receiver->Login(k700test::kPassword) &&
+                            console.receiver->ReadContent();
+                 });
+             session->isStatusRequest = [](const emulator::LoggedDatagram& d) {
+                 return d.bytes.size() >= 2 &&
+                        (d.bytes[0] << 8 | d.bytes[1]) == static_cast<int>(K700Opcode::ReadVideoPrograms);
+             };
+             return session;
+         }},
+        {"K500V", k500v(k500vtest::kK500VCode)},
+        {"K500VCA", k500v(k500vtest::kK500VCACode)},
+    };
 }
 
 }  // namespace
 
 int main()
 {
+    const Operator command{"datagram", [](ReceiverDevice& r) { return r.Reboot(); }, false};
+    const Operator statusRequest{"status request of the operator's",
+                                 [](ReceiverDevice& r) {
+                                     std::array<uint8_t, kStatusBufferSize> report{};
+                                     return r.RequestStatus(report.data(), static_cast<int>(r.Timing().statusRequestWait.count()));
+                                 },
+                                 true};
+    const Operator programs{"program request of the operator's", [](ReceiverDevice& r) { return r.RefreshProgramInfo(); },
+                            true};
     bool passed = true;
-    for (const polltest::PollingFamily& family : polltest::PollingFamilies()) passed = Measure(family) && passed;
+    for (const polltest::PollingFamily& family : polltest::PollingFamilies())
+        for (const Operator* op : {&command, &statusRequest}) passed = Measure(family.name, family.make, false, *op) && passed;
+    for (const auto& [name, make] : RefreshedFamilies())
+        for (const Operator* op : {&command, &programs}) passed = Measure(name, make, true, *op) && passed;
     return passed ? 0 : 1;
 }
