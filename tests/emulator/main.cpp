@@ -27,6 +27,8 @@ void PrintUsage()
                  "  --status-to A:P      also send its status report unasked to loopback address A, port P,\n"
                  "                       as a receiver that broadcasts its status does\n"
                  "  --status-every MS    ... every MS milliseconds (1000)\n"
+                 "  --late MS            answers every datagram MS milliseconds late (0), as a slow\n"
+                 "                       receiver or link does\n"
                  "personalities:\n";
     for (const PersonalityEntry& entry : KnownPersonalities()) std::cout << "  " << entry.name << ": " << entry.help << "\n";
 }
@@ -81,6 +83,7 @@ int main(int argc, char** argv)
     std::string personalityName = "test";
     PersonalityOptions options;
     bool haveAddress = false;
+    Faults faults;
     DiscoveryPersonalityOptions unasked;
     unasked.answersDiscovery = false;
 
@@ -119,6 +122,10 @@ int main(int argc, char** argv)
             const auto every = ParseNumber(value);
             if (!every || *every < 1 || *every > 60000) return Fail("--status-every takes 1 to 60000 milliseconds");
             unasked.legacyEvery = std::chrono::milliseconds(*every);
+        } else if (flag == "--late") {
+            const auto late = ParseNumber(value);
+            if (!late || *late < 0 || *late > 60000) return Fail("--late takes 0 to 60000 milliseconds");
+            faults.delay = std::chrono::milliseconds(*late);
         } else if (flag == "--option") {
             const size_t equals = value.find('=');
             if (equals == std::string::npos) return Fail("--option takes KEY=VALUE");
@@ -143,6 +150,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     EmulatedReceiver receiver(std::move(config), std::move(personality));
+    receiver.SetFaults(faults);
     if (!receiver.Start(&error)) return Fail(error);
     int signal = 0;
     sigwait(&signals, &signal);

@@ -175,7 +175,7 @@ TEST_F(Emulator, FaultsOfAPortOverrideTheReceivers)
     EXPECT_EQ(command.Ask(signedCommand, 2s), signedCommand);
 }
 
-// The program as a person starts it, stopped by SIGTERM.
+// The program as a person starts it, here answering 120 ms late, stopped by SIGTERM.
 TEST(ReceiverEmulatorProgram, ServesUntilTerminated)
 {
     const uint32_t address = testsupport::NextLoopbackAddress();
@@ -184,7 +184,7 @@ TEST(ReceiverEmulatorProgram, ServesUntilTerminated)
     const std::string addressText = net::FormatIPv4(address);
     const char* argv[] = {RECEIVER_EMULATOR_PROGRAM, "--address", addressText.c_str(), "--mac", "02:51:73:aa:bb:cc",
                           "--password-file", passwordFile.c_str(), "--type-code", "0x44", "--ports", "8209,6519",
-                          "--option", "report-length=180", nullptr};
+                          "--option", "report-length=180", "--late", "120", nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
 
@@ -192,11 +192,14 @@ TEST(ReceiverEmulatorProgram, ServesUntilTerminated)
     std::optional<Bytes> report;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!report && std::chrono::steady_clock::now() < deadline) {
-        report = status.Ask(Bytes(emulator::kStatusRequest.begin(), emulator::kStatusRequest.end()));
+        report = status.Ask(Bytes(emulator::kStatusRequest.begin(), emulator::kStatusRequest.end()), 1s);
         if (!report) std::this_thread::sleep_for(20ms);
     }
     std::remove(passwordFile.c_str());
     ASSERT_TRUE(report);
+    const auto asking = std::chrono::steady_clock::now();
+    EXPECT_TRUE(status.Ask(Bytes(emulator::kStatusRequest.begin(), emulator::kStatusRequest.end()), 1s));
+    EXPECT_GE(std::chrono::steady_clock::now() - asking, 120ms) << "the answer was not late";
     EXPECT_EQ(report->size(), 180u);
     EXPECT_EQ((*report)[32], 0x44);
     EXPECT_EQ((*report)[34], 0x02);
