@@ -1,7 +1,7 @@
 #pragma once
 
-// The ids of the main window's commands, buttons and other controls, as the dialog descriptions
-// number them. They are cross-references, not mechanism: each command is one QAction whose
+// The ids of the main window's commands, buttons and other controls: the numbers that the main
+// window gives them. They are cross-references, not mechanism: each command is one QAction whose
 // objectName is its menu id (and whose data lists the other ids that name it: the tray's and the
 // alternate ones); each button and control carries its id as its objectName (ui::IdName).
 namespace cmd {

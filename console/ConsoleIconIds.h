@@ -1,6 +1,7 @@
 #pragma once
 
-// The resource ids of the console's icons and bitmaps.
+// The ids of the console's icons and bitmaps: the numbers by which its windows ask ConsoleIcon
+// and ConsoleBitmap (console/ConsoleIcons.h) for them.
 namespace icons {
 constexpr int Application = 128;
 constexpr int Reboot = 130;

@@ -5,7 +5,7 @@
 
 #include "console/ConsoleIconIds.h"
 
-// The console's icons and bitmaps by resource id (console/ConsoleIconIds.h), drawn on request.
+// The console's icons and bitmaps by their ids (console/ConsoleIconIds.h), drawn on request.
 
 QPixmap ConsoleBitmap(int id);
 QIcon ConsoleIcon(int id);

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The fixed-key icons of the content editors by resource id, drawn on request.
+// The fixed-key icons of the content editors by their ids (the numbers below), drawn on request.
 namespace keyicons {
 constexpr int KeyButton = 210;       // the key button (32 x 32)
 constexpr int EvenKeyOnly = 212;     // the state images of a PID (24 x 16)

@@ -12,7 +12,8 @@ class QWidget;
 // How a dialog of this console is written and tested
 // ---------------------------------------------------
 // - A dialog is a QDialog subclass. Its constructor builds the widgets in layouts and keeps the
-//   controls it touches as members. A control or command that the dialog descriptions number gets
+//   controls it touches as members. A control or command that has an id (the number that the
+//   dialog gives it, a constant of the dialog class such as CPasswordEntryDlg::kPasswordEdit) gets
 //   that number as its objectName (ui::IdName(1108)), so tests and readers find it with
 //   findChild<QLineEdit*>(ui::IdName(1108)); the number is never the mechanism.
 // - Widgets are filled before the run: by the constructor from what it is given (the receiver),
@@ -45,7 +46,7 @@ class QWidget;
 //   and a ScriptedFilePicker; anything unscripted fails the test instead of opening a window.
 namespace ui {
 
-// The objectName that carries an id of the dialog descriptions ("1108").
+// The objectName that carries the id that a dialog gives one of its controls ("1108").
 inline QString IdName(int id) { return QString::number(id); }
 
 class DialogRunner {

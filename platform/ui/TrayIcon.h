@@ -6,7 +6,7 @@
 
 namespace ui {
 
-// The icon in the notification area. Icons are passed with their resource id so that a test
+// The icon in the notification area. Icons are passed with their id so that a test
 // tray can tell which one is shown.
 class TrayIcon : public QObject {
     Q_OBJECT

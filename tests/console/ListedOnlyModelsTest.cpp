@@ -1,5 +1,5 @@
-// The K40J, the K40J+, the K500J and the older models are found and listed, but the console does
-// not select them.
+// The models the console configures, and those it only lists: the K40J, the K40J+, the K500J and
+// the older models are found and listed, but the console does not select them.
 #include <gtest/gtest.h>
 
 #include "console/SupportedModels.h"
@@ -31,6 +31,24 @@ TEST(ListedOnlyModels, SelectionRefusesTheK40JTheK40JPlusTheK500JAndTheOlderMode
         const int model = receiver->GetParam(DEVICE_TYPE, false)->AsShort();
         EXPECT_EQ(model, d.model);
         EXPECT_FALSE(IsConfigurableModel(model));
+    }
+}
+
+// The models that the console configures come in ranges (7, 11 to 27, 29 to 34, 36 to 44): the
+// first and the last of each are configured, the models just outside it are refused.
+TEST(ConfiguredModels, EveryRangeEndsAtItsEdges)
+{
+    struct Range {
+        int first;
+        int last;
+    };
+    for (const Range r :
+         {Range{R_K40CA, R_K40CA}, Range{R_K40FK, R_K500VCA}, Range{R_K700N, R_K700DFK}, Range{R_K700E, R_K700VS2CA}}) {
+        SCOPED_TRACE(r.first);
+        EXPECT_FALSE(IsConfigurableModel(r.first - 1));
+        EXPECT_TRUE(IsConfigurableModel(r.first));
+        EXPECT_TRUE(IsConfigurableModel(r.last));
+        EXPECT_FALSE(IsConfigurableModel(r.last + 1));
     }
 }
 
