@@ -196,4 +196,5 @@ private:
     QMenu* keyMenu_;
     QMenu* lastMenu_ = nullptr;
     QListWidgetItem* editedItem_ = nullptr;  // the item of an in-place add
+    bool editCancelled_ = false;             // its edit was cancelled (Escape)
 };
