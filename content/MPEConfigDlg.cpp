@@ -834,8 +834,9 @@ void CMPEConfigDlg::OnApply()
 
 void CMPEConfigDlg::OnCancel()
 {
-    // An edit ended by the press on Exit is taken or refused first: a taken one counts as a change.
-    if (!ui::SettleEditReports()) return;
+    // Every way out (Exit, Escape, the close box) ends an open edit as the press on Exit does, and
+    // takes or refuses it first: a taken one counts as a change.
+    if (!ui::EndOpenEdit(*this)) return;
     if (changed) {
         if (!ui::AskYesNo(this, "You have made changes without committing them.  Exit anyway?", "WARNING")) return;
         if (device) device->DiscardChanges();

@@ -118,6 +118,7 @@ public:
     void StageFixedKeys();
     bool IsFixedKeyTableFull();
 
+    // Exit, Escape and the close box.
     void reject() override { OnCancel(); }
 
     // --- what tests look at -----------------------------------------------------------------

@@ -58,7 +58,8 @@ public:
     void OnProgramListRightClick(const QPoint& position);
     void OnPmtListRightClick(const QPoint& position);
 
-    // Exit, Escape and the close box: asks first when edits were not applied.
+    // Exit, Escape and the close box: ends an edit still open in a list as the press on Exit does,
+    // then asks first when edits were not applied.
     void reject() override;
 
     // What tests look at.

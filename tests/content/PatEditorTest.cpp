@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 #include "content/PATCfgDialog2.h"
 #include "platform/ui/Busy.h"
@@ -74,12 +75,17 @@ protected:
         programs->setFocus();
         programs->setCurrentRow(row);
         programs->editItem(programs->item(row));
+        TypeIntoEditor(programs, keys);
+    }
+    // Types the keys, queued, into the list's editor once it has the focus.
+    void TypeIntoEditor(QListWidget* list, const std::string& keys)
+    {
         // The editor of an earlier edit may still wait for its deletion: the new one takes the focus.
         QLineEdit* editor = nullptr;
         ASSERT_TRUE(WaitFor([&] {
             editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            return editor && programs->isAncestorOf(editor);
-        }));
+            return editor && list->isAncestorOf(editor);
+        })) << "no editor in place";
         QueueKeys(dialog.get(), keys);
         DeliverQueued();
         ASSERT_EQ(editor->text().toStdString(), keys);
@@ -312,6 +318,50 @@ TEST_F(PatEditor, AnEditEndedByThePressOnApplyOrExitIsTakenOrRefusedFirst)
     EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
     EXPECT_EQ(Rows(), opened) << "the edit stayed staged after Exit";
     EXPECT_EQ(log->Count("apply"), 0);
+}
+
+// Every way out with a program number still typed into the list's editor: the edit ends as the
+// press on Exit ends it and its report runs before the question, so a number taken makes the
+// editor ask (No keeps it open with the number staged, Yes discards) and a number refused says
+// why and keeps it. Escape inside the editor is the editor's: it cancels the edit, which the
+// editor refuses as no number.
+TEST_F(PatEditor, EveryWayOutEndsTheOpenEditAndAsksAsExitDoes)
+{
+    struct Case {
+        WayOut way;
+        const char* typed;
+        std::optional<bool> yes;  // the answer to the question; none: no question
+        bool refused;
+        bool ends;
+    };
+    const Case cases[] = {
+        {WayOut::Button, "77", false, false, false},         {WayOut::Button, "77", true, false, true},
+        {WayOut::CloseBox, "77", false, false, false},       {WayOut::CloseBox, "77", true, false, true},
+        {WayOut::CloseBox, "zz", std::nullopt, true, false}, {WayOut::Escape, "77", std::nullopt, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.way)) + ", " + c.typed);
+        Open({{100, 0x100}});
+        const Lines opened = Rows();
+        ASSERT_NO_FATAL_FAILURE(ShowAndEditInPlace(0, c.typed));
+        ASSERT_FALSE(dialog->Changed()) << "the edit was taken before the way out";
+        {
+            ScriptedPrompter prompter;
+            if (c.refused) prompter.Expect("Error", "Invalid Program Number", ui::Icon::Error);
+            if (c.yes) prompter.ExpectQuestion("WARNING", kExitQuestion, *c.yes);
+            LeaveBy(*dialog, c.way);
+            prompter.VerifyDone();
+        }
+        const bool staged = c.yes == false;
+        EXPECT_EQ(results, c.ends ? std::vector<int>{QDialog::Rejected} : std::vector<int>{});
+        EXPECT_EQ(dialog->isVisible(), !c.ends);
+        if (!c.ends) {
+            EXPECT_EQ(Programs(), (Lines{staged ? "77 (0x4d)" : "100 (0x64)"}));
+        }
+        EXPECT_EQ(Rows()[0], staged ? "77/256" : opened[0]);
+        EXPECT_EQ(log->Count("apply"), 0);
+        results.clear();
+    }
 }
 
 // An entry without a PMT PID makes the PAT unusable: nothing is sent.
