@@ -320,6 +320,27 @@ TEST_F(PatEditor, AnEditEndedByThePressOnApplyOrExitIsTakenOrRefusedFirst)
     EXPECT_EQ(log->Count("apply"), 0);
 }
 
+// An entry added in place, its PMT PID typed and left by the press on Apply (press and release in
+// one pass): Apply checks the lists with that PMT PID in them, and the entry goes out.
+TEST_F(PatEditor, AnEntryAddedInPlaceAndEndedByThePressOnApplyGoesOut)
+{
+    Open({{100, 0x100}});
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->OnMenuAdd();
+    ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(List(CPATCfgDialog2::kProgramList), "55"));
+    QueueKey(dialog.get(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(List(CPATCfgDialog2::kPmtList), "70"));
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
+    ClickInOneTurn(Button(CPATCfgDialog2::kApplyButton));
+    prompter.VerifyDone();
+    EXPECT_EQ(log->Count("apply"), 1);
+    EXPECT_EQ(Rows(), (Lines{"100/256", "55/70", "0/8191", "0/8191"}));
+    EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
+}
+
 // Every way out with a program number still typed into the list's editor: the edit ends as the
 // press on Exit ends it and its report runs before the question, so a number taken makes the
 // editor ask (No keeps it open with the number staged, Yes discards) and a number refused says

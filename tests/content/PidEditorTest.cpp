@@ -696,6 +696,28 @@ TEST_F(PidEditor, EveryWayOutLeavesTheIterationsAndAsksAsExitDoes)
     }
 }
 
+// Iterations out of range from the receiver, 5 typed and left by the press on Apply (press and
+// release in one pass): Apply checks the 5, not the receiver's value, and sends it.
+TEST_F(PidEditor, ApplyChecksTheIterationsLeftByItsPress)
+{
+    IpDataProfile encrypted = Editor();
+    encrypted.encryption = true;
+    Make(encrypted);
+    receiver->SetCurrentParam(CIPHER_SABER_ITERATIONS, "0");
+    receiver->RevertParam(CIPHER_SABER_ITERATIONS);
+    Open();
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
+    ASSERT_NO_FATAL_FAILURE(TypeIterations("5"));
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
+    ClickInOneTurn(editor->findChild<QPushButton*>(ui::IdName(CPIDConfigDlg::kApply)));
+    prompter.VerifyDone();
+    EXPECT_EQ(log->Count("apply"), 1);
+    EXPECT_EQ(receiver->applied.count(CIPHER_SABER_ITERATIONS) ? receiver->applied.at(CIPHER_SABER_ITERATIONS) : "",
+              "5");
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+}
+
 // --- fixed keys ------------------------------------------------------------------------------------
 
 TEST_F(PidEditorTables, FixedKeysOfThePidInTheField)
