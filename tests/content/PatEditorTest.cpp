@@ -24,6 +24,34 @@ namespace {
 const std::string kExitQuestion = "You have made changes without committing them.  Exit anyway?";
 using Lines = std::vector<std::string>;
 
+// Answers from the script (the prompter installed before it), but first takes the activation from
+// the dialog as a real message box does, with a window of its own; the dialog gets it back once the
+// box has gone. An editor open in the dialog loses the focus while the box stands, which ends its
+// edit.
+class BoxTakingTheFocus : public ui::Prompter {
+public:
+    BoxTakingTheFocus() : script_(ui::CurrentPrompter()), scope_(*this) {}
+    ui::Answer Ask(QWidget* parent, const ui::Message& message) override
+    {
+        QWidget box;
+        box.setWindowTitle(QString::fromStdString(message.caption));
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        const ui::Answer answer = script_.Ask(parent, message);
+        box.hide();
+        if (parent) {
+            parent->window()->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(parent->window()));
+        }
+        return answer;
+    }
+
+private:
+    ui::Prompter& script_;
+    ui::ScopedPrompter scope_;
+};
+
 class PatEditor : public ::testing::Test {
 protected:
     // Opens the editor on a mini PAT of `rows` rows holding (program, PMT PID) pairs; program 0 is
@@ -380,6 +408,49 @@ TEST_F(PatEditor, EveryWayOutEndsTheOpenEditAndAsksAsExitDoes)
             EXPECT_EQ(Programs(), (Lines{staged ? "77 (0x4d)" : "100 (0x64)"}));
         }
         EXPECT_EQ(Rows()[0], staged ? "77/256" : opened[0]);
+        EXPECT_EQ(log->Count("apply"), 0);
+        results.clear();
+    }
+}
+
+// A way out that ends the program number's edit of an in-place add: the question stands with no
+// editor open, and No goes on with the add's PMT PID (Yes leaves nothing staged). Were the PMT PID's
+// editor open, the question's box would end that edit empty and refuse it beneath the question.
+TEST_F(PatEditor, AWayOutDuringAnInPlaceAddAsksBeforeItsPmtPid)
+{
+    struct Case {
+        WayOut way;
+        bool yes;
+    };
+    for (const Case& c : {Case{WayOut::Button, false}, Case{WayOut::CloseBox, false}, Case{WayOut::CloseBox, true}}) {
+        SCOPED_TRACE(std::string(NameOf(c.way)) + (c.yes ? ", Yes" : ", No"));
+        Open({});
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        dialog->OnMenuAdd();
+        ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(List(CPATCfgDialog2::kProgramList), "55"));
+        {
+            ScriptedPrompter prompter;
+            prompter.ExpectQuestion("WARNING", kExitQuestion, c.yes);
+            BoxTakingTheFocus box;
+            LeaveBy(*dialog, c.way);
+            prompter.VerifyDone();
+        }
+        if (c.yes) {
+            EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
+            EXPECT_EQ(Rows(), (Lines{"/", "/", "/", "/"}));
+        } else {
+            EXPECT_TRUE(results.empty());
+            EXPECT_TRUE(dialog->Adding());
+            ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(List(CPATCfgDialog2::kPmtList), "70"));
+            QueueKey(dialog.get(), Qt::Key_Return);
+            DeliverQueued();
+            EXPECT_FALSE(dialog->Adding());
+            EXPECT_EQ(Programs(), (Lines{"55 (0x37)"}));
+            EXPECT_EQ(Pmts(), (Lines{"70 (0x46)"}));
+            EXPECT_EQ(Rows()[0], "55/70");
+        }
         EXPECT_EQ(log->Count("apply"), 0);
         results.clear();
     }
