@@ -593,6 +593,7 @@ void CMPEConfigDlg::OnMenuAdd()
     item->setData(kStateImageRole, -1);
     InsertItem(std::max(row, 0), item);
     editedItem_ = item;
+    editCancelled_ = false;
     list_->setCurrentItem(item);
     // The edit ends (Enter, Escape, the focus gone) in OnEndLabelEdit, which closes the editor.
     list_->openPersistentEditor(item);
@@ -602,14 +603,19 @@ void CMPEConfigDlg::OnMenuAdd()
 void CMPEConfigDlg::FinishInPlaceEdit(QWidget* editor, bool cancelled)
 {
     if (!editedItem_) return;
+    // Escape ends the edit with the cancel hint; but the list, taking the focus back from the editor
+    // as it closes it, has the edit end once more before that, without the hint. A cancel by either
+    // end cancels the edit.
+    if (cancelled) editCancelled_ = true;
     const auto* field = qobject_cast<QLineEdit*>(editor);
-    const std::string text = cancelled || !field ? std::string() : field->text().toStdString();
+    const std::string text = field ? field->text().toStdString() : std::string();
     // Once the list has closed its editor.
-    ui::PostEditReport(this, [this, text] { return OnEndLabelEdit(text); });
+    ui::PostEditReport(this, [this, text] { return OnEndLabelEdit(editCancelled_ ? std::string() : text); });
 }
 
 bool CMPEConfigDlg::OnEndLabelEdit(const std::string& text)
 {
+    editCancelled_ = false;
     QListWidgetItem* item = std::exchange(editedItem_, nullptr);
     if (!item) return true;
     list_->closePersistentEditor(item);
@@ -828,8 +834,9 @@ void CMPEConfigDlg::OnApply()
 
 void CMPEConfigDlg::OnCancel()
 {
-    // An edit ended by the press on Exit is taken or refused first: a taken one counts as a change.
-    if (!ui::SettleEditReports()) return;
+    // Every way out (Exit, Escape, the close box) ends an open edit as the press on Exit does, and
+    // takes or refuses it first: a taken one counts as a change.
+    if (!ui::EndOpenEdit(*this)) return;
     if (changed) {
         if (!ui::AskYesNo(this, "You have made changes without committing them.  Exit anyway?", "WARNING")) return;
         if (device) device->DiscardChanges();

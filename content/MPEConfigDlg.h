@@ -118,6 +118,7 @@ public:
     void StageFixedKeys();
     bool IsFixedKeyTableFull();
 
+    // Exit, Escape and the close box.
     void reject() override { OnCancel(); }
 
     // --- what tests look at -----------------------------------------------------------------
@@ -196,4 +197,5 @@ private:
     QMenu* keyMenu_;
     QMenu* lastMenu_ = nullptr;
     QListWidgetItem* editedItem_ = nullptr;  // the item of an in-place add
+    bool editCancelled_ = false;             // its edit was cancelled (Escape)
 };

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "content/EditorTables.h"
 #include "content/TypedNumbers.h"
@@ -278,10 +279,20 @@ bool CPATCfgDialog2::OnEndProgramEdit(int item, const std::optional<std::string>
     programList_->item(item)->setText(ItemText(*value));
     changed = true;
     if (adding) {
-        pmtList_->insertItem(std::min(item, pmtList_->count()), NewItem(QString()));
-        StartEdit(pmtList_, item);
+        // On the way out the add's PMT PID waits for the answer to the question, which would take the
+        // focus from the PMT PID's editor as soon as it stood, ending that edit empty.
+        if (leaving_)
+            pmtStepDue_ = item;
+        else
+            StartPmtEdit(item);
     }
     return true;
+}
+
+void CPATCfgDialog2::StartPmtEdit(int item)
+{
+    pmtList_->insertItem(std::min(item, pmtList_->count()), NewItem(QString()));
+    StartEdit(pmtList_, item);
 }
 
 bool CPATCfgDialog2::OnEndPmtEdit(int item, const std::optional<std::string>& text)
@@ -370,10 +381,19 @@ void CPATCfgDialog2::OnApply()
 
 void CPATCfgDialog2::reject()
 {
-    // An edit ended by the press on Exit is taken or refused first: a taken one counts as a change.
-    if (!ui::SettleEditReports()) return;
+    // Every way out (Exit, Escape, the close box) ends an open edit as the press on Exit does, and
+    // takes or refuses it first: a taken one counts as a change.
+    leaving_ = true;
+    const bool settled = ui::EndOpenEdit(*this);
+    leaving_ = false;
+    const int pmtStep = std::exchange(pmtStepDue_, -1);
+    if (!settled ||
+        (changed && !ui::AskYesNo(this, "You have made changes without committing them.  Exit anyway?", "WARNING"))) {
+        // The dialog stays: an add whose program number the way out took goes on with its PMT PID.
+        if (pmtStep >= 0) StartPmtEdit(pmtStep);
+        return;
+    }
     if (changed) {
-        if (!ui::AskYesNo(this, "You have made changes without committing them.  Exit anyway?", "WARNING")) return;
         if (device) device->DiscardChanges();
         changed = false;
     }

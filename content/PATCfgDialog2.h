@@ -58,7 +58,8 @@ public:
     void OnProgramListRightClick(const QPoint& position);
     void OnPmtListRightClick(const QPoint& position);
 
-    // Exit, Escape and the close box: asks first when edits were not applied.
+    // Exit, Escape and the close box: ends an edit still open in a list as the press on Exit does,
+    // then asks first when edits were not applied.
     void reject() override;
 
     // What tests look at.
@@ -77,6 +78,8 @@ private:
     void RightClick(QListWidget* list, int listIndex, const QPoint& position);
     // Starts editing the item of the list with an empty text.
     void StartEdit(QListWidget* list, int item);
+    // The second step of an in-place add: the PMT item at the program's index, edited.
+    void StartPmtEdit(int item);
     // A refused or cancelled edit of an in-place add: the half-added entry goes, its program number
     // is unstaged, and the add is over.
     void AbandonAdd();
@@ -89,6 +92,8 @@ private:
     bool adding = false;
     int addItem = -1;
     bool changed = false;
+    bool leaving_ = false;  // a way out is ending the open edit
+    int pmtStepDue_ = -1;   // the item of an add whose PMT PID's edit waits for the way out's answer
 
     QLineEdit* programEdit_;
     QLineEdit* pmtEdit_;

@@ -1392,8 +1392,9 @@ void CPIDConfigDlg::OnApply()
 
 void CPIDConfigDlg::OnCancel()
 {
-    // The iterations left by the press on Exit are taken or refused first: taken, they count as a change.
-    if (!ui::SettleEditReports()) return;
+    // Every way out (Exit, Escape, the close box) leaves the iterations as the press on Exit does,
+    // and takes or refuses them first: taken, they count as a change.
+    if (!ui::EndOpenEdit(*this)) return;
     if (changed) {
         if (!ui::AskYesNo(this, "You have made changes without committing them.  Exit anyway?", "WARNING")) return;
         if (device) device->DiscardChanges();

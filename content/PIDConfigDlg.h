@@ -148,6 +148,7 @@ public:
     bool IsFixedKeyTableFull();
     void OnApply();
     void OnCancel();
+    // Exit, Escape and the close box.
     void reject() override { OnCancel(); }
 
     // --- what tests look at -----------------------------------------------------------------

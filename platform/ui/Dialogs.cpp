@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -76,6 +78,17 @@ private:
     QWidget& window_;
 };
 
+// The dialog's enabled, shown button of the rejecting role ("Exit", "Cancel"), if it has one.
+QAbstractButton* RejectingButton(const QDialog& dialog)
+{
+    for (const QDialogButtonBox* buttons : dialog.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* button : buttons->buttons())
+            if (buttons->buttonRole(button) == QDialogButtonBox::RejectRole && button->isEnabled() &&
+                button->isVisible())
+                return button;
+    return nullptr;
+}
+
 }  // namespace
 
 int Exec(QDialog& dialog)
@@ -108,6 +121,19 @@ QDialogButtonBox* ApplyExitButtons(QDialog& dialog, int applyId)
     for (QPushButton* button : {apply, exit}) button->setAutoDefault(false);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     return buttons;
+}
+
+bool EndOpenEdit(QDialog& dialog)
+{
+    // Only a widget with the active focus can have an edit open: a window that lost the activation
+    // took the focus out of it then.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && dialog.isAncestorOf(focus)) {
+        QAbstractButton* exit = RejectingButton(dialog);
+        if (exit && exit != focus) exit->setFocus(Qt::OtherFocusReason);
+        if (exit != focus && QApplication::focusWidget() == focus) focus->clearFocus();
+    }
+    return SettleEditReports();
 }
 
 bool IsEnterKey(const QKeyEvent& event)

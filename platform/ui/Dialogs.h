@@ -82,6 +82,15 @@ QDialogButtonBox* OkCancelButtons(QDialog& dialog, const QString& acceptText);
 // Neither is pressed by Enter unless it has the focus.
 QDialogButtonBox* ApplyExitButtons(QDialog& dialog, int applyId);
 
+// Ends the edit open in the dialog as the press on its rejecting button ("Exit", "Cancel") ends it:
+// that button takes the focus (with none, the focus just leaves the widget that has it), so an
+// in-place editor closes with what was typed and a field is left, each posting its edit report;
+// then settles the edit reports. False when one of them refused its edit (it has said why): the
+// way out stops there and the dialog stays. What a dialog that asks before it drops staged edits
+// does first on every way out (its reject(): the button, Escape, the close box), so that an edit
+// taken counts as a change before it asks.
+bool EndOpenEdit(QDialog& dialog);
+
 // Whether the key is Return or Enter without a modifier: what a dialog with Enter rules of its
 // own handles in keyPressEvent.
 bool IsEnterKey(const QKeyEvent& event);

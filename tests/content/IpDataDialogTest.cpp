@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "content/FixedKeyDlg.h"
@@ -494,6 +495,87 @@ TEST_F(IpData, AnEditEndedByThePressOnExitIsTakenBeforeExitAsks)
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(Pids(), std::vector<std::string>(Pids().size(), "8191")) << "the edit stayed staged after Exit";
     EXPECT_EQ(log->Count("apply"), 0);
+}
+
+// Every way out with an edit still open (a PID typed into the in-place editor, a port typed into
+// the forward port field): the edit ends as the press on Exit ends it and its report runs before
+// the question, so a taken edit makes the dialog ask (No keeps it open with the edit staged, Yes
+// discards) and a refused one says why and keeps the dialog. Escape inside the in-place editor is
+// the editor's: it cancels the edit, which counts as empty, hence refused.
+TEST_F(IpData, EveryWayOutEndsTheOpenEditAndAsksAsExitDoes)
+{
+    struct Case {
+        WayOut way;
+        bool port;  // the forward port field, else the in-place PID editor
+        const char* typed;
+        std::optional<bool> yes;  // the answer to the question; none: no question
+        const char* refusal;      // the message of a refused edit
+        bool ends;
+        const char* staged;  // the pending PID of row 0, or the pending port, afterwards
+    };
+    const Case cases[] = {
+        {WayOut::Button, false, "300", false, nullptr, false, "300"},
+        {WayOut::Button, false, "300", true, nullptr, true, "8191"},
+        {WayOut::CloseBox, false, "300", false, nullptr, false, "300"},
+        {WayOut::CloseBox, false, "300", true, nullptr, true, "8191"},
+        {WayOut::CloseBox, false, "9000", std::nullopt, "Invalid PID value", false, "8191"},
+        {WayOut::Escape, false, "300", std::nullopt, "Invalid PID value", false, "8191"},
+        {WayOut::Escape, true, "6000", false, nullptr, false, "6000"},
+        {WayOut::Escape, true, "6000", true, nullptr, true, "5000"},
+        {WayOut::CloseBox, true, "6000", false, nullptr, false, "6000"},
+        {WayOut::CloseBox, true, "6000", true, nullptr, true, "5000"},
+        {WayOut::Button, true, "6000", false, nullptr, false, "6000"},
+        {WayOut::Escape, true, "0", std::nullopt, "Forward port must be 1-65535", false, "5000"},
+        {WayOut::CloseBox, true, "0", std::nullopt, "Forward port must be 1-65535", false, "5000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.way)) + (c.port ? ", port " : ", PID ") + c.typed);
+        IpDataProfile stream;
+        stream.stream = true;
+        Make(c.port ? stream : AvShared());
+        if (c.port) {
+            // Forwarded as a stream: the port field is open to edits.
+            receiver->SetCurrentParam(FORWARD_ALL_FLAG, "1");
+            receiver->RevertParam(FORWARD_ALL_FLAG);
+        }
+        Open();
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        int finished = 0;
+        QObject::connect(dialog.get(), &QDialog::finished, [&finished] { ++finished; });
+        if (c.port) {
+            QueueClick(dialog->findChild<QWidget*>(ui::IdName(CMPEConfigDlg::kForwardPort)));
+            QueueKey(dialog.get(), Qt::Key_End);
+            for (int i = 0; i < 5; ++i) QueueKey(dialog.get(), Qt::Key_Backspace);
+        } else {
+            dialog->OnMenuAdd();
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            ASSERT_EQ(QApplication::focusWidget()->parentWidget(), dialog->List()->viewport()) << "no editor in place";
+        }
+        QueueKeys(dialog.get(), c.typed);
+        DeliverQueued();
+        ASSERT_FALSE(dialog->changed) << "the edit was taken before the way out";
+        {
+            ScriptedPrompter prompter;
+            if (c.refusal) prompter.Expect("Error", c.refusal, ui::Icon::Error);
+            if (c.yes) prompter.ExpectQuestion("WARNING", kUncommitted, *c.yes);
+            LeaveBy(*dialog, c.way);
+            prompter.VerifyDone();
+        }
+        EXPECT_EQ(finished, c.ends ? 1 : 0);
+        EXPECT_EQ(dialog->isVisible(), !c.ends);
+        if (c.port) {
+            EXPECT_EQ(receiver->GetParam(STREAM_DESTINATION_PORT, true)->Text(), c.staged);
+        } else {
+            EXPECT_EQ(Pid(0), c.staged);
+            if (!c.ends) {
+                const bool taken = c.staged == std::string("300");
+                EXPECT_EQ(Items(), taken ? std::vector<std::string>{"300 (0x12c)"} : std::vector<std::string>{});
+            }
+        }
+        EXPECT_EQ(log->Count("apply"), 0);
+    }
 }
 
 // Typing the receiver's own value back puts it back: nothing typed earlier stays pending.

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 #include "content/PATCfgDialog2.h"
 #include "platform/ui/Busy.h"
@@ -22,6 +23,34 @@ namespace {
 
 const std::string kExitQuestion = "You have made changes without committing them.  Exit anyway?";
 using Lines = std::vector<std::string>;
+
+// Answers from the script (the prompter installed before it), but first takes the activation from
+// the dialog as a real message box does, with a window of its own; the dialog gets it back once the
+// box has gone. An editor open in the dialog loses the focus while the box stands, which ends its
+// edit.
+class BoxTakingTheFocus : public ui::Prompter {
+public:
+    BoxTakingTheFocus() : script_(ui::CurrentPrompter()), scope_(*this) {}
+    ui::Answer Ask(QWidget* parent, const ui::Message& message) override
+    {
+        QWidget box;
+        box.setWindowTitle(QString::fromStdString(message.caption));
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        const ui::Answer answer = script_.Ask(parent, message);
+        box.hide();
+        if (parent) {
+            parent->window()->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(parent->window()));
+        }
+        return answer;
+    }
+
+private:
+    ui::Prompter& script_;
+    ui::ScopedPrompter scope_;
+};
 
 class PatEditor : public ::testing::Test {
 protected:
@@ -74,12 +103,17 @@ protected:
         programs->setFocus();
         programs->setCurrentRow(row);
         programs->editItem(programs->item(row));
+        TypeIntoEditor(programs, keys);
+    }
+    // Types the keys, queued, into the list's editor once it has the focus.
+    void TypeIntoEditor(QListWidget* list, const std::string& keys)
+    {
         // The editor of an earlier edit may still wait for its deletion: the new one takes the focus.
         QLineEdit* editor = nullptr;
         ASSERT_TRUE(WaitFor([&] {
             editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            return editor && programs->isAncestorOf(editor);
-        }));
+            return editor && list->isAncestorOf(editor);
+        })) << "no editor in place";
         QueueKeys(dialog.get(), keys);
         DeliverQueued();
         ASSERT_EQ(editor->text().toStdString(), keys);
@@ -312,6 +346,114 @@ TEST_F(PatEditor, AnEditEndedByThePressOnApplyOrExitIsTakenOrRefusedFirst)
     EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
     EXPECT_EQ(Rows(), opened) << "the edit stayed staged after Exit";
     EXPECT_EQ(log->Count("apply"), 0);
+}
+
+// An entry added in place, its PMT PID typed and left by the press on Apply (press and release in
+// one pass): Apply checks the lists with that PMT PID in them, and the entry goes out.
+TEST_F(PatEditor, AnEntryAddedInPlaceAndEndedByThePressOnApplyGoesOut)
+{
+    Open({{100, 0x100}});
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->OnMenuAdd();
+    ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(List(CPATCfgDialog2::kProgramList), "55"));
+    QueueKey(dialog.get(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(List(CPATCfgDialog2::kPmtList), "70"));
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
+    ClickInOneTurn(Button(CPATCfgDialog2::kApplyButton));
+    prompter.VerifyDone();
+    EXPECT_EQ(log->Count("apply"), 1);
+    EXPECT_EQ(Rows(), (Lines{"100/256", "55/70", "0/8191", "0/8191"}));
+    EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
+}
+
+// Every way out with a program number still typed into the list's editor: the edit ends as the
+// press on Exit ends it and its report runs before the question, so a number taken makes the
+// editor ask (No keeps it open with the number staged, Yes discards) and a number refused says
+// why and keeps it. Escape inside the editor is the editor's: it cancels the edit, which the
+// editor refuses as no number.
+TEST_F(PatEditor, EveryWayOutEndsTheOpenEditAndAsksAsExitDoes)
+{
+    struct Case {
+        WayOut way;
+        const char* typed;
+        std::optional<bool> yes;  // the answer to the question; none: no question
+        bool refused;
+        bool ends;
+    };
+    const Case cases[] = {
+        {WayOut::Button, "77", false, false, false},         {WayOut::Button, "77", true, false, true},
+        {WayOut::CloseBox, "77", false, false, false},       {WayOut::CloseBox, "77", true, false, true},
+        {WayOut::CloseBox, "zz", std::nullopt, true, false}, {WayOut::Escape, "77", std::nullopt, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.way)) + ", " + c.typed);
+        Open({{100, 0x100}});
+        const Lines opened = Rows();
+        ASSERT_NO_FATAL_FAILURE(ShowAndEditInPlace(0, c.typed));
+        ASSERT_FALSE(dialog->Changed()) << "the edit was taken before the way out";
+        {
+            ScriptedPrompter prompter;
+            if (c.refused) prompter.Expect("Error", "Invalid Program Number", ui::Icon::Error);
+            if (c.yes) prompter.ExpectQuestion("WARNING", kExitQuestion, *c.yes);
+            LeaveBy(*dialog, c.way);
+            prompter.VerifyDone();
+        }
+        const bool staged = c.yes == false;
+        EXPECT_EQ(results, c.ends ? std::vector<int>{QDialog::Rejected} : std::vector<int>{});
+        EXPECT_EQ(dialog->isVisible(), !c.ends);
+        if (!c.ends) {
+            EXPECT_EQ(Programs(), (Lines{staged ? "77 (0x4d)" : "100 (0x64)"}));
+        }
+        EXPECT_EQ(Rows()[0], staged ? "77/256" : opened[0]);
+        EXPECT_EQ(log->Count("apply"), 0);
+        results.clear();
+    }
+}
+
+// A way out that ends the program number's edit of an in-place add: the question stands with no
+// editor open, and No goes on with the add's PMT PID (Yes leaves nothing staged). Were the PMT PID's
+// editor open, the question's box would end that edit empty and refuse it beneath the question.
+TEST_F(PatEditor, AWayOutDuringAnInPlaceAddAsksBeforeItsPmtPid)
+{
+    struct Case {
+        WayOut way;
+        bool yes;
+    };
+    for (const Case& c : {Case{WayOut::Button, false}, Case{WayOut::CloseBox, false}, Case{WayOut::CloseBox, true}}) {
+        SCOPED_TRACE(std::string(NameOf(c.way)) + (c.yes ? ", Yes" : ", No"));
+        Open({});
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        dialog->OnMenuAdd();
+        ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(List(CPATCfgDialog2::kProgramList), "55"));
+        {
+            ScriptedPrompter prompter;
+            prompter.ExpectQuestion("WARNING", kExitQuestion, c.yes);
+            BoxTakingTheFocus box;
+            LeaveBy(*dialog, c.way);
+            prompter.VerifyDone();
+        }
+        if (c.yes) {
+            EXPECT_EQ(results, std::vector<int>{QDialog::Rejected});
+            EXPECT_EQ(Rows(), (Lines{"/", "/", "/", "/"}));
+        } else {
+            EXPECT_TRUE(results.empty());
+            EXPECT_TRUE(dialog->Adding());
+            ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(List(CPATCfgDialog2::kPmtList), "70"));
+            QueueKey(dialog.get(), Qt::Key_Return);
+            DeliverQueued();
+            EXPECT_FALSE(dialog->Adding());
+            EXPECT_EQ(Programs(), (Lines{"55 (0x37)"}));
+            EXPECT_EQ(Pmts(), (Lines{"70 (0x46)"}));
+            EXPECT_EQ(Rows()[0], "55/70");
+        }
+        EXPECT_EQ(log->Count("apply"), 0);
+        results.clear();
+    }
 }
 
 // An entry without a PMT PID makes the PAT unusable: nothing is sent.

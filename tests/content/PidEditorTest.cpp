@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 
 #include "content/FixedKeyDlg.h"
 #include "content/KeyManagementDialog.h"
@@ -108,6 +109,23 @@ protected:
             editor->OnDestinationTreeRightClick(item, QPoint());
         ASSERT_NE(editor->LastMenu(), nullptr) << "no menu opened";
         editor->LastMenu()->close();
+    }
+    // Shows the editor as the active window, for the operator's queued input.
+    void ShowActive()
+    {
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    }
+    // Clicks into the iterations field and types the keys over its text, with queued input.
+    void TypeIterations(const std::string& keys)
+    {
+        QueueClick(editor->findChild<QLineEdit*>(ui::IdName(CPIDConfigDlg::kIterations)));
+        QueueKey(editor.get(), Qt::Key_End);
+        for (int i = 0; i < 4; ++i) QueueKey(editor.get(), Qt::Key_Backspace);
+        QueueKeys(editor.get(), keys);
+        DeliverQueued();
+        ASSERT_EQ(TextOf(editor.get(), CPIDConfigDlg::kIterations), keys);
     }
     std::string Cell(int id, int row) { return Pending(*receiver, id, row); }
     std::string Value(int id) { return receiver->GetParam(id, true)->Text(); }
@@ -628,6 +646,76 @@ TEST_F(PidEditor, IterationsLeftByThePressOnApplyOrExitAreTakenOrRefusedFirst)
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(Value(CIPHER_SABER_ITERATIONS), opened) << "the iterations stayed staged after Exit";
     EXPECT_EQ(log->Count("apply"), 0);
+}
+
+// Every way out with iterations still typed into their field: the field is left as the press on
+// Exit leaves it and its report runs before the question, so iterations taken make the editor ask
+// (No keeps it open with them staged, Yes discards) and iterations refused say why and keep it.
+TEST_F(PidEditor, EveryWayOutLeavesTheIterationsAndAsksAsExitDoes)
+{
+    struct Case {
+        WayOut way;
+        const char* typed;
+        std::optional<bool> yes;  // the answer to the question; none: no question
+        bool refused;
+        bool ends;
+        const char* staged;  // the pending iterations afterwards
+    };
+    const Case cases[] = {
+        {WayOut::Button, "7", false, false, false, "7"},
+        {WayOut::Button, "7", true, false, true, "5"},
+        {WayOut::Escape, "7", false, false, false, "7"},
+        {WayOut::Escape, "7", true, false, true, "5"},
+        {WayOut::CloseBox, "7", false, false, false, "7"},
+        {WayOut::CloseBox, "7", true, false, true, "5"},
+        {WayOut::Escape, "100", std::nullopt, true, false, "5"},
+        {WayOut::CloseBox, "100", std::nullopt, true, false, "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.way)) + ", " + c.typed);
+        IpDataProfile encrypted = Editor();
+        encrypted.encryption = true;
+        Make(encrypted);
+        Open();
+        ASSERT_NO_FATAL_FAILURE(ShowActive());
+        int finished = 0;
+        QObject::connect(editor.get(), &QDialog::finished, [&finished] { ++finished; });
+        ASSERT_NO_FATAL_FAILURE(TypeIterations(c.typed));
+        ASSERT_FALSE(editor->changed) << "the iterations were taken before the way out";
+        {
+            ScriptedPrompter prompter;
+            if (c.refused) prompter.Expect("ERROR", "Please enter a value between 1 and 99!");
+            if (c.yes) prompter.ExpectQuestion("WARNING", kUncommitted, *c.yes);
+            LeaveBy(*editor, c.way);
+            prompter.VerifyDone();
+        }
+        EXPECT_EQ(finished, c.ends ? 1 : 0);
+        EXPECT_EQ(editor->isVisible(), !c.ends);
+        EXPECT_EQ(Value(CIPHER_SABER_ITERATIONS), c.staged);
+        EXPECT_EQ(log->Count("apply"), 0);
+    }
+}
+
+// Iterations out of range from the receiver, 5 typed and left by the press on Apply (press and
+// release in one pass): Apply checks the 5, not the receiver's value, and sends it.
+TEST_F(PidEditor, ApplyChecksTheIterationsLeftByItsPress)
+{
+    IpDataProfile encrypted = Editor();
+    encrypted.encryption = true;
+    Make(encrypted);
+    receiver->SetCurrentParam(CIPHER_SABER_ITERATIONS, "0");
+    receiver->RevertParam(CIPHER_SABER_ITERATIONS);
+    Open();
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
+    ASSERT_NO_FATAL_FAILURE(TypeIterations("5"));
+    ScriptedPrompter prompter;
+    prompter.Expect("Success", "New configuration successfully applied", ui::Icon::Information);
+    ClickInOneTurn(editor->findChild<QPushButton*>(ui::IdName(CPIDConfigDlg::kApply)));
+    prompter.VerifyDone();
+    EXPECT_EQ(log->Count("apply"), 1);
+    EXPECT_EQ(receiver->applied.count(CIPHER_SABER_ITERATIONS) ? receiver->applied.at(CIPHER_SABER_ITERATIONS) : "",
+              "5");
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
 }
 
 // --- fixed keys ------------------------------------------------------------------------------------

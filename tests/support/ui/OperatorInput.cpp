@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -69,6 +72,39 @@ void QueueClickAt(QWidget* widget, const QPoint& at, Qt::MouseButton button)
 {
     QueueMouse(widget, button, QEvent::MouseButtonPress, at);
     QueueMouse(widget, button, QEvent::MouseButtonRelease, at);
+}
+
+void QueueClose(QWidget* window)
+{
+    if (QWindow* handle = WindowOf(window)) QWindowSystemInterface::handleCloseEvent<Queued>(handle);
+}
+
+const char* NameOf(WayOut way)
+{
+    switch (way) {
+        case WayOut::Button: return "the rejecting button";
+        case WayOut::Escape: return "Escape";
+        case WayOut::CloseBox: return "the close box";
+    }
+    return "?";
+}
+
+void LeaveBy(QDialog& dialog, WayOut way)
+{
+    switch (way) {
+        case WayOut::Button: {
+            QAbstractButton* button = nullptr;
+            for (const QDialogButtonBox* buttons : dialog.findChildren<QDialogButtonBox*>())
+                for (QAbstractButton* candidate : buttons->buttons())
+                    if (!button && buttons->buttonRole(candidate) == QDialogButtonBox::RejectRole) button = candidate;
+            ASSERT_NE(button, nullptr) << "the dialog has no button of the rejecting role";
+            ClickInOneTurn(button);
+            break;
+        }
+        case WayOut::Escape: QueueKey(&dialog, Qt::Key_Escape); break;
+        case WayOut::CloseBox: QueueClose(&dialog); break;
+    }
+    DeliverQueued();
 }
 
 void ClickInOneTurn(QWidget* widget)

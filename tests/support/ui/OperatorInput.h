@@ -4,6 +4,7 @@
 #include <Qt>
 #include <string>
 
+class QDialog;
 class QWidget;
 
 namespace testsupport {
@@ -23,6 +24,15 @@ void QueueClickAt(QWidget* widget, const QPoint& at, Qt::MouseButton button = Qt
 // where the widget with the focus takes it.
 void QueueKeys(QWidget* window, const std::string& keys);
 void QueueKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The window system's request to close the window: what the close box of its title bar (or the
+// desktop's close) sends.
+void QueueClose(QWidget* window);
+// The operator's ways out of a dialog: the press on its button of the rejecting role ("Exit",
+// "Cancel"; press and release in one turn, see ClickInOneTurn), Escape, and the close box.
+enum class WayOut { Button, Escape, CloseBox };
+const char* NameOf(WayOut way);
+// The way out given to the shown dialog, and what was queued delivered.
+void LeaveBy(QDialog& dialog, WayOut way);
 // A click whose press and release the window handles in one turn of its event loop, as when the
 // window's thread was busy a moment: the press's effects (an edit ended by the focus it takes)
 // have not run yet when the release clicks.
