@@ -49,13 +49,19 @@ const QWidget* WidgetOf(const QObject* context)
 //
 // Work runs in a loop that leaves the operator's input queued. When the work has ended that input
 // reaches the windows, except what would give the command that started the work once more: its
-// button clicked again, or activated by Space, by Enter (as the focused or the default button) or
-// by its mnemonic. Everything else reaches its widget. The button that starts work is the one
-// whose click is being handled when the work begins: the application's event filter follows the
-// release of a click or of Space on a button, the timer on which a mnemonic's animated click ends,
-// and the button's released signal, which every click emits (one that the program makes, Enter on
-// a default button among them). Other input, a timer or a posted call ends it: work begun there
-// was not begun by the button.
+// button clicked again, or activated by Space, by Enter or by its mnemonic. Enter gives the
+// command when it comes to the button itself, or when it comes up to the window of the default
+// button with no widget on its way having taken it (an item editor or another push button takes
+// Enter itself). Everything else reaches its widget.
+//
+// The button that starts work is the one whose click is being handled when the work begins,
+// whatever the command asked in between: a question runs an event loop of its own, one level
+// deeper, so the clicks that answer it are followed at that level and leave the command's alone.
+// At each level the application's event filter follows the release of a click or of Space on a
+// button, the timer on which a mnemonic's animated click ends, and the button's released signal,
+// which every click emits (one that the program makes, Enter on a default button among them).
+// Other input, a timer or a posted call at that level ends it: work begun there was not begun by
+// the button.
 class BusyState : public QObject {
 public:
     explicit BusyState(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
@@ -64,8 +70,7 @@ public:
     {
         if (subjects_.empty()) QApplication::setOverrideCursor(Qt::WaitCursor);
         subjects_.push_back(subject);
-        if (activating_) starts_.push_back({activating_, nextStart_++});
-        activating_.clear();
+        if (QAbstractButton* button = Activating()) starts_.push_back({button, nextStart_++});
     }
 
     void End(const void* subject)
@@ -130,10 +135,10 @@ protected:
             return false;
         case QEvent::Timer:
             // A mnemonic's click ends on a timer of the button's own.
-            activating_ = qobject_cast<QAbstractButton*>(watched);
+            Activate(qobject_cast<QAbstractButton*>(watched));
             return false;
         case QEvent::MetaCall:
-            activating_.clear();
+            Activate(nullptr);
             return false;
         case QEvent::Polish:
             if (auto* button = qobject_cast<QAbstractButton*>(watched))
@@ -160,7 +165,24 @@ private:
     };
 
     // A button's release ends its click, whoever makes it: the operator or the program.
-    void OnReleased() { activating_ = qobject_cast<QAbstractButton*>(sender()); }
+    void OnReleased() { Activate(qobject_cast<QAbstractButton*>(sender())); }
+
+    // The level of the event loops on the window's thread that is handling the event.
+    std::size_t LoopLevel() const { return static_cast<std::size_t>(thread()->loopLevel()); }
+
+    // Activate records the button whose click the current level of the event loops is handling
+    // (null: none), Activating answers it. What deeper loops followed has ended with them.
+    void Activate(QAbstractButton* button)
+    {
+        activating_.resize(LoopLevel() + 1);
+        activating_.back() = button;
+    }
+    QAbstractButton* Activating()
+    {
+        const std::size_t level = LoopLevel();
+        if (activating_.size() > level + 1) activating_.resize(level + 1);
+        return level < activating_.size() ? activating_[level].data() : nullptr;
+    }
 
     void Follow(QObject* watched, QEvent* event)
     {
@@ -173,11 +195,11 @@ private:
             // A press clicks nothing yet; a mnemonic's click comes on the button's timer.
             button = nullptr;
         }
-        activating_ = button;
+        Activate(button);
     }
 
     // Whether the input activates the button: a click on it; Space, Enter or its mnemonic on it;
-    // Enter in its window while it is the default button and no other push button takes the key.
+    // Enter that comes up to its window, unhandled on the way, while it is the default button.
     // The stroke's mouse button or key (-1 for a mnemonic), or 0.
     static int Activation(const QAbstractButton& button, const QWidget& watched, QEvent* event)
     {
@@ -194,10 +216,10 @@ private:
             const int key = keyEvent.key();
             const bool enter = IsEnterKey(keyEvent);
             if (&watched == &button) return key == Qt::Key_Space || key == Qt::Key_Select || enter ? key : 0;
+            // A key goes to the focused widget and, while each widget passes it on, up to its
+            // window: where the dialog presses its default button with Enter.
             const auto* push = qobject_cast<const QPushButton*>(&button);
-            const bool byDefault = push && push->isDefault() && push->window() == watched.window() &&
-                                   !qobject_cast<const QPushButton*>(&watched);
-            return byDefault && enter ? key : 0;
+            return enter && push && push->isDefault() && &watched == push->window() ? key : 0;
         }
         case QEvent::Shortcut: return &watched == &button ? -1 : 0;
         default: return 0;
@@ -261,7 +283,7 @@ private:
     }
 
     std::vector<const void*> subjects_;
-    QPointer<QAbstractButton> activating_;  // the button whose click is being handled
+    std::vector<QPointer<QAbstractButton>> activating_;  // by loop level: the button whose click is being handled
     std::vector<Start> starts_;             // the buttons that started work, until its queued input is through
     uint64_t nextStart_ = 0;
     std::deque<Idle> idle_;

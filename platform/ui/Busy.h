@@ -101,11 +101,14 @@ using BesideResult = std::conditional_t<std::is_void_v<std::invoke_result_t<Work
 // turning, so every window keeps painting and timers keep ticking, and the wait cursor shows. What
 // the operator does meanwhile (keys, clicks, a close from the desktop) stays queued and reaches the
 // windows after the work, in order, as it did when the call blocked; a message or dialog that
-// opens meanwhile takes input as usual. Input that repeats the command which started the work (its
-// button clicked again, or activated by Space, Enter or its mnemonic) is let go once the work has
-// ended, so the command runs once. An object released with deleteLater during the
-// work is deleted before RunBeside returns to its caller: keep no plain pointer to such an object
-// across the call.
+// opens meanwhile takes input as usual. Most commands end with a result message, which the caller
+// opens before that input comes: the message's modality then drops the clicks and keys aimed at
+// the windows it blocks, as it did after a blocking call. Input that repeats the command whose
+// click started the work, whatever the command asked before it (its button clicked again, or
+// activated by Space, by its mnemonic or by Enter that reaches it as the focused or the default
+// button), is let go once the work has ended, so the command runs once. An object released with
+// deleteLater during the work can be deleted before RunBeside returns to its caller: keep no plain
+// pointer to such an object across the call.
 //
 // Edit reports posted before (PostEditReport) run first: when one of them refuses its edit, the
 // work does not run and the answer is empty (false for work without a result), so nothing is sent

@@ -1,7 +1,8 @@
 // Work run beside the event loop (ui::RunBeside): the caller gets the work's answer as from a
 // blocking call, while the windows keep painting; what the operator does meanwhile reaches the
-// windows after the work, a repeat of the button that started it excepted; a window that opens
-// meanwhile takes input; edit reports and functions that wait for the end of the work.
+// windows after the work, a repeat of the button that started it excepted, or is dropped by the
+// result message that ends the command; a window that opens meanwhile takes input; edit reports
+// and functions that wait for the end of the work.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,11 +12,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -51,15 +55,17 @@ struct Gate {
 };
 
 // A window with a command button, another button, an edit field and a surface that counts its
-// paint events. The command runs its work beside the event loop until the gate opens; whatever
-// the test asks of the time of the work runs 20 ms into it.
+// paint events. The command runs its steps: work beside the event loop until the gate opens
+// (whatever the test asks of the time of the work runs 20 ms into it), a question before or
+// between its works, a result message at its end. The question and the message are real message
+// boxes, answered by the operator's queued input once they show.
 class Window : public QDialog {
 public:
     Window()
     {
         auto* layout = new QVBoxLayout(this);
         command = new QPushButton(QStringLiteral("&Apply"), this);
-        other = new QPushButton(QStringLiteral("Other"), this);
+        other = new QPushButton(QStringLiteral("&Other"), this);
         edit = new QLineEdit(this);
         surface = new Surface(this);
         layout->addWidget(command);
@@ -82,9 +88,22 @@ public:
         void paintEvent(QPaintEvent*) override { ++paints; }
     };
 
+    // The command's steps, in order: 'w' work, '?' a question that stops the command unless it is
+    // answered Yes, '!' a result message.
     void RunCommand()
     {
         ++commandRuns;
+        for (const char step : steps) {
+            if (step == 'w') Work();
+            if (step == '?' && Ask(QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                return;
+            if (step == '!') Ask(QMessageBox::Information, QMessageBox::Ok);
+        }
+    }
+
+    void Work()
+    {
+        ++works;
         gate.open = false;
         QTimer::singleShot(20, this, [this] {
             if (duringWork) duringWork();
@@ -93,15 +112,31 @@ public:
         ui::RunBeside(this, [this] { gate.Wait(); });
     }
 
+    int Ask(QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
+    {
+        ++boxes;
+        QMessageBox box(icon, QStringLiteral("Apply"), QStringLiteral("Apply the settings?"), buttons, this);
+        box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+        QTimer::singleShot(0, &box, [this, &box] {
+            if (QTest::qWaitForWindowActive(&box)) answer(box);
+        });
+        return box.exec();
+    }
+
     QPushButton* command;
     QPushButton* other;
     QLineEdit* edit;
     Surface* surface;
     int commandRuns = 0;
+    int works = 0;
+    int boxes = 0;
     int otherPresses = 0;
     Gate gate;
+    std::string steps = "w";
     std::function<void()> duringWork;
     bool openGate = true;  // the work ends once duringWork has run
+    // How the operator answers a message box: a click on its default button (Yes, OK).
+    std::function<void(QMessageBox&)> answer = [](QMessageBox& box) { QueueClick(box.defaultButton()); };
 };
 
 TEST(RunBeside, AnswersTheWorkOnceAsABlockingCallWould)
@@ -199,10 +234,16 @@ TEST(RunBeside, ACommandGivenTwiceRunsOnce)
     const Stroke space = [](Window& window) { QueueKey(&window, Qt::Key_Space); };
     const Stroke enter = [](Window& window) { QueueKey(&window, Qt::Key_Return); };
     const Stroke mnemonic = [](Window& window) { QueueKey(&window, Qt::Key_A, Qt::AltModifier); };
+    const Stroke keypadEnter = [](Window& window) { QueueKey(&window, Qt::Key_Enter, Qt::KeypadModifier); };
     const Stroke enterInTheField = [](Window& window) {
         window.command->setDefault(true);
         window.edit->setFocus();
         QueueKey(&window, Qt::Key_Return);
+    };
+    const Stroke keypadEnterInTheField = [](Window& window) {
+        window.command->setDefault(true);
+        window.edit->setFocus();
+        QueueKey(&window, Qt::Key_Enter, Qt::KeypadModifier);
     };
     struct Case {
         const char* name;
@@ -213,7 +254,9 @@ TEST(RunBeside, ACommandGivenTwiceRunsOnce)
         {"click, click", click, click},
         {"click, Space", click, space},
         {"click, Enter", click, enter},
+        {"click, keypad Enter", click, keypadEnter},
         {"Enter on the default button twice", enterInTheField, enter},
+        {"keypad Enter on the default button twice", keypadEnterInTheField, keypadEnter},
         {"Alt+A twice", mnemonic, mnemonic},
         {"Alt+A, click", mnemonic, click},
     };
@@ -241,6 +284,152 @@ TEST(RunBeside, ACommandGivenTwiceRunsOnce)
         c.repeat(window);
         ASSERT_TRUE(WaitFor([&] { return window.commandRuns == 2 && !ui::Busy(); })) << "a later stroke was refused";
     }
+}
+
+// A command that asks a question before its work, or between two works, runs once when it is
+// given again during the work, and asks once: the click or the Enter that answered the question
+// did not start the work, the command's click did.
+TEST(RunBeside, ACommandThatAsksFirstRunsOnceWhenGivenAgain)
+{
+    using Stroke = std::function<void(Window&)>;
+    const Stroke click = [](Window& window) { QueueClick(window.command); };
+    const Stroke space = [](Window& window) { QueueKey(&window, Qt::Key_Space); };
+    using Answer = std::function<void(QMessageBox&)>;
+    const Answer clickYes = [](QMessageBox& box) { QueueClick(box.defaultButton()); };
+    const Answer enterOnYes = [](QMessageBox& box) { QueueKey(&box, Qt::Key_Return); };
+    struct Case {
+        const char* name;
+        std::string steps;
+        Answer answer;
+        Stroke repeat;  // given during the command's last work
+    };
+    const Case cases[] = {
+        {"question answered by a click, work; click again", "?w", clickYes, click},
+        {"question answered by Enter, work; Space again", "?w", enterOnYes, space},
+        {"work, question, work; click again during the second work", "w?w", clickYes, click},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.steps = c.steps;
+        window.answer = c.answer;
+        const auto works = static_cast<int>(std::count(c.steps.begin(), c.steps.end(), 'w'));
+        window.duringWork = [&] {
+            if (window.commandRuns != 1 || window.works != works) return;
+            c.repeat(window);
+            QueueClick(window.other);
+        };
+        QueueClick(window.command);
+        ASSERT_TRUE(WaitFor([&] { return window.works >= works && !ui::Busy(); }));
+        DeliverQueued();
+        EXPECT_EQ(window.commandRuns, 1) << "the repeat ran the command again";
+        EXPECT_EQ(window.boxes, 1) << "the question came again";
+        EXPECT_EQ(window.otherPresses, 1) << "other input was lost";
+        EXPECT_FALSE(window.command->isDown()) << "the button is left drawn pressed";
+
+        QueueClick(window.command);
+        ASSERT_TRUE(WaitFor([&] { return window.works >= 2 * works && !ui::Busy(); })) << "a later click was refused";
+        EXPECT_EQ(window.commandRuns, 2);
+        EXPECT_EQ(window.boxes, 2);
+    }
+}
+
+// During work that the default button started, keys meant for other widgets reach them after the
+// work: Enter or keypad Enter that another focused button or an in-place editor takes itself,
+// Enter in another window, another button's mnemonic. The command runs once.
+TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
+{
+    struct Scene {
+        Window window;
+        QTableWidget* table = nullptr;
+        QDialog second;
+        int secondPresses = 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> give;  // during the work
+        std::function<void(const Scene&)> check;
+    };
+    const auto pressesOther = [](const Scene& scene) { EXPECT_EQ(scene.window.otherPresses, 1); };
+    const auto enterOnOther = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](Scene& scene) {
+            QueueKey(&scene.window, Qt::Key_Backtab, Qt::ShiftModifier);  // from the field to Other
+            QueueKey(&scene.window, key, modifiers);
+        };
+    };
+    const Case cases[] = {
+        {"Enter ends a cell's in-place edit",
+         [](Scene& scene) {
+             const QPoint cell = scene.table->visualItemRect(scene.table->item(0, 0)).center();
+             QueueClickAt(scene.table->viewport(), cell);
+             QueueClickAt(scene.table->viewport(), cell);
+             QueueKeys(&scene.window, "7");
+             QueueKey(&scene.window, Qt::Key_Return);
+         },
+         [](const Scene& scene) {
+             EXPECT_EQ(scene.table->item(0, 0)->text().toStdString(), "7") << "the edit was not committed";
+             EXPECT_EQ(scene.table->indexWidget(scene.table->model()->index(0, 0)), nullptr)
+                 << "the in-place editor stayed open";
+         }},
+        {"Enter on another focused button", enterOnOther(Qt::Key_Return, Qt::NoModifier), pressesOther},
+        {"keypad Enter on another focused button", enterOnOther(Qt::Key_Enter, Qt::KeypadModifier), pressesOther},
+        {"Enter in another window", [](Scene& scene) { QueueKey(&scene.second, Qt::Key_Return); },
+         [](const Scene& scene) { EXPECT_EQ(scene.secondPresses, 1); }},
+        {"another button's mnemonic", [](Scene& scene) { QueueKey(&scene.window, Qt::Key_O, Qt::AltModifier); },
+         pressesOther},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        Window& window = scene.window;
+        scene.table = new QTableWidget(1, 2, &window);
+        for (int column = 0; column < 2; ++column)
+            scene.table->setItem(0, column, new QTableWidgetItem(QStringLiteral("1")));
+        window.layout()->addWidget(scene.table);
+        auto* secondDefault = new QPushButton(QStringLiteral("Second"), &scene.second);
+        (new QVBoxLayout(&scene.second))->addWidget(secondDefault);
+        secondDefault->setDefault(true);
+        QObject::connect(secondDefault, &QPushButton::clicked, [&scene] { ++scene.secondPresses; });
+        scene.second.move(window.frameGeometry().topRight() + QPoint(20, 0));
+        scene.second.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.second));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        // Enter in the field presses the default button, which starts the work.
+        window.command->setDefault(true);
+        window.edit->setFocus();
+        window.duringWork = [&] {
+            if (window.commandRuns == 1) c.give(scene);
+        };
+        QueueKey(&window, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return window.commandRuns > 0 && !ui::Busy(); }));
+        DeliverQueued();
+        QTest::qWait(200);  // a mnemonic clicks its button 100 ms after the key
+        c.check(scene);
+        EXPECT_EQ(window.commandRuns, 1);
+    }
+}
+
+// Most commands end with a result message. The operator's input given during the work comes while
+// the message is open, and its modality drops what is aimed at the window it blocks, as after a
+// blocking call.
+TEST(RunBeside, TheResultMessageDropsTheInputGivenDuringTheWorkForTheWindowItBlocks)
+{
+    Window window;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.edit->setFocus();
+    window.steps = "w!";
+    window.duringWork = [&window] {
+        QueueKeys(&window, "12");
+        QueueClick(window.other);
+    };
+    window.RunCommand();
+    DeliverQueued();
+    EXPECT_EQ(window.boxes, 1);
+    EXPECT_EQ(window.otherPresses, 0) << "a click given during the work reached the blocked window";
+    EXPECT_EQ(window.edit->text(), QString()) << "keys given during the work reached the blocked window";
 }
 
 // Only the button that started the work is let go: a click on another item of the list whose
