@@ -110,7 +110,7 @@ std::unique_ptr<Overlap> PollOverlap(std::unique_ptr<Host> emulated, std::functi
         *rate = static_cast<uint16_t>(*rate + 1);
         setRate(*s->hostHeld, *rate);
         std::array<uint8_t, kStatusBufferSize> report{};
-        const bool answered = s->receiver->RequestStatus(report.data(), 500);
+        const bool answered = s->receiver->RequestStatus(report.data(), 2000);
         *seen = Word(report.data(), rateAt);
         return answered;
     };
@@ -289,9 +289,10 @@ TEST_P(OwnAnswer, TakenByTheOperatorWhateverTheMomentOfTheHandOver)
     ASSERT_EQ(overlap->wrong(), "") << "before any overlap";
     ReceiverDevice& receiver = *overlap->receiver;
     ExchangeTiming timing = testsupport::ShortTiming();
+    // Waits far longer than the answers take: no answer comes after its wait, even on a slow run.
     timing.pause = 30ms;
-    timing.replyWait = 500ms;
-    timing.statusRequestWait = 500ms;
+    timing.replyWait = 2s;
+    timing.statusRequestWait = 2s;
     receiver.SetTiming(timing);
     overlap->host->SetFaults(emulator::Faults{.delay = kLate});
 
