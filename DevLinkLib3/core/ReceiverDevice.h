@@ -4,11 +4,14 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ExchangeTiming.h"
@@ -38,17 +41,23 @@ constexpr int kStatusBufferSize = 1500;
 // comes. The close of the sockets ends that one at once too. Background threads do not give way to
 // each other.
 //
-// Each exchange takes only its own answer, whatever the moment of a hand-over. An exchange that
-// gives way while it waits leaves its answer on its way; the next exchange on that socket whose
-// answers cannot be told from it (on the base's sockets, told apart only by their length: every
-// one; on a family's that tells its answers apart by a kind, such as the K700's opcode echo: one of
-// the same kind) takes nothing before that answer has come or the wait it was asked under has
-// ended (ClearTheWay). An exchange on another socket, or of another kind, goes out at once.
+// Each exchange takes only its own answer. Within the wait of a try, a datagram that is not the
+// answer (a runt, another length, another opcode) is dropped and the wait goes on. An exchange that
+// gives way while it waits leaves its answer on its way, noted with what that answer is: the datagram
+// its exchange would have taken. The next exchange on that socket whose answers cannot be told from
+// it (on the base's sockets, told apart only by their length: every one; on a family's that tells its
+// answers apart by a kind, such as the K700's opcode echo: one of the same kind) sends nothing before
+// that answer itself has come or the wait it was asked under has ended (ClearTheWay): no other
+// datagram counts as that answer. A copy of any answer that the link brings right behind it (within
+// ExchangeTiming::copyWindow) is dropped before the next exchange on the socket sends. An exchange on
+// another socket, or of another kind, goes out at once. What cannot be told apart is a copy that the
+// link brings only after the next request has gone out: the answers carry nothing that names their
+// request.
 //
 // So an operator's exchange waits for at most the pause of the background try under way, or, when
-// it is of the kind whose answer that try left on its way, for that one try. This holds per
-// exchange: a command of n exchanges can wait so n times, since a background thread may take the
-// sockets between two of them.
+// it is of the kind whose answer that try left on its way, for the rest of that one try. This holds
+// per exchange: a command of n exchanges can wait so n times, since a background thread may take
+// the sockets between two of them.
 class ReceiverDevice {
 public:
     ReceiverDevice();
@@ -126,8 +135,8 @@ public:
     // background, which gives way to any other thread that asks for the receiver's sockets (see the
     // class comment). PollStatus marks its own; the content pages' refresh marks its thread. Once
     // `stopped` (when given) is raised, these exchanges send nothing more and fail at once; one
-    // under way ends as it would have. A mark inside another for the same receiver and without a
-    // stop of its own keeps the outer one's.
+    // under way may finish the wait of its try, but makes no further try. A mark inside another
+    // replaces it, stop included, for its lifetime.
     class BackgroundExchanges {
     public:
         explicit BackgroundExchanges(const ReceiverDevice& receiver, const std::atomic<bool>* stopped = nullptr);
@@ -143,15 +152,34 @@ public:
     bool OpenDevice(int timeoutMs, int& error, bool statusOnly = false);
     bool OpenSockets(int timeoutMs, int& error, bool usePending, bool statusOnly = false);
     void CloseDevice();
+    // What an exchange with the receiver came to.
+    enum class ExchangeResult {
+        Answered,  // its answer came
+        NoAnswer,  // none came within its tries, or it could not go out (the sockets closed, a bad request)
+        // It sent nothing more: its thread works in the background and was stopped, or gave way to
+        // another thread. The work it belongs to may have read only part of what it asks for.
+        GaveWay,
+    };
     // The two exchanges of a command channel. A family whose replies are matched otherwise than by
-    // their length (the K700 family matches the echoed opcode) overrides both.
+    // their length (the K700 family matches the echoed opcode) overrides the two exchanges below.
     // SendCommand: true when an answer of the message's length came within the tries.
-    virtual bool SendCommand(int channel, const uint8_t* message, int length);
+    bool SendCommand(int channel, const uint8_t* message, int length)
+    {
+        return SendExchange(channel, message, length) == ExchangeResult::Answered;
+    }
     // QueryCommand: true when a reply of expectedLength bytes (any up to 1500 for 0) came into
     // reply. receivedLength, when given, gets the true length of the last datagram received, also
     // when it was longer than the reply buffer took (-1 for none).
-    virtual bool QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength,
-                              int expectedLength, int* receivedLength = nullptr);
+    bool QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength, int expectedLength,
+                      int* receivedLength = nullptr)
+    {
+        return QueryExchange(channel, request, reply, requestLength, expectedLength, receivedLength) ==
+               ExchangeResult::Answered;
+    }
+    // The same two, with what they came to.
+    virtual ExchangeResult SendExchange(int channel, const uint8_t* message, int length);
+    virtual ExchangeResult QueryExchange(int channel, const uint8_t* request, uint8_t* reply, int requestLength,
+                                         int expectedLength, int* receivedLength = nullptr);
     bool DecodeStatus();
     bool SocketsOpen() const;
     // Whether a status datagram is this receiver's: sent from its current RECEIVER_IP (or, with
@@ -264,28 +292,38 @@ protected:
     // answer already there is still Readable.
     net::WaitResult AwaitReadable(const net::UdpSocket& socket, std::chrono::microseconds timeout) const;
 
-    // Answers on their way (see the class comment). A kind tells an answer from the others on its
-    // socket: kAnyAnswer where only the length does (the base's sockets, AnswerKind's default),
-    // kNoAnswer for a datagram that answers nothing an exchange asks.
+    // Whether a whole datagram (at most kStatusBufferSize bytes) is the answer an exchange waits for.
+    using AnswerTest = std::function<bool(std::span<const uint8_t> datagram)>;
+    // Waits until the deadline for a datagram that `answers` takes, received into buffer; every other
+    // one is dropped (an answer left on its way among them has come) and does not extend the wait.
+    // The length of the datagram taken; kGaveWay when the wait ended early (in the background,
+    // another thread asked for the sockets); else -1: the deadline passed, or the socket reported an
+    // error (the receiver's port unreachable). A datagram longer than the buffer is no answer.
+    // lastLength, when given, gets the true length of the last datagram received, which buffer holds
+    // as far as it can (left as it was when none came).
+    static constexpr long kGaveWay = -2;
+    long AwaitAnswer(net::UdpSocket& socket, std::chrono::steady_clock::time_point deadline, std::span<uint8_t> buffer,
+                     const AnswerTest& answers, long* lastLength = nullptr);
+
+    // Answers on their way (see the class comment). A kind tells the answers of the exchanges on a
+    // socket apart: kAnyAnswer where only the length does (the base's sockets), kNoAnswer for an
+    // exchange whose answer no other exchange asks for.
     static constexpr int kAnyAnswer = -1;
     static constexpr int kNoAnswer = -2;
-    // The kind of a datagram, from its first bytes (at most net::UdpSocket::kHeadSize).
-    virtual int AnswerKind(std::span<const uint8_t> head) const;
     // The start of an exchange whose answers are of that kind, on one of the receiver's sockets (the
-    // sockets lock held): drops every datagram already queued, then waits until every answer of
-    // that kind left on its way on the socket has come (and drops it) or the wait it was asked under
-    // has ended. False when the exchange is to send nothing: its thread works in the background and
-    // was stopped, or gives way meanwhile.
+    // sockets lock held): drops every datagram already queued, then waits until every answer of that
+    // kind left on its way on the socket has come (and drops it) or the wait it was asked under has
+    // ended, and, until the copy window after the last answer on the socket is over, drops what comes.
+    // False when the exchange is to send nothing: its thread works in the background and was
+    // stopped, or gives way meanwhile.
     bool ClearTheWay(net::UdpSocket& socket, int kind);
-    // Whether this thread's last exchange ended without its answer because it gave way or its work
-    // in the background was stopped: the work it belongs to may have read only part of what it
-    // asks for, and stores none of it.
-    static bool GaveWay();
-    // An exchange in the background that gave way while it waited for its answer, whose wait would
-    // have ended at waitEnd, leaves that answer on its way.
-    void LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, std::chrono::steady_clock::time_point waitEnd);
-    // A datagram that an exchange drops as not its own: an answer on its way of that kind has come.
-    void AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram);
+    // An exchange that gave way while it waited for its answer, whose wait would have ended at
+    // waitEnd, leaves that answer on its way: the next datagram on the socket that `answers` takes.
+    void LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, std::chrono::steady_clock::time_point waitEnd,
+                             AnswerTest answers);
+    // A datagram that an exchange drops as not its own: when it is an answer left on its way on the
+    // socket, that answer has come. The kind of the answer it was, or nothing.
+    std::optional<int> AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram);
 
     std::array<uint16_t, MAX_RECEIVER_PARAM> paramAttributes{};
     std::array<std::unique_ptr<ParamValue>, MAX_RECEIVER_PARAM> pendingValues;
@@ -308,21 +346,23 @@ private:
     bool ListenForStatus();
     bool InBackground() const;
     // The tries of an exchange on one of the base's command sockets: the request sent, the pause,
-    // then the first datagram within the wait, handed to accept with its true length (in buffer as
-    // far as it holds it): true when it is the answer; any other ends the try.
-    template <class Accept>
-    bool TryExchange(net::UdpSocket& socket, std::span<const uint8_t> request, std::span<uint8_t> buffer,
-                     std::chrono::milliseconds wait, Accept accept);
+    // then the wait for a datagram that `answers` takes (AwaitAnswer). The last datagram received
+    // goes to buffer, as far as it holds it, and received, when given, gets its true length (-1 for
+    // none). A try that gives way leaves its answer on its way.
+    ExchangeResult TryExchange(net::UdpSocket& socket, std::span<const uint8_t> request, std::span<uint8_t> buffer,
+                               std::chrono::milliseconds wait, const AnswerTest& answers, long* received = nullptr);
 
     // Whether an answer of kind `noted` can pass for one of kind `kind`.
     static bool SameKind(int noted, int kind);
+    // An answer came on the socket now.
+    void NoteAnswer(const net::UdpSocket& socket);
     // An answer that a background exchange left on its way, until its wait would have ended.
     struct AnswerOnItsWay {
         const net::UdpSocket* socket;
         int kind;
         std::chrono::steady_clock::time_point waitEnd;
+        AnswerTest answers;
     };
-
     mutable std::recursive_mutex valuesMutex_;
     mutable std::recursive_mutex socketsMutex_;
     // The thread that holds the sockets lock, and how often it took it (under the lock).
@@ -334,6 +374,8 @@ private:
     // when it takes the lock.
     mutable net::WakeSignal socketsWanted_;
     std::vector<AnswerOnItsWay> answersOnTheirWay_;  // guarded by the sockets lock
+    // When an answer last came on each socket, taken or ending a wait for it (the sockets lock).
+    std::vector<std::pair<const net::UdpSocket*, std::chrono::steady_clock::time_point>> lastAnswers_;
     ExchangeTiming timing_;
     uint32_t statusBindAddress_ = net::kAnyAddress;
 };

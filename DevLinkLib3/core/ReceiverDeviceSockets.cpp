@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "core/CommandAuth.h"
 #include "core/DiscoveryMessages.h"
@@ -36,8 +37,6 @@ namespace {
 // stops that work.
 thread_local const ReceiverDevice* backgroundOf = nullptr;
 thread_local const std::atomic<bool>* backgroundStopped = nullptr;
-// Whether this thread's last exchange gave way (ReceiverDevice::GaveWay).
-thread_local bool lastGaveWay = false;
 
 }  // namespace
 
@@ -45,9 +44,8 @@ ReceiverDevice::BackgroundExchanges::BackgroundExchanges(const ReceiverDevice& r
                                                          const std::atomic<bool>* stopped)
     : previousReceiver_(backgroundOf), previousStopped_(backgroundStopped)
 {
-    // A mark inside another for the same receiver keeps the other's stop when it has none.
-    if (stopped || backgroundOf != &receiver) backgroundStopped = stopped;
     backgroundOf = &receiver;
+    backgroundStopped = stopped;
 }
 
 ReceiverDevice::BackgroundExchanges::~BackgroundExchanges()
@@ -97,19 +95,13 @@ ReceiverDevice::SocketsLock::~SocketsLock()
 bool ReceiverDevice::StopTrying(int attempt) const
 {
     if (!InBackground()) return false;
-    const bool stop = (backgroundStopped && backgroundStopped->load()) || (attempt > 0 && foregroundWaiters_.load() > 0);
-    if (stop) lastGaveWay = true;
-    return stop;
+    return (backgroundStopped && backgroundStopped->load()) || (attempt > 0 && foregroundWaiters_.load() > 0);
 }
-
-bool ReceiverDevice::GaveWay() { return lastGaveWay; }
 
 net::WaitResult ReceiverDevice::AwaitReadable(const net::UdpSocket& socket, std::chrono::microseconds timeout) const
 {
     return InBackground() ? socket.WaitReadable(timeout, socketsWanted_) : socket.WaitReadable(timeout);
 }
-
-int ReceiverDevice::AnswerKind(std::span<const uint8_t>) const { return kAnyAnswer; }
 
 bool ReceiverDevice::SameKind(int noted, int kind)
 {
@@ -117,44 +109,68 @@ bool ReceiverDevice::SameKind(int noted, int kind)
     return noted == kind || noted == kAnyAnswer || kind == kAnyAnswer;
 }
 
-void ReceiverDevice::LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, Clock::time_point waitEnd)
+void ReceiverDevice::LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, Clock::time_point waitEnd,
+                                         AnswerTest answers)
 {
-    lastGaveWay = true;
-    answersOnTheirWay_.push_back({&socket, kind, waitEnd});
+    answersOnTheirWay_.push_back({&socket, kind, waitEnd, std::move(answers)});
 }
 
-void ReceiverDevice::AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram)
+std::optional<int> ReceiverDevice::AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram)
 {
-    const int kind = AnswerKind(datagram.first(std::min(datagram.size(), net::UdpSocket::kHeadSize)));
-    const auto came = std::find_if(answersOnTheirWay_.begin(), answersOnTheirWay_.end(), [&](const AnswerOnItsWay& a) {
-        return a.socket == &socket && SameKind(a.kind, kind);
-    });
-    if (came != answersOnTheirWay_.end()) answersOnTheirWay_.erase(came);
+    const auto came = std::find_if(answersOnTheirWay_.begin(), answersOnTheirWay_.end(),
+                                   [&](const AnswerOnItsWay& a) { return a.socket == &socket && a.answers(datagram); });
+    if (came == answersOnTheirWay_.end()) return std::nullopt;
+    const int kind = came->kind;
+    answersOnTheirWay_.erase(came);
+    NoteAnswer(socket);
+    return kind;
+}
+
+void ReceiverDevice::NoteAnswer(const net::UdpSocket& socket)
+{
+    const auto now = Clock::now();
+    for (auto& [on, at] : lastAnswers_)
+        if (on == &socket) {
+            at = now;
+            return;
+        }
+    lastAnswers_.emplace_back(&socket, now);
 }
 
 bool ReceiverDevice::ClearTheWay(net::UdpSocket& socket, int kind)
 {
-    lastGaveWay = false;
     if (StopTrying(0)) return false;
-    socket.Drain([&](std::span<const uint8_t> head) { AnswerCame(socket, head); });
-    std::array<uint8_t, net::UdpSocket::kHeadSize> head{};
-    for (;;) {
+    std::array<uint8_t, kStatusBufferSize> datagram{};
+    const auto drop = [&](std::span<const uint8_t> bytes, size_t length) {
+        // No answer is longer than a status datagram.
+        if (length <= bytes.size()) AnswerCame(socket, bytes.first(length));
+    };
+    socket.Drain(datagram, drop);
+    const ExchangeTiming timing = Timing();
+    bool clear = true;
+    for (bool waiting = true; waiting;) {
         const auto now = Clock::now();
         std::erase_if(answersOnTheirWay_, [now](const AnswerOnItsWay& a) { return a.waitEnd <= now; });
-        std::optional<Clock::time_point> last;
+        std::optional<Clock::time_point> until;
         for (const AnswerOnItsWay& a : answersOnTheirWay_)
-            if (a.socket == &socket && SameKind(a.kind, kind)) last = std::max(last.value_or(a.waitEnd), a.waitEnd);
-        if (!last) return true;
-        switch (AwaitReadable(socket, std::chrono::duration_cast<std::chrono::microseconds>(*last - now))) {
+            if (a.socket == &socket && SameKind(a.kind, kind)) until = std::max(until.value_or(a.waitEnd), a.waitEnd);
+        if (!until) {
+            // A copy of the last answer on the socket that the link brings right behind it goes too.
+            const auto last = std::find_if(lastAnswers_.begin(), lastAnswers_.end(),
+                                           [&socket](const auto& answer) { return answer.first == &socket; });
+            if (last == lastAnswers_.end() || now >= last->second + timing.copyWindow) break;
+            until = last->second + timing.copyWindow;
+        }
+        switch (AwaitReadable(socket, std::chrono::duration_cast<std::chrono::microseconds>(*until - now))) {
         case net::WaitResult::Readable: {
-            const long received = socket.Receive(head.data(), head.size());
-            if (received >= 0)
-                AnswerCame(socket, std::span<const uint8_t>(head.data(), std::min(static_cast<size_t>(received), head.size())));
+            const long received = socket.Receive(datagram.data(), datagram.size());
+            if (received >= 0) drop(datagram, static_cast<size_t>(received));
             break;
         }
         case net::WaitResult::Woken:
-            lastGaveWay = true;
-            return false;
+            clear = false;
+            waiting = false;
+            break;
         case net::WaitResult::Error:
             // The receiver's port is unreachable: no answer left on its way comes.
             std::erase_if(answersOnTheirWay_, [&socket](const AnswerOnItsWay& a) { return a.socket == &socket; });
@@ -163,6 +179,9 @@ bool ReceiverDevice::ClearTheWay(net::UdpSocket& socket, int kind)
             break;  // the wait has ended: the answer is dropped from the list above
         }
     }
+    // What was dropped may repeat a command's key material.
+    SecureWipe(datagram.data(), datagram.size());
+    return clear;
 }
 
 bool ReceiverDevice::SocketsOpen() const
@@ -266,59 +285,99 @@ void ReceiverDevice::CloseDevice()
     statusSocket.Close();
     commandSockets.clear();
     answersOnTheirWay_.clear();
+    lastAnswers_.clear();
 }
 
-template <class Accept>
-bool ReceiverDevice::TryExchange(net::UdpSocket& socket, std::span<const uint8_t> request, std::span<uint8_t> buffer,
-                                 std::chrono::milliseconds wait, Accept accept)
+long ReceiverDevice::AwaitAnswer(net::UdpSocket& socket, Clock::time_point deadline, std::span<uint8_t> buffer,
+                                 const AnswerTest& answers, long* lastLength)
 {
-    if (!ClearTheWay(socket, kAnyAnswer)) return false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return -1;
+        const net::WaitResult result = AwaitReadable(socket, left);
+        if (result == net::WaitResult::Woken) return kGaveWay;
+        if (result != net::WaitResult::Readable) return -1;
+        const long received = socket.Receive(buffer.data(), buffer.size());
+        if (received < 0) return -1;
+        if (lastLength) *lastLength = received;
+        if (static_cast<size_t>(received) > buffer.size()) continue;  // longer than any answer
+        const auto datagram = std::span<const uint8_t>(buffer.data(), static_cast<size_t>(received));
+        if (answers(datagram)) {
+            NoteAnswer(socket);
+            return received;
+        }
+        AnswerCame(socket, datagram);
+    }
+}
+
+ReceiverDevice::ExchangeResult ReceiverDevice::TryExchange(net::UdpSocket& socket, std::span<const uint8_t> request,
+                                                           std::span<uint8_t> buffer, std::chrono::milliseconds wait,
+                                                           const AnswerTest& answers, long* received)
+{
+    if (received) *received = -1;
+    if (!ClearTheWay(socket, kAnyAnswer)) return ExchangeResult::GaveWay;
     const ExchangeTiming timing = Timing();
     const long length = static_cast<long>(request.size());
-    for (int attempt = 0; attempt < timing.tries && !StopTrying(attempt); ++attempt) {
+    std::array<uint8_t, kStatusBufferSize> datagram{};
+    long last = -1;
+    ExchangeResult result = ExchangeResult::NoAnswer;
+    for (int attempt = 0; attempt < timing.tries && result == ExchangeResult::NoAnswer; ++attempt) {
+        if (StopTrying(attempt)) {
+            result = ExchangeResult::GaveWay;
+            break;
+        }
         if (socket.Send(request.data(), request.size()) != length) continue;
         std::this_thread::sleep_for(timing.pause);
         const auto waitEnd = Clock::now() + wait;
-        const net::WaitResult result = AwaitReadable(socket, wait);
-        if (result == net::WaitResult::Woken) {
-            LeaveAnswerOnItsWay(socket, kAnyAnswer, waitEnd);
-            return false;
+        const long got = AwaitAnswer(socket, waitEnd, datagram, answers, &last);
+        if (got == kGaveWay) {
+            LeaveAnswerOnItsWay(socket, kAnyAnswer, waitEnd, answers);
+            result = ExchangeResult::GaveWay;
+        } else if (got >= 0) {
+            result = ExchangeResult::Answered;
         }
-        if (result != net::WaitResult::Readable) continue;
-        const long received = socket.Receive(buffer.data(), buffer.size());
-        if (received >= 0 && accept(received)) return true;
     }
-    return false;
+    if (last >= 0) {
+        std::copy_n(datagram.begin(), std::min({static_cast<size_t>(last), datagram.size(), buffer.size()}),
+                    buffer.begin());
+    }
+    if (received) *received = last;
+    // An echo repeats the command, key material included.
+    SecureWipe(datagram.data(), datagram.size());
+    return result;
 }
 
-bool ReceiverDevice::SendCommand(int channel, const uint8_t* message, int length)
+ReceiverDevice::ExchangeResult ReceiverDevice::SendExchange(int channel, const uint8_t* message, int length)
 {
-    if (!message || length <= 0) return false;
+    if (!message || length <= 0) return ExchangeResult::NoAnswer;
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(channel);
-    if (!socket) return false;
-    std::vector<uint8_t> answer(static_cast<size_t>(length));
-    const bool echoed = TryExchange(*socket, std::span(message, static_cast<size_t>(length)), answer,
-                                    Timing().replyWait, [length](long received) { return received == length; });
-    // An echo repeats the command, key material included.
-    SecureWipe(answer.data(), answer.size());
-    return echoed;
+    if (!socket) return ExchangeResult::NoAnswer;
+    const auto size = static_cast<size_t>(length);
+    return TryExchange(*socket, std::span(message, size), {}, Timing().replyWait,
+                       [size](std::span<const uint8_t> datagram) { return datagram.size() == size; });
 }
 
-bool ReceiverDevice::QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength,
-                                  int expectedLength, int* receivedLength)
+ReceiverDevice::ExchangeResult ReceiverDevice::QueryExchange(int channel, const uint8_t* request, uint8_t* reply,
+                                                             int requestLength, int expectedLength,
+                                                             int* receivedLength)
 {
     if (receivedLength) *receivedLength = -1;
-    if (!request || !reply || requestLength <= 0 || expectedLength < 0) return false;
+    if (!request || !reply || requestLength <= 0 || expectedLength < 0 || expectedLength > kStatusBufferSize)
+        return ExchangeResult::NoAnswer;
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(channel);
-    if (!socket) return false;
-    const long limit = expectedLength > 0 ? expectedLength : kStatusBufferSize;
-    return TryExchange(*socket, std::span(request, static_cast<size_t>(requestLength)),
-                       std::span(reply, static_cast<size_t>(limit)), Timing().replyWait, [&](long received) {
-                           if (receivedLength) *receivedLength = static_cast<int>(received);
-                           return received <= limit && (expectedLength == 0 || received == expectedLength);
-                       });
+    if (!socket) return ExchangeResult::NoAnswer;
+    const auto limit = static_cast<size_t>(expectedLength > 0 ? expectedLength : kStatusBufferSize);
+    long received = -1;
+    const ExchangeResult result = TryExchange(
+        *socket, std::span(request, static_cast<size_t>(requestLength)), std::span(reply, limit), Timing().replyWait,
+        [limit, expectedLength](std::span<const uint8_t> datagram) {
+            return datagram.size() <= limit && (expectedLength == 0 || datagram.size() == limit);
+        },
+        &received);
+    if (receivedLength) *receivedLength = static_cast<int>(received);
+    return result;
 }
 
 bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int reportLength, int macOffset,
@@ -330,16 +389,18 @@ bool ReceiverDevice::ExchangeStatusRequest(uint8_t* buffer, int timeoutMs, int r
     net::UdpSocket* socket = CommandSocket(kStatusChannel);
     if (!socket) return false;
     std::array<uint8_t, kStatusBufferSize> report{};
-    const bool answered = TryExchange(
-        *socket, StatusRequestBytes, report, std::chrono::milliseconds(std::max(0, timeoutMs)), [&](long received) {
-            if (received != reportLength || report[32] != typeCode) return false;
-            const auto mac = std::span<const uint8_t>(report).subspan(static_cast<size_t>(macOffset)).first<6>();
-            return ParamEquals(RECEIVER_MAC, MacAddressText(mac), false);
+    const auto length = static_cast<size_t>(reportLength);
+    const auto mac = static_cast<size_t>(macOffset);
+    const ExchangeResult result = TryExchange(
+        *socket, StatusRequestBytes, report, std::chrono::milliseconds(std::max(0, timeoutMs)),
+        [this, length, mac, typeCode](std::span<const uint8_t> datagram) {
+            if (datagram.size() != length || datagram[32] != typeCode) return false;
+            return ParamEquals(RECEIVER_MAC, MacAddressText(datagram.subspan(mac).first<6>()), false);
         });
-    if (!answered) return false;
+    if (result != ExchangeResult::Answered) return false;
     auto values = LockValues();
-    std::memcpy(buffer, report.data(), static_cast<size_t>(reportLength));
-    if (buffer == statusBuffer.data()) statusLength = static_cast<size_t>(reportLength);
+    std::memcpy(buffer, report.data(), length);
+    if (buffer == statusBuffer.data()) statusLength = length;
     return true;
 }
 

@@ -145,12 +145,12 @@ public:
     // Wipes K700AuthContext.
     void ForgetLogin() override;
 
-    // The transport. SendCommand: true when a datagram that starts with the message's first two
-    // bytes came within the tries. QueryCommand: the same with, for an expectedLength other than
-    // 0, exactly that length; the reply (at most expectedLength, else 1500 bytes) goes to reply.
-    bool SendCommand(int channel, const uint8_t* message, int length) override;
-    bool QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength, int expectedLength,
-                      int* receivedLength = nullptr) override;
+    // The transport. SendExchange: answered when a datagram that starts with the message's first
+    // two bytes came within the tries. QueryExchange: the same with, for an expectedLength other
+    // than 0, exactly that length; the reply (at most expectedLength, else 1500 bytes) goes to reply.
+    ExchangeResult SendExchange(int channel, const uint8_t* message, int length) override;
+    ExchangeResult QueryExchange(int channel, const uint8_t* request, uint8_t* reply, int requestLength,
+                                 int expectedLength, int* receivedLength = nullptr) override;
 
     // --- slots of the family -------------------------------------------------------------
     virtual int GetTypeCode();                                                                // 52
@@ -287,22 +287,14 @@ private:
     std::optional<std::vector<uint8_t>> QueryCam(CamOpcode opcode);
     // The status exchange under the given context.
     bool ExchangeStatus(const CommandAuthContext& context, uint8_t* buffer, int timeoutMs);
-    // Answers are told apart by their opcode echo: a datagram's kind is its first word.
-    int AnswerKind(std::span<const uint8_t> head) const override;
-    // Waits until the deadline for a datagram that `accepts` takes, into buffer; every other one is
-    // dropped (an answer left on its way among them has come) and does not extend the wait. The
-    // length of the datagram taken, kGaveWay when the wait ended early (an exchange in the
-    // background that gives way), else -1: the deadline passed, or the socket reported an error
-    // (the receiver's port unreachable). A datagram longer than the buffer is no answer.
-    static constexpr long kGaveWay = -2;
-    long AwaitAnswer(net::UdpSocket& socket, std::chrono::steady_clock::time_point deadline,
-                     std::span<uint8_t> buffer, const std::function<bool(std::span<const uint8_t>)>& accepts);
-    // The tries of an exchange whose answers are of the kind `code`: send puts one try's request
-    // on the socket (false: it did not go out), then the first datagram within the wait that
-    // accepts takes is the answer (AwaitAnswer). Its length in buffer, or -1. A try that gives way
-    // leaves its answer on its way.
-    long OpcodeExchange(net::UdpSocket& socket, uint16_t code, std::chrono::milliseconds wait, std::span<uint8_t> buffer,
-                        const std::function<bool()>& send, const std::function<bool(std::span<const uint8_t>)>& accepts);
+    // The tries of an exchange whose answers echo the opcode `code` (its kind: answers are told
+    // apart by their opcode echo): send puts one try's request on the socket (false: it did not go
+    // out), then the first datagram within the wait that accepts takes is the answer (AwaitAnswer),
+    // its length in length (else -1). A try that gives way leaves its answer on its way: the next
+    // datagram that accepts takes.
+    ExchangeResult OpcodeExchange(net::UdpSocket& socket, uint16_t code, std::chrono::milliseconds wait,
+                                  std::span<uint8_t> buffer, const std::function<bool()>& send,
+                                  const AnswerTest& accepts, long& length);
     // The write messages of the RF and network settings from the pending values, unsigned; nothing
     // for a value that does not fit its field.
     std::optional<K700Command> RfSettingsMessage();

@@ -19,91 +19,79 @@ uint16_t FirstWord(const uint8_t* message) { return static_cast<uint16_t>(messag
 
 }  // namespace
 
-int K700ReceiverBase::AnswerKind(std::span<const uint8_t> head) const
+K700ReceiverBase::ExchangeResult K700ReceiverBase::OpcodeExchange(net::UdpSocket& socket, uint16_t code,
+                                                                  std::chrono::milliseconds wait,
+                                                                  std::span<uint8_t> buffer,
+                                                                  const std::function<bool()>& send,
+                                                                  const AnswerTest& accepts, long& length)
 {
-    return head.size() >= 2 ? FirstWord(head.data()) : kNoAnswer;
-}
-
-long K700ReceiverBase::AwaitAnswer(net::UdpSocket& socket, Clock::time_point deadline, std::span<uint8_t> buffer,
-                                   const std::function<bool(std::span<const uint8_t>)>& accepts)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return -1;
-        const net::WaitResult result = AwaitReadable(socket, left);
-        if (result == net::WaitResult::Woken) return kGaveWay;
-        if (result != net::WaitResult::Readable) return -1;
-        const long received = socket.Receive(buffer.data(), buffer.size());
-        if (received < 0) return -1;
-        const auto datagram = std::span<const uint8_t>(buffer.data(), std::min(static_cast<size_t>(received), buffer.size()));
-        if (static_cast<size_t>(received) <= buffer.size() && accepts(datagram)) return received;
-        AnswerCame(socket, datagram);
-    }
-}
-
-long K700ReceiverBase::OpcodeExchange(net::UdpSocket& socket, uint16_t code, std::chrono::milliseconds wait,
-                                      std::span<uint8_t> buffer, const std::function<bool()>& send,
-                                      const std::function<bool(std::span<const uint8_t>)>& accepts)
-{
-    if (!ClearTheWay(socket, code)) return -1;
+    length = -1;
+    if (!ClearTheWay(socket, code)) return ExchangeResult::GaveWay;
     const ExchangeTiming timing = Timing();
-    for (int attempt = 0; attempt < timing.tries && !StopTrying(attempt); ++attempt) {
+    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+        if (StopTrying(attempt)) return ExchangeResult::GaveWay;
         if (!send()) continue;
         std::this_thread::sleep_for(timing.pause);
         const Clock::time_point deadline = After(wait);
-        const long length = AwaitAnswer(socket, deadline, buffer, accepts);
-        if (length == kGaveWay) {
-            LeaveAnswerOnItsWay(socket, code, deadline);
-            return -1;
+        const long received = AwaitAnswer(socket, deadline, buffer, accepts);
+        if (received == kGaveWay) {
+            LeaveAnswerOnItsWay(socket, code, deadline, accepts);
+            return ExchangeResult::GaveWay;
         }
-        if (length >= 0) return length;
+        if (received >= 0) {
+            length = received;
+            return ExchangeResult::Answered;
+        }
     }
-    return -1;
+    return ExchangeResult::NoAnswer;
 }
 
-bool K700ReceiverBase::SendCommand(int channel, const uint8_t* message, int length)
+K700ReceiverBase::ExchangeResult K700ReceiverBase::SendExchange(int channel, const uint8_t* message, int length)
 {
-    if (!message || length < 2) return false;
+    if (!message || length < 2) return ExchangeResult::NoAnswer;
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(channel);
-    if (!socket) return false;
+    if (!socket) return ExchangeResult::NoAnswer;
     const uint16_t code = FirstWord(message);
     Datagram echo{};
-    const bool echoed =
-        OpcodeExchange(
-            *socket, code, Timing().replyWait, echo,
-            [&] { return socket->Send(message, static_cast<size_t>(length)) == length; },
-            [code](std::span<const uint8_t> datagram) { return K700Reply::Answers(datagram, code); }) >= 0;
+    long echoed = -1;
+    const ExchangeResult result = OpcodeExchange(
+        *socket, code, Timing().replyWait, echo,
+        [&] { return socket->Send(message, static_cast<size_t>(length)) == length; },
+        [code](std::span<const uint8_t> datagram) { return K700Reply::Answers(datagram, code); }, echoed);
     // An echo repeats the command, key material included.
     SecureWipe(echo.data(), echo.size());
-    return echoed;
+    return result;
 }
 
-bool K700ReceiverBase::QueryCommand(int channel, const uint8_t* request, uint8_t* reply, int requestLength,
-                                    int expectedLength, int* receivedLength)
+K700ReceiverBase::ExchangeResult K700ReceiverBase::QueryExchange(int channel, const uint8_t* request, uint8_t* reply,
+                                                                 int requestLength, int expectedLength,
+                                                                 int* receivedLength)
 {
     if (receivedLength) *receivedLength = -1;
     if (!request || !reply || requestLength < 2 || expectedLength < 0 || expectedLength > kStatusBufferSize)
-        return false;
+        return ExchangeResult::NoAnswer;
     auto sockets = LockSockets();
     net::UdpSocket* socket = CommandSocket(channel);
-    if (!socket) return false;
+    if (!socket) return ExchangeResult::NoAnswer;
     const uint16_t code = FirstWord(request);
     Datagram answer{};
-    const long length = OpcodeExchange(
+    long length = -1;
+    const ExchangeResult result = OpcodeExchange(
         *socket, code, Timing().replyWait, answer,
         [&] { return socket->Send(request, static_cast<size_t>(requestLength)) == requestLength; },
-        [&](std::span<const uint8_t> datagram) {
+        [code, expectedLength](std::span<const uint8_t> datagram) {
             return K700Reply::Answers(datagram, code) &&
                    (expectedLength == 0 || datagram.size() == static_cast<size_t>(expectedLength));
-        });
-    if (length >= 0) {
+        },
+        length);
+    if (result == ExchangeResult::Answered) {
         std::memcpy(reply, answer.data(), static_cast<size_t>(length));
         if (receivedLength) *receivedLength = static_cast<int>(length);
     }
     // The fixed keys come back in plain.
     SecureWipe(answer.data(), answer.size());
-    return length >= 0;
+    return result;
 }
 
 bool K700ReceiverBase::SendSigned(K700Command& command)
@@ -135,15 +123,16 @@ bool K700ReceiverBase::ExchangeStatus(const CommandAuthContext& context, uint8_t
     const auto code = static_cast<uint16_t>(K700Opcode::GetStatus);
     K700Command request(code, K700Command::kPlainSize);
     Datagram report{};
-    const long length = OpcodeExchange(
+    long length = -1;
+    const ExchangeResult result = OpcodeExchange(
         *socket, code, std::chrono::milliseconds(std::max(0, timeoutMs)), report,
         [&] {
             // Every try is signed anew, with a nonce of its own.
             request.Sign(context);
             return socket->Send(request.Data(), static_cast<size_t>(request.Size())) == request.Size();
         },
-        [](std::span<const uint8_t> datagram) { return K700Reply::Answers(datagram, K700Opcode::GetStatus); });
-    if (length < 0) return false;
+        [code](std::span<const uint8_t> datagram) { return K700Reply::Answers(datagram, code); }, length);
+    if (result != ExchangeResult::Answered) return false;
     auto values = LockValues();
     std::memcpy(buffer, report.data(), static_cast<size_t>(length));
     if (buffer == statusBuffer.data()) statusLength_ = static_cast<size_t>(length);

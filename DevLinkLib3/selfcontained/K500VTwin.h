@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -82,7 +83,8 @@ public:
     // The guide page by page (at most kGuidePageLimit pages): the services into the guide rows (300
     // at most) and their names into PROGRAM_NAME of every row with the service's number; the guide
     // rows beyond the services found are cleared. A page that is not answered ends the guide.
-    // True, but for a refresh in the background that gave way: that one changes no row.
+    // True, but for a refresh in the background that gave way: that one changes no row. Nor does a
+    // refresh that a later one overtook (it stored its guide first): the rows keep the newer guide.
     bool RefreshProgramGuide() override;                                                      // 29
     // The 38-byte password change of the signed-command families, signed under the new password
     // and enciphered under key. The model's context takes the new password only when the receiver
@@ -174,9 +176,12 @@ private:
     // Signs under the model's context and sends, or asks (reply of exactly expectedLength bytes, any
     // length up to the reply buffer with 0; received gets the length that came).
     bool SendSigned(int channel, std::span<uint8_t> message);
-    bool QuerySigned(int channel, std::span<uint8_t> request, std::span<uint8_t> reply, int expectedLength,
-                     int* received = nullptr);
+    ExchangeResult QuerySigned(int channel, std::span<uint8_t> request, std::span<uint8_t> reply, int expectedLength,
+                               int* received = nullptr);
     int ConnectionCheckWaitMs() const;
 
     const K500VTraits traits_;
+    // The guide refreshes started so far, and the number of the one whose guide the rows hold.
+    std::atomic<uint64_t> guideRefreshes_{0};
+    uint64_t storedGuide_ = 0;  // under the values lock
 };

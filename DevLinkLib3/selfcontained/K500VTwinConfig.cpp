@@ -44,19 +44,20 @@ bool K500VTwin::SendSigned(int channel, std::span<uint8_t> message)
     return family::SendSigned(*this, channel, message, *traits_.context);
 }
 
-bool K500VTwin::QuerySigned(int channel, std::span<uint8_t> request, std::span<uint8_t> reply, int expectedLength,
-                            int* received)
+ReceiverDevice::ExchangeResult K500VTwin::QuerySigned(int channel, std::span<uint8_t> request,
+                                                      std::span<uint8_t> reply, int expectedLength, int* received)
 {
+    if (received) *received = -1;
     // A reply of any length may fill a whole datagram's room.
     const size_t room = expectedLength > 0 ? static_cast<size_t>(expectedLength) : size_t{kStatusBufferSize};
-    if (expectedLength < 0 || reply.size() < room) return false;
+    if (expectedLength < 0 || reply.size() < room) return ExchangeResult::NoAnswer;
     // Signed under the sockets lock and only while the channel is open: a refresh that outlives the
     // close of its receiver signs nothing, so it never reads a login given to a receiver after this one.
     auto sockets = LockSockets();
-    if (!CommandSocket(channel)) return false;
-    if (!SignCommandMessage(traits_.context->Get(), request.data(), request.size())) return false;
-    return QueryCommand(channel, request.data(), reply.data(), static_cast<int>(request.size()), expectedLength,
-                        received);
+    if (!CommandSocket(channel)) return ExchangeResult::NoAnswer;
+    if (!SignCommandMessage(traits_.context->Get(), request.data(), request.size())) return ExchangeResult::NoAnswer;
+    return QueryExchange(channel, request.data(), reply.data(), static_cast<int>(request.size()), expectedLength,
+                         received);
 }
 
 bool K500VTwin::ApplyConfig(int id)
@@ -143,7 +144,9 @@ bool K500VTwin::ReadContent()
     std::array<uint8_t, kContentLength> request{};
     PutU16(request, 0, config::kReadType);
     std::array<uint8_t, kContentLength> reply{};
-    if (!QuerySigned(CommandChannel::ContentV, request, reply, kContentLength) || !StoreContent(reply)) return false;
+    if (QuerySigned(CommandChannel::ContentV, request, reply, kContentLength) != ExchangeResult::Answered ||
+        !StoreContent(reply))
+        return false;
     RefreshProgramGuide();
     return true;
 }

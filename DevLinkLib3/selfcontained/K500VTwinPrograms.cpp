@@ -34,7 +34,8 @@ bool K500VTwin::RefreshProgramInfo()
     std::array<uint8_t, kProgramListRequestLength> request{};
     PutU16(request, 0, config::kReadType);
     std::array<uint8_t, kProgramListReplyLength> reply{};
-    if (!QuerySigned(CommandChannel::ProgramList, request, reply, kProgramListReplyLength) ||
+    if (QuerySigned(CommandChannel::ProgramList, request, reply, kProgramListReplyLength) !=
+            ExchangeResult::Answered ||
         !StoreProgramList(reply))
         return false;
     RefreshProgramGuide();
@@ -77,6 +78,7 @@ bool K500VTwin::StoreProgramList(std::span<const uint8_t> reply)
 
 bool K500VTwin::RefreshProgramGuide()
 {
+    const uint64_t refresh = ++guideRefreshes_;
     // The pages are asked for first (the sockets lock comes before the values lock), then the
     // services go into the tables.
     std::vector<K500VGuide::Service> services;
@@ -87,17 +89,21 @@ bool K500VTwin::RefreshProgramGuide()
         PutU16(request, 2, page);
         std::array<uint8_t, kStatusBufferSize> reply{};
         int received = 0;
-        if (!QuerySigned(CommandChannel::ProgramGuide, request, reply, 0, &received) || received < 0) {
-            // A refresh in the background that gave way has the guide in part: the rows keep theirs.
-            if (GaveWay()) return false;
-            break;
-        }
+        const ExchangeResult result = QuerySigned(CommandChannel::ProgramGuide, request, reply, 0, &received);
+        // A refresh in the background that gave way has the guide in part: the rows keep theirs.
+        if (result == ExchangeResult::GaveWay) return false;
+        if (result != ExchangeResult::Answered || received < 0) break;
         K500VGuide::Page parsed =
             K500VGuide::ParsePage(std::span<const uint8_t>(reply.data(), static_cast<size_t>(received)));
         services.insert(services.end(), std::make_move_iterator(parsed.services.begin()),
                         std::make_move_iterator(parsed.services.end()));
         pages = parsed.pageCount;
     }
+    auto values = LockValues();
+    // A refresh that started after this one and stored first read the guide later, maybe while this
+    // one waited for the sockets between its pages: the rows keep that newer guide.
+    if (refresh < storedGuide_) return true;
+    storedGuide_ = refresh;
     StoreGuide(services);
     return true;
 }

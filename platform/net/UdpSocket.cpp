@@ -247,20 +247,22 @@ WaitResult UdpSocket::WaitReadable(std::chrono::microseconds timeout, const Wake
 
 int UdpSocket::Drain()
 {
-    return Drain([](std::span<const uint8_t>) {});
+    std::array<uint8_t, 1> byte{};
+    return Drain(byte, [](std::span<const uint8_t>, size_t) {});
 }
 
-int UdpSocket::Drain(const std::function<void(std::span<const uint8_t> head)>& seen)
+int UdpSocket::Drain(std::span<uint8_t> buffer,
+                     const std::function<void(std::span<const uint8_t> datagram, size_t length)>& seen)
 {
     if (fd_ < 0) return 0;
     int dropped = 0;
     int errors = 0;
-    std::array<uint8_t, kHeadSize> head{};
     for (;;) {
-        const long received = ::recv(fd_, head.data(), head.size(), MSG_DONTWAIT | MSG_TRUNC);
+        const long received = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (received >= 0) {
             ++dropped;
-            seen(std::span<const uint8_t>(head.data(), std::min(static_cast<size_t>(received), head.size())));
+            const auto length = static_cast<size_t>(received);
+            seen(std::span<const uint8_t>(buffer.data(), std::min(length, buffer.size())), length);
             continue;
         }
         // An error the peer's host reported (port unreachable) is handed out before the datagrams

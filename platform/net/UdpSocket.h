@@ -87,9 +87,9 @@ public:
     WaitResult WaitReadable(std::chrono::microseconds timeout, const WakeSignal& wake) const;
     // Discards every datagram already queued; returns how many were dropped.
     int Drain();
-    // The same, handing `seen` the first bytes of each datagram dropped (at most kHeadSize).
-    static constexpr size_t kHeadSize = 16;
-    int Drain(const std::function<void(std::span<const uint8_t> head)>& seen);
+    // The same, handing `seen` each datagram dropped as far as buffer holds it, and its true length.
+    int Drain(std::span<uint8_t> buffer,
+              const std::function<void(std::span<const uint8_t> datagram, size_t length)>& seen);
 
 private:
     int fd_ = -1;

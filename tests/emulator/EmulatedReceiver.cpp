@@ -383,10 +383,12 @@ void EmulatedReceiver::Answer(size_t index, const Request& request, Bytes reply)
         if (faults.duplicate) copies = 2;
         delay = faults.delay;
     }
-    if (slot != faults_.end())
+    if (slot != faults_.end()) {
+        const auto lead = std::min(slot->second.faults.decoyLead, delay);
         for (Decoy decoy : slot->second.faults.decoys)
-            delayed_.push_back(Delayed{Clock::now() + delay, index, request.sender, request.senderPort,
+            delayed_.push_back(Delayed{Clock::now() + delay - lead, index, request.sender, request.senderPort,
                                        DecoyOf(decoy, reply)});
+    }
     for (int copy = 0; copy < copies; ++copy)
         delayed_.push_back(Delayed{Clock::now() + delay, index, request.sender, request.senderPort, reply});
     SendDue(Clock::now());

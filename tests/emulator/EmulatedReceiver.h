@@ -45,6 +45,7 @@ struct Faults {
     std::chrono::milliseconds delay{0};   // answers this late
     bool duplicate = false;               // answers twice
     std::vector<Decoy> decoys{};          // sent before every answer, in this order
+    std::chrono::milliseconds decoyLead{0};  // how much earlier than the answer (at most its delay)
 };
 
 // A datagram received on one of the receiver's ports; accepted is false when its tag failed.

@@ -4,13 +4,18 @@
 // way then leaves its answer on its way, and the operator's exchange of the same kind that follows
 // must not take it for its own; nor may the background, resuming, take the operator's. For every
 // family with background exchanges, at several moments of the background's exchange: the operator's
-// exchange answers true, and every value equals what the receiver holds.
+// exchange answers true, and takes little longer than on its own, far less than the wait that an
+// answer left on its way is waited for at most; and every value equals what the receiver holds.
+// Where the link also brings a stray datagram before each answer (a runt, a copy one byte longer,
+// another opcode) or brings each answer twice, none of them passes for the background's answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +28,12 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kLate = 60ms;
+// The emulator sends the copy of an answer right behind it, but on a loaded machine its thread can
+// be held between the two sends for some milliseconds: the copies are waited for that long.
+constexpr auto kCopyWindow = 15ms;
+// A stray sent ahead of an answer comes between the moment the background gives way at the first
+// moment below (35 ms) and the answer, further ahead of it than the copy window.
+constexpr auto kDecoyLead = 20ms;
 constexpr uint16_t kFirstSymbolRate = 27500;
 
 bool WaitFor(const std::function<bool()>& condition, Clock::duration limit = 5s)
@@ -145,6 +156,7 @@ std::unique_ptr<Overlap> RefreshOverlap(std::unique_ptr<Host> emulated, std::fun
 struct Case {
     std::string name;
     std::function<std::unique_ptr<Overlap>()> make;
+    emulator::Faults link{};  // what the link does besides answering late
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
@@ -232,7 +244,7 @@ std::vector<Case> Cases()
                 programAndGuideCells(12, 13));
         };
     };
-    return {
+    std::vector<Case> cases = {
         {"PollK500", signedPoll(R_K500)},
         {"PollK40plus", signedPoll(R_K40PLUS)},
         {"PollK700N",
@@ -278,6 +290,31 @@ std::vector<Case> Cases()
         {"GuideK500V", k500vRefresh(k500vtest::kK500VCode, guide)},
         {"GuideK500VCA", k500vRefresh(k500vtest::kK500VCACode, guide)},
     };
+    // A stray datagram before each answer, or each answer twice: on the base's sockets (K500,
+    // K500VCA), whose answers only their length tells apart, and on the K700's, whose answers echo
+    // their opcode. A stray with a lead comes when only the test of what the answer is keeps it from
+    // passing for the answer that the background left on its way. An echo of the K700's opcode that
+    // is one byte longer is an answer by the K700's rule: it comes right before the answer.
+    using emulator::Decoy;
+    const std::pair<const char*, emulator::Faults> baseLinks[] = {
+        {"Runt", {.decoys = {Decoy::Runt}, .decoyLead = kDecoyLead}},
+        {"OtherLength", {.decoys = {Decoy::OtherLength}, .decoyLead = kDecoyLead}},
+        {"Twice", {.duplicate = true}},
+    };
+    const std::pair<const char*, emulator::Faults> k700Links[] = {
+        {"Runt", {.decoys = {Decoy::Runt}, .decoyLead = kDecoyLead}},
+        {"OtherCode", {.decoys = {Decoy::OtherCode}, .decoyLead = kDecoyLead}},
+        {"OtherLength", {.decoys = {Decoy::OtherLength}}},
+        {"Twice", {.duplicate = true}},
+    };
+    using Links = std::span<const std::pair<const char*, emulator::Faults>>;
+    auto withLinks = [&cases](const std::string& background, Links links) {
+        const Case base = *std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == background; });
+        for (const auto& [name, link] : links) cases.push_back({base.name + name, base.make, link});
+    };
+    for (const char* background : {"PollK500", "PollK500VCA"}) withLinks(background, baseLinks);
+    for (const char* background : {"PollK700", "ProgramInfoK700"}) withLinks(background, k700Links);
+    return cases;
 }
 
 class OwnAnswer : public ::testing::TestWithParam<Case> {};
@@ -291,10 +328,18 @@ TEST_P(OwnAnswer, TakenByTheOperatorWhateverTheMomentOfTheHandOver)
     ExchangeTiming timing = testsupport::ShortTiming();
     // Waits far longer than the answers take: no answer comes after its wait, even on a slow run.
     timing.pause = 30ms;
+    timing.copyWindow = kCopyWindow;
     timing.replyWait = 2s;
     timing.statusRequestWait = 2s;
     receiver.SetTiming(timing);
-    overlap->host->SetFaults(emulator::Faults{.delay = kLate});
+    emulator::Faults faults = GetParam().link;
+    faults.delay = kLate;
+    overlap->host->SetFaults(faults);
+    // The operator's exchange on its own, as the late answers make it.
+    const Clock::time_point aloneStart = Clock::now();
+    ASSERT_TRUE(overlap->foreground());
+    const Clock::duration alone = Clock::now() - aloneStart;
+    ASSERT_EQ(overlap->wrong(), "") << "without the background";
 
     // From the moment the background's request reached the receiver: in the background's wait, at
     // its answer, in its next pause, in its next wait.
@@ -308,7 +353,12 @@ TEST_P(OwnAnswer, TakenByTheOperatorWhateverTheMomentOfTheHandOver)
         });
         ASSERT_TRUE(WaitFor([&] { return overlap->backgroundRequests() > before; })) << "the background asked nothing";
         std::this_thread::sleep_for(after);
+        const Clock::time_point start = Clock::now();
         EXPECT_TRUE(overlap->foreground());
+        // The answer that the background left ends the wait for it when it comes: only one that
+        // went unnoticed is waited for the whole wait it was asked under.
+        EXPECT_LT(Clock::now() - start, alone + timing.replyWait / 2)
+            << "the operator's exchange waited out the answer that the background left";
         // The background goes on a while, so that it meets the operator's late answers.
         std::this_thread::sleep_for(3 * kLate);
         stopped.store(true);
