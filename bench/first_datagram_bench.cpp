@@ -6,11 +6,17 @@
 // as the connection check sends. For the families whose programs the content pages
 // refresh in the background (K700, K500V, K500VCA): the refresh runs instead of the poll, and the
 // command, then the operator's own program information request ("Show Program Info"), starts 5 ms
-// after a request of the refresh reached the receiver. The time from the start to the operator's
-// first datagram at the receiver is set against one try's window of the background exchange (the
-// pause after the send and the wait for the answer). One run; a line per family and case,
-// "first <what> behind the <poll|refresh> <family>: <ms> ms = <ratio> x one <status try|try>".
-// The program fails when a ratio is above 1.0 or a step fails.
+// after a request of the refresh reached the receiver. One run; a line per family and case.
+//
+// A command, whose answers can be told from the background's, goes out once the background's try
+// gives way, at the end of its pause: "first datagram behind the <poll|refresh> <family>: <ms> ms =
+// <ratio> x the <poll's|refresh's> pause". An exchange of the background's own kind waits for the
+// answer that the background's try left on its way, so for the rest of that try at most: "first
+// <what> behind the <poll|refresh> <family>: <ms> ms beyond the rest of the <poll's status
+// try|refresh's try> (<ms> ms)", counted from the end of the background's try (its request's
+// arrival, its pause and its wait; below 0 when it went out earlier).
+// The program fails when a command waits longer than the pause, when an exchange of the background's
+// kind goes out more than kSlack after the background's try, or when a step fails.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -31,6 +37,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// How late after the end of the background's try an exchange of its kind may go out: the scheduling
+// of the threads, not a wait.
+constexpr auto kSlack = 10ms;
 
 bool WaitFor(const std::function<bool()>& condition, Clock::duration limit)
 {
@@ -83,8 +93,7 @@ struct Operator {
     bool sameKindAsTheBackground;
 };
 
-// Measures one case; false when a step failed or the operator's exchange waited longer than one try
-// of the background.
+// Measures one case; false when a step failed or the operator's exchange waited longer than its bound.
 bool Measure(const std::string& family, const std::function<std::unique_ptr<polltest::SilentReceiver>()>& make,
              bool refresh, const Operator& op)
 {
@@ -97,9 +106,8 @@ bool Measure(const std::string& family, const std::function<std::unique_ptr<poll
     ReceiverDevice& receiver = *silent->receiver;
     const ExchangeTiming timing;  // the protocol's
     receiver.SetTiming(timing);
-    const double window =
-        std::chrono::duration<double, std::milli>(timing.pause + (refresh ? timing.replyWait : timing.statusRequestWait))
-            .count();
+    const auto wait = refresh ? timing.replyWait : timing.statusRequestWait;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     // The background's requests (the refresh's or the poll's: isStatusRequest tells them).
     auto backgrounds = [&] {
         int count = 0;
@@ -115,17 +123,23 @@ bool Measure(const std::string& family, const std::function<std::unique_ptr<poll
             std::cerr << "first-datagram: the " << behind << " asked the " << family << " nothing\n";
             return false;
         }
+        const Clock::time_point asked = Clock::now();  // the background's try began at most 1 ms before
         std::this_thread::sleep_for(5ms);
         const int before = op.sameKindAsTheBackground ? backgrounds() : others();
         const Clock::time_point start = Clock::now();
         std::future<bool> exchange = std::async(std::launch::async, [&] { return op.exchange(receiver); });
         measured = WaitFor([&] { return (op.sameKindAsTheBackground ? backgrounds() : others()) > before; }, 60s);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (measured) {
-            std::printf("first %s behind the %s %s: %.0f ms = %.3f x one %s\n", op.what, behind, family.c_str(), ms,
-                        ms / window, refresh ? "try" : "status try");
-            std::fflush(stdout);
-            measured = ms <= window;
+        const Clock::time_point sent = Clock::now();
+        if (measured && op.sameKindAsTheBackground) {
+            const Clock::duration beyond = sent - (asked + timing.pause + wait);
+            std::printf("first %s behind the %s %s: %.0f ms beyond the rest of the %s (%.0f ms)\n", op.what, behind,
+                        family.c_str(), ms(beyond), refresh ? "refresh's try" : "poll's status try",
+                        ms(asked + timing.pause + wait - start));
+            measured = beyond <= kSlack;
+        } else if (measured) {
+            std::printf("first %s behind the %s %s: %.0f ms = %.3f x the %s pause\n", op.what, behind, family.c_str(),
+                        ms(sent - start), ms(sent - start) / ms(timing.pause), refresh ? "refresh's" : "poll's");
+            measured = sent - start <= timing.pause;
         } else {
             std::cerr << "first-datagram: the " << op.what << " to the " << family << " sent nothing\n";
         }

@@ -38,7 +38,7 @@ int SendsSeen(const K700Host& host, int count)
 
 TEST(K700Transport, EchoIsMatchedByItsOpcode)
 {
-    enum class Kind { Send, Query, QueryAnyLength };
+    enum class Kind { Send, Query, QueryAnyLength, Status };
     struct Case {
         const char* name;
         Kind kind;
@@ -61,6 +61,8 @@ TEST(K700Transport, EchoIsMatchedByItsOpcode)
         {"query of any length", Kind::QueryAnyLength, {.lengthDelta = 7}, true, 1, kRequestLength + 7},
         {"query of any length: a 1-byte datagram is none", Kind::QueryAnyLength, {.lengthDelta = 1 - kRequestLength},
          false, 4, -1},
+        {"status", Kind::Status, {}, true, 1, -1},
+        {"status: another opcode first", Kind::Status, {.decoys = {Decoy::OtherCode, Decoy::Runt}}, true, 1, -1},
     };
     const std::vector<uint8_t> request = SignedRequest();
     for (const Case& c : cases) {
@@ -81,9 +83,18 @@ TEST(K700Transport, EchoIsMatchedByItsOpcode)
         case Kind::QueryAnyLength:
             answered = console.receiver->QueryCommand(0, request.data(), reply.data(), kRequestLength, 0, &received);
             break;
+        case Kind::Status:
+            K700AuthContext.Set(k700test::HostContext());
+            answered = console.receiver->RequestStatus(reply.data(), 200);
+            break;
         }
         EXPECT_EQ(answered, c.answered);
         EXPECT_EQ(SendsSeen(host, c.sends), c.sends);
+        if (c.kind == Kind::Status) {
+            // The report is the status opcode's answer.
+            EXPECT_EQ(reply[0] << 8 | reply[1], static_cast<int>(K700Opcode::GetStatus));
+            continue;
+        }
         // Every try sends the same bytes.
         for (const emulator::LoggedDatagram& sent : host.device->Received(host.commandPort))
             EXPECT_EQ(sent.bytes, request);
