@@ -254,7 +254,8 @@ TEST(ProgramInfoRefresh, ReleasedMidExchangeWaitsForNothing)
 
 // The content sheet of a K700 with four program rows goes while its refresh waits for the details of
 // the first row from the receiver, which has gone silent; the receiver stays open (another sheet
-// may come). The exchange under way ends as it would have, and the refresh asks for no other row.
+// may come). The exchange under way ends as it would have, but makes no further try, and the
+// refresh asks for no other row.
 TEST(ProgramInfoRefresh, ReleasedSheetsRefreshAsksNoFurther)
 {
     emulator::K700State state;
@@ -284,7 +285,7 @@ TEST(ProgramInfoRefresh, ReleasedSheetsRefreshAsksNoFurther)
 
     const auto after = queries();
     ASSERT_GE(after.size(), asked + 1);
-    EXPECT_LE(after.size(), asked + static_cast<size_t>(timing.tries));
+    EXPECT_EQ(after.size(), asked + 1) << "the refresh tried again after its sheet went";
     for (size_t query = asked; query < after.size(); ++query)
         EXPECT_EQ(after[query].second, 101) << "the refresh asked for another row after its sheet went";
     QCoreApplication::processEvents();
