@@ -60,7 +60,8 @@ public:
     // transport stream is staged, the program or guide row handed over by the sheet, the sizes of
     // the tables, the refresh timer.
     virtual void OnSetActive();
-    // Deactivation: the tree's expand state into the sheet, the refresh timer stopped.
+    // Deactivation: the tree's expand state into the sheet, the refresh stopped (a refresh under way
+    // sends nothing more).
     virtual void OnKillActive();
     // Enter with the focus on focus (or inside it): true when the page took it (it moved the focus
     // on, ran a step or ignores Enter there); false when the focus is on none of its controls.

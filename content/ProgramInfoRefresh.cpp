@@ -14,31 +14,38 @@
 #include "core/ReceiverDevice.h"
 #include "platform/ui/Busy.h"
 
-// What the thread of a refresh shares with the object that started it: the object, until its
-// destructor clears it and stops the refresh, and what the refresh threw. The thread reports its end only to an object
-// that is still there, by a queued call of a slot: no functor that the thread allocates crosses
-// over, so the hand-over stays under this mutex, where ThreadSanitizer sees it.
+// What the thread of a refresh shares with the object that started it: the object, until its Stop
+// or its destructor lets the refresh go, whether the refresh has ended and what it threw. The
+// thread reports its end only to an object that still holds it, by a queued call of a slot: no
+// functor that the thread allocates crosses over, so the hand-over stays under this mutex, where
+// ThreadSanitizer sees it.
 struct ProgramInfoRefresh::Link {
     explicit Link(ProgramInfoRefresh* refresh) : owner(refresh) {}
 
     void ReportEnd(std::exception_ptr thrown)
     {
         std::lock_guard lock(mutex);
+        ended = true;
         failure = std::move(thrown);
         // Posted under the lock: the object cannot go meanwhile, and its end drops what is posted.
         if (owner) QMetaObject::invokeMethod(owner, "OnRefreshEnded", Qt::QueuedConnection);
     }
 
-    std::exception_ptr TakeFailure()
+    // Whether the refresh has ended, and then what it threw. A call posted by a refresh that was
+    // stopped meanwhile may reach the object while a later refresh is still under way.
+    bool TakeEnd(std::exception_ptr& thrown)
     {
         std::lock_guard lock(mutex);
-        return std::exchange(failure, nullptr);
+        if (!ended) return false;
+        thrown = std::exchange(failure, nullptr);
+        return true;
     }
 
     std::mutex mutex;
     ProgramInfoRefresh* owner;
+    bool ended = false;
     std::exception_ptr failure;
-    // Raised when the object goes: the refresh sends nothing more.
+    // Raised when the object lets the refresh go: the refresh sends nothing more.
     std::atomic<bool> stopped{false};
 };
 
@@ -72,7 +79,8 @@ struct Refreshes {
         std::lock_guard lock(mutex);
         if (--users[receiver] > 0) return nullptr;
         users.erase(receiver);
-        auto kept = std::find_if(released.begin(), released.end(), [receiver](const auto& r) { return r.get() == receiver; });
+        auto kept =
+            std::find_if(released.begin(), released.end(), [receiver](const auto& r) { return r.get() == receiver; });
         if (kept == released.end()) return nullptr;
         std::unique_ptr<ReceiverDevice> last = std::move(*kept);
         released.erase(kept);
@@ -120,19 +128,29 @@ ProgramInfoRefresh::ProgramInfoRefresh(QObject* parent) : QObject(parent)
     connect(&timer_, &QTimer::timeout, this, &ProgramInfoRefresh::OnTimer);
 }
 
-ProgramInfoRefresh::~ProgramInfoRefresh()
-{
-    if (!link_) return;
-    link_->stopped.store(true);
-    std::lock_guard lock(link_->mutex);
-    link_->owner = nullptr;
-}
+ProgramInfoRefresh::~ProgramInfoRefresh() { LetGo(); }
 
 void ProgramInfoRefresh::Start(ReceiverDevice* device, std::function<void()> redrawTree)
 {
     device_ = device;
     redrawTree_ = std::move(redrawTree);
     timer_.start();
+}
+
+void ProgramInfoRefresh::Stop()
+{
+    timer_.stop();
+    LetGo();
+}
+
+void ProgramInfoRefresh::LetGo()
+{
+    refreshing_ = false;
+    const std::shared_ptr<Link> link = std::move(link_);
+    if (!link) return;
+    link->stopped.store(true);
+    std::lock_guard lock(link->mutex);
+    link->owner = nullptr;
 }
 
 void ProgramInfoRefresh::OnTimer()
@@ -148,7 +166,8 @@ void ProgramInfoRefresh::OnTimer()
         run.id = id;
         try {
             // The thread's end: the receiver deleted when it was released meanwhile and this was
-            // its last refresh, the end reported (to an object still there), the run marked ended.
+            // its last refresh, the end reported (to an object that still holds it), the run marked
+            // ended.
             run.thread = std::thread([id, device = device_, link] {
                 std::exception_ptr failure;
                 try {
@@ -175,8 +194,8 @@ void ProgramInfoRefresh::OnTimer()
 
 void ProgramInfoRefresh::OnRefreshEnded()
 {
-    if (!link_) return;
-    const std::exception_ptr failure = link_->TakeFailure();
+    std::exception_ptr failure;
+    if (!link_ || !link_->TakeEnd(failure)) return;  // the call of a refresh stopped meanwhile
     refreshing_ = false;
     link_.reset();
     if (failure) qWarning("The program information refresh failed: %s", ui::FailureText(failure).c_str());

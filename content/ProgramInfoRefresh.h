@@ -16,11 +16,14 @@ class ReceiverDevice;
 // operator starts and to the close of the receiver's sockets. A page starts it when it becomes
 // active and stops it when it stops being active. A tick is skipped while the page holds it (a
 // message box or a refresh of the page is running), while another exchange with the receiver runs
-// beside the event loop, and while a refresh of the same receiver is under way.
+// beside the event loop, and while a refresh of the same receiver is under way (also one stopped
+// that has not yet ended).
 //
-// Releasing the refresh (its page, its sheet) never waits for a refresh under way: that one sends
-// nothing more, ends on its own after the exchange under way, and its result is dropped. It uses nothing but the receiver, and the receiver is kept
-// for it: whoever ends the receiver hands it to Release, which deletes it once no refresh uses it.
+// Stopping the refresh (its page no longer active) and releasing it (its page, its sheet) never
+// wait for a refresh under way: that one sends nothing more (no further try, no other program
+// row), ends on its own after the wait under way, and its result is dropped. It uses nothing but
+// the receiver, and the receiver is kept for it: whoever ends the receiver hands it to Release,
+// which deletes it once no refresh uses it.
 class ProgramInfoRefresh : public QObject {
     Q_OBJECT
 public:
@@ -32,10 +35,12 @@ public:
     ~ProgramInfoRefresh() override;
 
     void Start(ReceiverDevice* device, std::function<void()> redrawTree);
-    void Stop() { timer_.stop(); }
+    // The ticks stopped; a refresh under way sends nothing more and its end is not reported.
+    void Stop();
     bool Running() const { return timer_.isActive(); }
     int Period() const { return timer_.interval(); }
-    // Whether a refresh started by a tick of this object is under way (until its end is reported).
+    // Whether a refresh started by a tick of this object since its last Stop is under way (until its
+    // end is reported). One stopped may still be ending: RefreshingReceiver tells.
     bool Refreshing() const { return refreshing_; }
 
     // Holds the ticks off for its lifetime.
@@ -70,6 +75,9 @@ private slots:
 
 private:
     struct Link;
+
+    // Lets the refresh under way go: it sends nothing more, and its end is reported to no one.
+    void LetGo();
 
     QTimer timer_;
     ReceiverDevice* device_ = nullptr;

@@ -262,7 +262,8 @@ void ExitDuringRefreshCase(Operator& player)
         ContentPage* page = sheet.GetActivePage();
         if (!page) return Fail("the content sheet has no active page");
         // The receiver falls silent; a tick of the refresh asks it for the details of its rows, each
-        // four tries of 1 s. The operator closes the sheet meanwhile: the refresh goes on.
+        // four tries of 1 s. The operator closes the sheet meanwhile: the refresh sends nothing more,
+        // but waits on for the answer of the try under way.
         host.SetFaults(emulator::Faults{.silent = true});
         const size_t asked = queries();
         page->OnTimer();

@@ -125,7 +125,8 @@ TEST_F(ExitOnSilentReceiver, DuringAProgramInformationRefresh)
     ASSERT_NO_FATAL_FAILURE(StartConsole(*window, dialogs, host));
 
     // The content sheet open, the receiver falls silent and a tick of the refresh asks it for the
-    // details of its first row. The operator closes the sheet meanwhile: the refresh goes on.
+    // details of its first row. The operator closes the sheet meanwhile: the refresh sends nothing
+    // more, but waits on for that answer.
     bool asked = false;
     bool refreshing = false;
     dialogs.Then([&](QDialog& dialog) {
