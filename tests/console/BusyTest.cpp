@@ -337,7 +337,8 @@ TEST(RunBeside, ACommandThatAsksFirstRunsOnceWhenGivenAgain)
 
 // During work that the default button started, keys meant for other widgets reach them after the
 // work: Enter or keypad Enter that another focused button or an in-place editor takes itself,
-// Enter in another window, another button's mnemonic. The command runs once.
+// Enter in a field of another window, which comes up to that window and presses its own default
+// button, another button's mnemonic. The command runs once.
 TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
 {
     struct Scene {
@@ -345,6 +346,7 @@ TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
         QTableWidget* table = nullptr;
         QDialog second;
         int secondPresses = 0;
+        int secondReturns = 0;  // of the second window's field
     };
     struct Case {
         const char* name;
@@ -374,8 +376,11 @@ TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
          }},
         {"Enter on another focused button", enterOnOther(Qt::Key_Return, Qt::NoModifier), pressesOther},
         {"keypad Enter on another focused button", enterOnOther(Qt::Key_Enter, Qt::KeypadModifier), pressesOther},
-        {"Enter in another window", [](Scene& scene) { QueueKey(&scene.second, Qt::Key_Return); },
-         [](const Scene& scene) { EXPECT_EQ(scene.secondPresses, 1); }},
+        {"Enter in a field of another window", [](Scene& scene) { QueueKey(&scene.second, Qt::Key_Return); },
+         [](const Scene& scene) {
+             EXPECT_EQ(scene.secondReturns, 1);
+             EXPECT_EQ(scene.secondPresses, 1);
+         }},
         {"another button's mnemonic", [](Scene& scene) { QueueKey(&scene.window, Qt::Key_O, Qt::AltModifier); },
          pressesOther},
     };
@@ -387,13 +392,18 @@ TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
         for (int column = 0; column < 2; ++column)
             scene.table->setItem(0, column, new QTableWidgetItem(QStringLiteral("1")));
         window.layout()->addWidget(scene.table);
+        auto* secondField = new QLineEdit(&scene.second);
         auto* secondDefault = new QPushButton(QStringLiteral("Second"), &scene.second);
-        (new QVBoxLayout(&scene.second))->addWidget(secondDefault);
+        auto* secondLayout = new QVBoxLayout(&scene.second);
+        secondLayout->addWidget(secondField);
+        secondLayout->addWidget(secondDefault);
         secondDefault->setDefault(true);
+        QObject::connect(secondField, &QLineEdit::returnPressed, [&scene] { ++scene.secondReturns; });
         QObject::connect(secondDefault, &QPushButton::clicked, [&scene] { ++scene.secondPresses; });
         scene.second.move(window.frameGeometry().topRight() + QPoint(20, 0));
         scene.second.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.second));
+        secondField->setFocus();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
