@@ -1,8 +1,10 @@
 #include "platform/ui/RepeatRule.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QThread>
@@ -11,6 +13,20 @@
 #include "platform/ui/Dialogs.h"
 
 namespace ui {
+namespace {
+
+// Whether the widget is a field: a line edit, but for an item view's in-place editor, which takes
+// Enter itself to end its edit.
+bool IsField(const QWidget& widget)
+{
+    if (!qobject_cast<const QLineEdit*>(&widget)) return false;
+    const QWidget* above = &widget;
+    while (!above->isWindow() && (above = above->parentWidget()) != nullptr)
+        if (qobject_cast<const QAbstractItemView*>(above)) return false;
+    return true;
+}
+
+}  // namespace
 
 RepeatRule::RepeatRule(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
 
@@ -113,9 +129,12 @@ int RepeatRule::Activation(const QAbstractButton& button, const QWidget& watched
             const bool enter = IsEnterKey(keyEvent);
             if (&watched == &button) return key == Qt::Key_Space || key == Qt::Key_Select || enter ? key : 0;
             // A key goes to the focused widget and, while each widget passes it on, up to its
-            // window: where the dialog presses its default button with Enter.
+            // window: where the dialog presses its default button with Enter. A field of that
+            // window acts on Enter (returnPressed, editingFinished) before it passes it on, so
+            // Enter is let go at the field already.
             const auto* push = qobject_cast<const QPushButton*>(&button);
-            return enter && push && push->isDefault() && &watched == push->window() ? key : 0;
+            if (!enter || !push || !push->isDefault() || watched.window() != push->window()) return 0;
+            return &watched == push->window() || IsField(watched) ? key : 0;
         }
         case QEvent::Shortcut: return &watched == &button ? -1 : 0;
         default: return 0;

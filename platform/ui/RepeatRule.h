@@ -21,7 +21,9 @@ namespace ui {
 // button clicked again, or activated by Space, by Enter or by its mnemonic. Enter gives the
 // command when it comes to the button itself, or when it comes up to the window of the default
 // button with no widget on its way having taken it (an item editor or another push button takes
-// Enter itself). Everything else reaches its widget.
+// Enter itself). A field of that window (a line edit that is no item editor) passes Enter on up
+// after it has acted on it: that Enter is let go at the field already, so that the field acts on
+// it no more than the command does. Everything else reaches its widget.
 //
 // The button that starts work is the one whose click is being handled when the work begins,
 // whatever the command asked in between: a question runs an event loop of its own, one level
@@ -70,8 +72,9 @@ private:
     void Follow(QObject* watched, QEvent* event);
 
     // Whether the input handed to the widget activates the button: a click on it; Space, Enter or
-    // its mnemonic on it; Enter that comes up to its window, unhandled on the way, while it is the
-    // default button. The stroke's mouse button or key (-1 for a mnemonic), or 0.
+    // its mnemonic on it; Enter that comes up to its window, unhandled on the way, or to a field of
+    // its window, while it is the default button. The stroke's mouse button or key (-1 for a
+    // mnemonic), or 0.
     static int Activation(const QAbstractButton& button, const QWidget& watched, QEvent* event);
     // Answers true for input that repeats the command of work that started from a button: it is
     // let go, and so is the release of a press let go.

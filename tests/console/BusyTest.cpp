@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -283,6 +285,87 @@ TEST(RunBeside, ACommandGivenTwiceRunsOnce)
         window.command->setFocus();
         c.repeat(window);
         ASSERT_TRUE(WaitFor([&] { return window.commandRuns == 2 && !ui::Busy(); })) << "a later stroke was refused";
+    }
+}
+
+// Enter given again in a field while the work of its window's default button runs is that button's
+// repeat at the field: the field reports it neither by returnPressed nor by editingFinished, and
+// the command runs once. So too in a window that moves on with Enter instead of pressing the
+// default button (the content sheet in a page's field). The other keys reach the field, and a later
+// Enter is the field's again.
+TEST(RunBeside, EnterGivenAgainInAFieldDuringTheDefaultButtonsWorkIsNotTheFields)
+{
+    // A window whose Enter moves the focus on to Other.
+    class MovingOn : public Window {
+    protected:
+        void keyPressEvent(QKeyEvent* event) override
+        {
+            if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+                Window::keyPressEvent(event);
+                return;
+            }
+            event->accept();
+            other->setFocus();
+        }
+    };
+    using Stroke = std::function<void(Window&)>;
+    const auto enterInTheField = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](Window& window) { QueueKey(&window, key, modifiers); };
+    };
+    const Stroke click = [](Window& window) { QueueClick(window.command); };
+    const Stroke clickIntoTheFieldAndEnter = [](Window& window) {
+        QueueClick(window.edit);
+        QueueKey(&window, Qt::Key_Return);
+    };
+    struct Case {
+        const char* name;
+        bool movesOn;
+        Stroke first;   // gives the command
+        Stroke repeat;  // during its work, before a key typed into the field
+    };
+    const Case cases[] = {
+        {"Enter in the field twice", false, enterInTheField(Qt::Key_Return, Qt::NoModifier),
+         enterInTheField(Qt::Key_Return, Qt::NoModifier)},
+        {"keypad Enter in the field twice", false, enterInTheField(Qt::Key_Enter, Qt::KeypadModifier),
+         enterInTheField(Qt::Key_Enter, Qt::KeypadModifier)},
+        {"click on the default button, Enter in the field", false, click, clickIntoTheFieldAndEnter},
+        {"click on the default button, Enter in the field of a window that moves on with Enter", true, click,
+         clickIntoTheFieldAndEnter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Window> shown = c.movesOn ? std::make_unique<MovingOn>() : std::make_unique<Window>();
+        Window& window = *shown;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.command->setDefault(true);
+        window.edit->setFocus();
+        int returns = 0;
+        int finishes = 0;
+        QObject::connect(window.edit, &QLineEdit::returnPressed, [&returns] { ++returns; });
+        QObject::connect(window.edit, &QLineEdit::editingFinished, [&finishes] { ++finishes; });
+        int returnsAtTheStart = -1;
+        int finishesAtTheStart = -1;
+        window.duringWork = [&] {
+            if (window.commandRuns != 1) return;
+            returnsAtTheStart = returns;
+            finishesAtTheStart = finishes;
+            c.repeat(window);
+            QueueKeys(&window, "5");
+        };
+        c.first(window);
+        ASSERT_TRUE(WaitFor([&] { return window.commandRuns > 0 && !ui::Busy(); }));
+        DeliverQueued();
+        EXPECT_EQ(returns, returnsAtTheStart) << "the field reported the repeat by returnPressed";
+        EXPECT_EQ(finishes, finishesAtTheStart) << "the field reported the repeat by editingFinished";
+        EXPECT_EQ(window.commandRuns, 1) << "the repeat ran the command again";
+        EXPECT_EQ(window.edit->text(), QStringLiteral("5")) << "a key for the field was lost";
+        EXPECT_TRUE(window.edit->hasFocus()) << "the repeat moved the focus on";
+
+        window.duringWork = nullptr;
+        QueueKey(&window, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return returns == returnsAtTheStart + 1 && !ui::Busy(); }))
+            << "a later Enter did not reach the field";
+        EXPECT_EQ(finishes, finishesAtTheStart + 1);
     }
 }
 
