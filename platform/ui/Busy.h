@@ -106,9 +106,10 @@ using BesideResult = std::conditional_t<std::is_void_v<std::invoke_result_t<Work
 // the windows it blocks, as it did after a blocking call. Input that repeats the command whose
 // click started the work, whatever the command asked before it (its button clicked again, or
 // activated by Space, by its mnemonic or by Enter that reaches it as the focused or the default
-// button), is let go once the work has ended, so the command runs once. An object released with
-// deleteLater during the work can be deleted before RunBeside returns to its caller: keep no plain
-// pointer to such an object across the call.
+// button), is let go once the work has ended, so the command runs once; Enter for the default
+// button is let go at the field it is given in, which then does not act on it either. An object
+// released with deleteLater during the work can be deleted before RunBeside returns to its caller:
+// keep no plain pointer to such an object across the call.
 //
 // Edit reports posted before (PostEditReport) run first: when one of them refuses its edit, the
 // work does not run and the answer is empty (false for work without a result), so nothing is sent

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -286,6 +288,87 @@ TEST(RunBeside, ACommandGivenTwiceRunsOnce)
     }
 }
 
+// Enter given again in a field while the work of its window's default button runs is that button's
+// repeat at the field: the field reports it neither by returnPressed nor by editingFinished, and
+// the command runs once. So too in a window that moves on with Enter instead of pressing the
+// default button (the content sheet in a page's field). The other keys reach the field, and a later
+// Enter is the field's again.
+TEST(RunBeside, EnterGivenAgainInAFieldDuringTheDefaultButtonsWorkIsNotTheFields)
+{
+    // A window whose Enter moves the focus on to Other.
+    class MovingOn : public Window {
+    protected:
+        void keyPressEvent(QKeyEvent* event) override
+        {
+            if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+                Window::keyPressEvent(event);
+                return;
+            }
+            event->accept();
+            other->setFocus();
+        }
+    };
+    using Stroke = std::function<void(Window&)>;
+    const auto enterInTheField = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](Window& window) { QueueKey(&window, key, modifiers); };
+    };
+    const Stroke click = [](Window& window) { QueueClick(window.command); };
+    const Stroke clickIntoTheFieldAndEnter = [](Window& window) {
+        QueueClick(window.edit);
+        QueueKey(&window, Qt::Key_Return);
+    };
+    struct Case {
+        const char* name;
+        bool movesOn;
+        Stroke first;   // gives the command
+        Stroke repeat;  // during its work, before a key typed into the field
+    };
+    const Case cases[] = {
+        {"Enter in the field twice", false, enterInTheField(Qt::Key_Return, Qt::NoModifier),
+         enterInTheField(Qt::Key_Return, Qt::NoModifier)},
+        {"keypad Enter in the field twice", false, enterInTheField(Qt::Key_Enter, Qt::KeypadModifier),
+         enterInTheField(Qt::Key_Enter, Qt::KeypadModifier)},
+        {"click on the default button, Enter in the field", false, click, clickIntoTheFieldAndEnter},
+        {"click on the default button, Enter in the field of a window that moves on with Enter", true, click,
+         clickIntoTheFieldAndEnter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Window> shown = c.movesOn ? std::make_unique<MovingOn>() : std::make_unique<Window>();
+        Window& window = *shown;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.command->setDefault(true);
+        window.edit->setFocus();
+        int returns = 0;
+        int finishes = 0;
+        QObject::connect(window.edit, &QLineEdit::returnPressed, [&returns] { ++returns; });
+        QObject::connect(window.edit, &QLineEdit::editingFinished, [&finishes] { ++finishes; });
+        int returnsAtTheStart = -1;
+        int finishesAtTheStart = -1;
+        window.duringWork = [&] {
+            if (window.commandRuns != 1) return;
+            returnsAtTheStart = returns;
+            finishesAtTheStart = finishes;
+            c.repeat(window);
+            QueueKeys(&window, "5");
+        };
+        c.first(window);
+        ASSERT_TRUE(WaitFor([&] { return window.commandRuns > 0 && !ui::Busy(); }));
+        DeliverQueued();
+        EXPECT_EQ(returns, returnsAtTheStart) << "the field reported the repeat by returnPressed";
+        EXPECT_EQ(finishes, finishesAtTheStart) << "the field reported the repeat by editingFinished";
+        EXPECT_EQ(window.commandRuns, 1) << "the repeat ran the command again";
+        EXPECT_EQ(window.edit->text(), QStringLiteral("5")) << "a key for the field was lost";
+        EXPECT_TRUE(window.edit->hasFocus()) << "the repeat moved the focus on";
+
+        window.duringWork = nullptr;
+        QueueKey(&window, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return returns == returnsAtTheStart + 1 && !ui::Busy(); }))
+            << "a later Enter did not reach the field";
+        EXPECT_EQ(finishes, finishesAtTheStart + 1);
+    }
+}
+
 // A command that asks a question before its work, or between two works, runs once when it is
 // given again during the work, and asks once: the click or the Enter that answered the question
 // did not start the work, the command's click did.
@@ -337,7 +420,8 @@ TEST(RunBeside, ACommandThatAsksFirstRunsOnceWhenGivenAgain)
 
 // During work that the default button started, keys meant for other widgets reach them after the
 // work: Enter or keypad Enter that another focused button or an in-place editor takes itself,
-// Enter in another window, another button's mnemonic. The command runs once.
+// Enter in a field of another window, which comes up to that window and presses its own default
+// button, another button's mnemonic. The command runs once.
 TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
 {
     struct Scene {
@@ -345,6 +429,7 @@ TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
         QTableWidget* table = nullptr;
         QDialog second;
         int secondPresses = 0;
+        int secondReturns = 0;  // of the second window's field
     };
     struct Case {
         const char* name;
@@ -374,8 +459,11 @@ TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
          }},
         {"Enter on another focused button", enterOnOther(Qt::Key_Return, Qt::NoModifier), pressesOther},
         {"keypad Enter on another focused button", enterOnOther(Qt::Key_Enter, Qt::KeypadModifier), pressesOther},
-        {"Enter in another window", [](Scene& scene) { QueueKey(&scene.second, Qt::Key_Return); },
-         [](const Scene& scene) { EXPECT_EQ(scene.secondPresses, 1); }},
+        {"Enter in a field of another window", [](Scene& scene) { QueueKey(&scene.second, Qt::Key_Return); },
+         [](const Scene& scene) {
+             EXPECT_EQ(scene.secondReturns, 1);
+             EXPECT_EQ(scene.secondPresses, 1);
+         }},
         {"another button's mnemonic", [](Scene& scene) { QueueKey(&scene.window, Qt::Key_O, Qt::AltModifier); },
          pressesOther},
     };
@@ -387,13 +475,18 @@ TEST(RunBeside, KeysForOtherWidgetsDuringTheWorkReachThemAfterIt)
         for (int column = 0; column < 2; ++column)
             scene.table->setItem(0, column, new QTableWidgetItem(QStringLiteral("1")));
         window.layout()->addWidget(scene.table);
+        auto* secondField = new QLineEdit(&scene.second);
         auto* secondDefault = new QPushButton(QStringLiteral("Second"), &scene.second);
-        (new QVBoxLayout(&scene.second))->addWidget(secondDefault);
+        auto* secondLayout = new QVBoxLayout(&scene.second);
+        secondLayout->addWidget(secondField);
+        secondLayout->addWidget(secondDefault);
         secondDefault->setDefault(true);
+        QObject::connect(secondField, &QLineEdit::returnPressed, [&scene] { ++scene.secondReturns; });
         QObject::connect(secondDefault, &QPushButton::clicked, [&scene] { ++scene.secondPresses; });
         scene.second.move(window.frameGeometry().topRight() + QPoint(20, 0));
         scene.second.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.second));
+        secondField->setFocus();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
