@@ -571,13 +571,19 @@ TEST_F(SatelliteOnAnEmulatedK500, AppliedSettingsReachTheReceiver)
 }
 
 // Apply on a receiver that has gone silent: the write runs beside the event loop, so the dialog
-// keeps painting (its loop never waits 100 ms for a turn) while the tries are spent, and then the
-// failure message comes and the dialog stays open.
+// keeps painting while the tries are spent, and then the failure message comes and the dialog
+// stays open. A window thread that waited for the write, or for one try of it, would stand still
+// for a whole reply wait: the loop's longest stall must stay under half of it. The wait is the
+// console's own, long enough that the turns of a loop that keeps turning stay far below that half
+// on a loaded machine under a sanitizer too (the slowest seen there took some 130 ms); how short
+// the turns are is for the ui-stall benchmark to tell.
 TEST_F(SatelliteOnAnEmulatedK500, SilentReceiverKeepsTheDialogPaintingAndFails)
 {
     ReceiverDevice& receiver = *console.receiver;
     ExchangeTiming timing = ShortTiming();
-    timing.replyWait = std::chrono::milliseconds(200);
+    timing.tries = 2;
+    timing.replyWait = ExchangeTiming{}.replyWait;
+    const std::chrono::milliseconds longestStall = timing.replyWait / 2;
     receiver.SetTiming(timing);
     host.device->SetFaults(emulator::Faults{.silent = true});
 
@@ -600,8 +606,8 @@ TEST_F(SatelliteOnAnEmulatedK500, SilentReceiverKeepsTheDialogPaintingAndFails)
     });
     dialog.SetDevice(&receiver);
     EXPECT_EQ(ui::Exec(dialog), QDialog::Rejected);
-    EXPECT_GE(meter.Measured(), std::chrono::milliseconds(700)) << "the tries were not spent";
-    EXPECT_LT(meter.Longest(), std::chrono::milliseconds(100)) << "the dialog stood still";
+    EXPECT_GE(meter.Measured(), timing.tries * timing.replyWait - timing.replyWait / 2) << "the tries were not spent";
+    EXPECT_LT(meter.Longest(), longestStall) << "the dialog stood still";
 }
 
 // The dialog on an emulated K500V and K500VCA, logged in to and polled: a C-band carrier below its

@@ -182,7 +182,11 @@ TEST(StatusPollThreads, AskedReceiverIsAskedOncePerTickJustBeforeIt)
     EXPECT_LE(asked, ticks + 2);
     EXPECT_GE(shown, ticks - 2);
     ASSERT_GT(shown, 0);
-    EXPECT_LT(age / shown, timing.statusTick / 2) << "reports are asked for long before the tick shows them";
+    // Asked reportLead before the tick, a report is that old when the tick shows it; asked as soon
+    // as the tick before took its report, it would be a whole tick old. The bound lies halfway
+    // between the two, far enough from either for the wake-ups of a loaded machine.
+    EXPECT_LT(age / shown, (timing.statusTick + timing.reportLead) / 2)
+        << "reports are asked for long before the tick shows them";
 }
 
 // The close never waits out the pause after a pass or after a failed poll.
