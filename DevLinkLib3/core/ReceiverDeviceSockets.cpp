@@ -154,14 +154,18 @@ bool ReceiverDevice::ClearTheWay(net::UdpSocket& socket, int kind)
         std::optional<Clock::time_point> until;
         for (const AnswerOnItsWay& a : answersOnTheirWay_)
             if (a.socket == &socket && SameKind(a.kind, kind)) until = std::max(until.value_or(a.waitEnd), a.waitEnd);
-        if (!until) {
+        const bool onItsWay = until.has_value();
+        if (!onItsWay) {
             // A copy of the last answer on the socket that the link brings right behind it goes too.
             const auto last = std::find_if(lastAnswers_.begin(), lastAnswers_.end(),
                                            [&socket](const auto& answer) { return answer.first == &socket; });
             if (last == lastAnswers_.end() || now >= last->second + timing.copyWindow) break;
             until = last->second + timing.copyWindow;
         }
-        switch (AwaitReadable(socket, std::chrono::duration_cast<std::chrono::microseconds>(*until - now))) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*until - now);
+        // The wait for an answer on its way gives way as a try's does; the short one for a copy is over
+        // before another thread would have the sockets from a try.
+        switch (onItsWay ? AwaitReadable(socket, left) : socket.WaitReadable(left)) {
         case net::WaitResult::Readable: {
             const long received = socket.Receive(datagram.data(), datagram.size());
             if (received >= 0) drop(datagram, static_cast<size_t>(received));

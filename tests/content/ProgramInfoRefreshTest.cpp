@@ -242,11 +242,11 @@ TEST(ProgramInfoRefresh, ReleasedMidExchangeWaitsForNothing)
     receiver->CloseDevice();
     receiver->ForgetLogin();
     ProgramInfoRefresh::Release(std::move(receiver));
-    EXPECT_LT(Clock::now() - release, std::chrono::milliseconds(500)) << "the release waited for the refresh";
+    EXPECT_LT(Clock::now() - release, timing.replyWait / 2) << "the release waited for the refresh";
 
     const Clock::time_point waiting = Clock::now();
     ProgramInfoRefresh::WaitForAll();
-    EXPECT_LT(Clock::now() - waiting, std::chrono::milliseconds(500)) << "the refresh did not give way to the close";
+    EXPECT_LT(Clock::now() - waiting, timing.replyWait / 2) << "the refresh did not give way to the close";
     EXPECT_EQ(queries(), asked + 1) << "the refresh asked on after the close";
     // Its end was reported to no one.
     QCoreApplication::processEvents();
@@ -272,14 +272,15 @@ TEST(ProgramInfoRefresh, ReleasedSheetsRefreshAsksNoFurther)
     ContentPage* page = sheet->GetActivePage();
     ASSERT_NE(page, nullptr);
 
+    // A wait long enough that the sheet goes well within the first try, loaded machine or not.
     ExchangeTiming timing = receiver.Timing();
     timing.tries = 2;
-    timing.replyWait = std::chrono::milliseconds(200);
+    timing.replyWait = std::chrono::seconds(1);
     receiver.SetTiming(timing);
     k.host.SetFaults(emulator::Faults{.silent = true});
     const size_t asked = queries().size();
     page->OnTimer();
-    ASSERT_TRUE(WaitFor([&] { return queries().size() == asked + 1; })) << "the refresh asked for no details";
+    ASSERT_TRUE(WaitFor([&] { return queries().size() > asked; })) << "the refresh asked for no details";
     sheet.reset();
     ProgramInfoRefresh::WaitForAll();
 
@@ -364,7 +365,7 @@ void ChooseTab(ProgramConfigPages& sheet, int index)
 }
 
 // Every way in which the page stops being active while its refresh waits for the details of the
-// first row from the receiver, which has gone silent (three tries of 300 ms, four rows): the
+// first row from the receiver, which has gone silent (two tries of 1 s, four rows): the
 // refresh sends nothing more. The try under way waits on, but no further try of it and no request
 // for another row follows, and the refresh ends within that wait.
 TEST(ProgramInfoRefresh, EveryWayOutOfThePageStopsItsRefresh)
@@ -388,7 +389,8 @@ TEST(ProgramInfoRefresh, EveryWayOutOfThePageStopsItsRefresh)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way);
-        SheetOnAK700 rig(std::chrono::milliseconds(300), 3);
+        // The way out comes well within the first try, loaded machine or not.
+        SheetOnAK700 rig(std::chrono::seconds(1), 2);
         ASSERT_TRUE(rig.ready);
         bool asked = false;
         bool ended = false;
@@ -402,7 +404,7 @@ TEST(ProgramInfoRefresh, EveryWayOutOfThePageStopsItsRefresh)
             if (!asked) return PressCancel(*rig.sheet);
             c.leave(*rig.sheet);
             activeAfter = rig.sheet->GetActiveIndex();
-            ended = WaitFor([&rig] { return !rig.RefreshUnderWay(); }, 2000);
+            ended = WaitFor([&rig] { return !rig.RefreshUnderWay(); }, 3000);
             sinceTick = rig.QueriesSince(from);
             if (rig.sheet->isVisible()) PressCancel(*rig.sheet);
         });

@@ -313,7 +313,9 @@ std::vector<Case> Cases()
         for (const auto& [name, link] : links) cases.push_back({base.name + name, base.make, link});
     };
     for (const char* background : {"PollK500", "PollK500VCA"}) withLinks(background, baseLinks);
-    for (const char* background : {"PollK700", "ProgramInfoK700"}) withLinks(background, k700Links);
+    withLinks("PollK700", k700Links);
+    // The refresh's exchanges follow each other: a copy must not pass for the next row's answer.
+    withLinks("ProgramInfoK700", std::span(k700Links).last(1));
     return cases;
 }
 
