@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -322,8 +321,8 @@ protected:
     void LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind, std::chrono::steady_clock::time_point waitEnd,
                              AnswerTest answers);
     // A datagram that an exchange drops as not its own: when it is an answer left on its way on the
-    // socket, that answer has come. The kind of the answer it was, or nothing.
-    std::optional<int> AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram);
+    // socket, that answer has come.
+    void AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram);
 
     std::array<uint16_t, MAX_RECEIVER_PARAM> paramAttributes{};
     std::array<std::unique_ptr<ParamValue>, MAX_RECEIVER_PARAM> pendingValues;
@@ -363,6 +362,7 @@ private:
         std::chrono::steady_clock::time_point waitEnd;
         AnswerTest answers;
     };
+
     mutable std::recursive_mutex valuesMutex_;
     mutable std::recursive_mutex socketsMutex_;
     // The thread that holds the sockets lock, and how often it took it (under the lock).

@@ -115,15 +115,13 @@ void ReceiverDevice::LeaveAnswerOnItsWay(const net::UdpSocket& socket, int kind,
     answersOnTheirWay_.push_back({&socket, kind, waitEnd, std::move(answers)});
 }
 
-std::optional<int> ReceiverDevice::AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram)
+void ReceiverDevice::AnswerCame(const net::UdpSocket& socket, std::span<const uint8_t> datagram)
 {
     const auto came = std::find_if(answersOnTheirWay_.begin(), answersOnTheirWay_.end(),
                                    [&](const AnswerOnItsWay& a) { return a.socket == &socket && a.answers(datagram); });
-    if (came == answersOnTheirWay_.end()) return std::nullopt;
-    const int kind = came->kind;
+    if (came == answersOnTheirWay_.end()) return;
     answersOnTheirWay_.erase(came);
     NoteAnswer(socket);
-    return kind;
 }
 
 void ReceiverDevice::NoteAnswer(const net::UdpSocket& socket)

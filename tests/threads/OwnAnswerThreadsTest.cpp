@@ -309,7 +309,8 @@ std::vector<Case> Cases()
     };
     using Links = std::span<const std::pair<const char*, emulator::Faults>>;
     auto withLinks = [&cases](const std::string& background, Links links) {
-        const Case base = *std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == background; });
+        const Case base =
+            *std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == background; });
         for (const auto& [name, link] : links) cases.push_back({base.name + name, base.make, link});
     };
     for (const char* background : {"PollK500", "PollK500VCA"}) withLinks(background, baseLinks);

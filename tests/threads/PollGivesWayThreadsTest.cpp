@@ -68,7 +68,8 @@ TEST_P(PollGivesWay, CommandSendsBeforeThePollAsksAgain)
     const size_t before = silent->Log().size();
     const auto asking = Clock::now();
     std::array<uint8_t, kStatusBufferSize> report{};
-    std::future<bool> asked = std::async(std::launch::async, [&] { return receiver.RequestStatus(report.data(), 100); });
+    std::future<bool> asked =
+        std::async(std::launch::async, [&] { return receiver.RequestStatus(report.data(), 100); });
     const bool out = WaitFor([&] { return silent->Log().size() > before; }, 2 * timing.statusRequestWait);
     const auto firstDatagram = Clock::now() - asking;
     EXPECT_TRUE(out) << "the operator's status request sent nothing";
