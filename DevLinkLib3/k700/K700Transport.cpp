@@ -131,7 +131,8 @@ bool K700ReceiverBase::ExchangeStatus(const CommandAuthContext& context, uint8_t
             request.Sign(context);
             return socket->Send(request.Data(), static_cast<size_t>(request.Size())) == request.Size();
         },
-        [code](std::span<const uint8_t> datagram) { return K700Reply::Answers(datagram, code); }, length);
+        [](std::span<const uint8_t> datagram) { return K700Reply::Answers(datagram, K700Opcode::GetStatus); },
+        length);
     if (result != ExchangeResult::Answered) return false;
     auto values = LockValues();
     std::memcpy(buffer, report.data(), static_cast<size_t>(length));
