@@ -53,10 +53,10 @@ constexpr int kStatusBufferSize = 1500;
 // link brings only after the next request has gone out: the answers carry nothing that names their
 // request.
 //
-// So an operator's exchange waits for at most the pause of the background try under way, or, when
-// it is of the kind whose answer that try left on its way, for the rest of that one try. This holds
-// per exchange: a command of n exchanges can wait so n times, since a background thread may take
-// the sockets between two of them.
+// So an operator's exchange waits for at most the pause of the background try under way (and the
+// copy window after its answer, when one came), or, when it is of the kind whose answer that try left
+// on its way, for the rest of that one try. This holds per exchange: a command of n exchanges can
+// wait so n times, since a background thread may take the sockets between two of them.
 class ReceiverDevice {
 public:
     ReceiverDevice();
